@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds the program, prepares its program folder and starts it there.
+# Usage: scripts/run.sh [program-folder]   (default: ./program beside this checkout's sources)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+folder=${1:-$top/program}
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" --target marrowick -j"$(nproc)"
+mkdir -p "$folder"
+cd "$folder"
+# The program takes the folder it is started in as its program folder and creates its files there.
+exec "$top/build/marrowick"

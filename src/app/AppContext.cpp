@@ -1,0 +1,58 @@
+#include "app/AppContext.h"
+
+#include "app/ModuleWindow.h"
+#include "settings/SettingsFile.h"
+
+namespace Marrowick {
+
+void WindowManager::registerWindow(const QString& className, Factory factory) {
+    m_factories.insert(className, std::move(factory));
+}
+
+ModuleWindow* WindowManager::find(const QString& className) const {
+    return m_open.value(className).data();
+}
+
+ModuleWindow* WindowManager::instance(const QString& className) {
+    if (ModuleWindow* open = find(className))
+        return open;
+    const auto factory = m_factories.constFind(className);
+    if (factory == m_factories.constEnd())
+        return nullptr;
+    ModuleWindow* window = (*factory)(m_context);
+    if (m_owner)
+        window->setOwner(m_owner);
+    m_open.insert(className, window);
+    return window;
+}
+
+ModuleWindow* WindowManager::show(const QString& className) {
+    ModuleWindow* window = instance(className);
+    if (window)
+        window->showAndActivate();
+    return window;
+}
+
+bool WindowManager::closeAll() {
+    bool allClosed = true;
+    const auto open = m_open;
+    for (const QPointer<ModuleWindow>& window : open) {
+        if (window && !window->close())
+            allClosed = false;
+    }
+    return allClosed;
+}
+
+AppContext::AppContext(Services services, ProgramFolder folder)
+    : m_services(services), m_folder(std::move(folder)), m_windows(*this) {}
+
+void AppContext::showHelp(const QString& marker) {
+    const QString path = m_folder.filePath(QString::fromLatin1(FileNames::HelpModuleItem));
+    if (Status written = SettingsFile::replace(path, {marker}); !written) {
+        messageBox().inform(written.error(), QString(), MessageIcon::Warning);
+        return;
+    }
+    m_windows.show(helpViewerClassName());
+}
+
+} // namespace Marrowick

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/AppContext.h"
+#include "common/Result.h"
+
+#include <QWidget>
+
+namespace Marrowick {
+
+class HelpLabel;
+
+// Base of every module window: modeless, a fixed dialog border without minimise or maximise, out of
+// the taskbar, destroyed when closed. Its activation handler runs as the ActivationTracker decides.
+class ModuleWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ModuleWindow(AppContext& context, QWidget* parent = nullptr);
+    ~ModuleWindow() override;
+
+    // Shows the window, brings it to the front and makes it the program's active window.
+    void showAndActivate();
+    // Keeps the window in front of its owner (the main menu) and out of the taskbar.
+    void setOwner(QWidget* owner);
+
+    // Stores what the window's controls hold for the database or files, as closing does.
+    virtual Status storePendingEdits() { return Status::success(); }
+
+    HelpLabel* helpLabel() const { return m_helpLabel; }
+
+Q_SIGNALS:
+    void activationHandled();
+
+protected:
+    // Runs when the window is first shown and whenever it becomes the program's active window after
+    // another of the program's windows was.
+    virtual void windowActivated() {}
+
+    // Puts the Help label at the window's lower left; a click opens help at marker.
+    void addHelpLabel(const QString& marker);
+
+    AppContext& context() const { return m_context; }
+    Services& services() const { return m_context.services(); }
+    MessageBoxService& messageBox() const { return m_context.messageBox(); }
+
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void noteActive();
+
+    AppContext& m_context;
+    HelpLabel* m_helpLabel = nullptr;
+    bool m_sizeFixed = false;
+};
+
+} // namespace Marrowick

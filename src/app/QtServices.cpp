@@ -1,0 +1,179 @@
+#include "app/QtServices.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+
+#include <vector>
+
+namespace Marrowick {
+
+QString qtFileFilter(const QString& pipeFilter) {
+    const QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString pattern = parts.at(i + 1);
+        pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+        entries.append(QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), pattern.trimmed()));
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+namespace {
+
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
+
+class QtMessageBox final : public MessageBoxService {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        QMessageBox box(dialogParent());
+        box.setWindowTitle(request.title.isEmpty() ? applicationTitle() : request.title);
+        box.setText(request.text);
+        switch (request.icon) {
+        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        }
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        QPushButton* cancel = nullptr;
+        if (request.buttons == MessageButtons::OkCancel) {
+            cancel = box.addButton(QMessageBox::Cancel);
+            box.setEscapeButton(cancel);
+        }
+        box.setDefaultButton(cancel && request.cancelIsDefault ? cancel : ok);
+        box.exec();
+        return box.clickedButton() == ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+    }
+};
+
+class QtInputBox final : public InputBoxService {
+public:
+    QString ask(const QString& prompt, const QString& title, const QString& initialText) override {
+        bool accepted = false;
+        const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? applicationTitle() : title,
+                                                   prompt, QLineEdit::Normal, initialText, &accepted);
+        return accepted ? text : QString();
+    }
+};
+
+class QtFileDialogs final : public FileDialogService {
+public:
+    QString openFile(const FileDialogRequest& request) override {
+        return QFileDialog::getOpenFileName(dialogParent(), request.title, startPath(request),
+                                            qtFileFilter(request.filter));
+    }
+    QString saveFile(const FileDialogRequest& request) override {
+        return QFileDialog::getSaveFileName(dialogParent(), request.title, startPath(request),
+                                            qtFileFilter(request.filter));
+    }
+
+private:
+    // The proposed file name, in the initial folder unless the name carries a folder of its own.
+    static QString startPath(const FileDialogRequest& request) {
+        const QFileInfo name(request.fileName);
+        if (request.fileName.isEmpty())
+            return request.initialFolder;
+        if (name.isAbsolute() || request.initialFolder.isEmpty())
+            return request.fileName;
+        QString folder = request.initialFolder;
+        if (!QFileInfo(folder).isDir())
+            folder = QFileInfo(folder).absolutePath();
+        return QDir(folder).filePath(request.fileName);
+    }
+};
+
+class SystemClock final : public Clock {
+public:
+    QDate today() const override { return QDate::currentDate(); }
+    QTime now() const override { return QTime::currentTime(); }
+};
+
+// Lines are gathered with their fonts and laid out on pages when the document ends.
+class QtPrinter final : public PrinterService {
+public:
+    void setFont(const PrinterFont& font) override { m_font = font; }
+    void printLine(const QString& line) override { m_lines.push_back({m_font, line}); }
+    bool endDocument(QString* errorText) override {
+        const std::vector<Line> lines = std::move(m_lines);
+        m_lines.clear();
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            if (errorText)
+                *errorText = QStringLiteral("No printer is set up on this computer.");
+            return false;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        QPainter painter;
+        if (!painter.begin(&printer)) {
+            if (errorText)
+                *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
+            return false;
+        }
+        const int pageHeight = painter.viewport().height();
+        int y = 0;
+        for (const Line& line : lines) {
+            QFont font(line.font.name);
+            font.setPointSizeF(line.font.size > 0 ? line.font.size : 10);
+            font.setBold(line.font.bold);
+            painter.setFont(font);
+            const QFontMetrics metrics(font, &printer);
+            if (y + metrics.height() > pageHeight && y > 0) {
+                printer.newPage();
+                y = 0;
+            }
+            painter.drawText(0, y + metrics.ascent(), line.text);
+            y += metrics.height();
+        }
+        return painter.end();
+    }
+
+private:
+    struct Line {
+        PrinterFont font;
+        QString text;
+    };
+    PrinterFont m_font;
+    std::vector<Line> m_lines;
+};
+
+class QtClipboard final : public ClipboardService {
+public:
+    void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
+};
+
+} // namespace
+
+struct QtServices::Impl {
+    QtMessageBox messageBox;
+    QtInputBox inputBox;
+    QtFileDialogs fileDialogs;
+    SystemClock clock;
+    QtPrinter printer;
+    QtClipboard clipboard;
+};
+
+QtServices::QtServices() : m_impl(std::make_unique<Impl>()) {
+    m_services.messageBox = &m_impl->messageBox;
+    m_services.inputBox = &m_impl->inputBox;
+    m_services.fileDialogs = &m_impl->fileDialogs;
+    m_services.clock = &m_impl->clock;
+    m_services.printer = &m_impl->printer;
+    m_services.clipboard = &m_impl->clipboard;
+}
+
+QtServices::~QtServices() = default;
+
+} // namespace Marrowick

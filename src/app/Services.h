@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QTime>
+
+namespace Marrowick {
+
+// The platform services every window reaches through one Services object: message box, input box,
+// file dialogs, clock, printer and clipboard. The program uses Qt's standard dialogs; tests use doubles
+// that answer from a script and record what they were asked.
+
+enum class MessageButtons { Ok, OkCancel };
+enum class MessageIcon { None, Information, Warning, Critical, Question };
+enum class MessageAnswer { Ok, Cancel };
+
+struct MessageRequest {
+    QString text;
+    QString title; // empty: the application title
+    MessageButtons buttons = MessageButtons::Ok;
+    MessageIcon icon = MessageIcon::None;
+    bool cancelIsDefault = false;
+};
+
+inline const QString& applicationTitle() {
+    static const QString title = QStringLiteral("Marrowick");
+    return title;
+}
+
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual MessageAnswer show(const MessageRequest& request) = 0;
+
+    // A message with an OK button only.
+    void inform(const QString& text, const QString& title = QString(), MessageIcon icon = MessageIcon::None) {
+        show({text, title, MessageButtons::Ok, icon, false});
+    }
+    // A question with OK and Cancel; true when the answer is OK.
+    bool confirm(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None,
+                 bool cancelIsDefault = false) {
+        return show({text, title, MessageButtons::OkCancel, icon, cancelIsDefault}) == MessageAnswer::Ok;
+    }
+};
+
+class InputBoxService {
+public:
+    virtual ~InputBoxService() = default;
+    // The text typed, unchanged; empty text when the user cancels.
+    virtual QString ask(const QString& prompt, const QString& title, const QString& initialText = QString()) = 0;
+};
+
+struct FileDialogRequest {
+    // Filter entries as description and pattern pairs joined by "|": "Stores.mdb |Stores.mdb".
+    QString filter;
+    QString fileName;
+    QString initialFolder;
+    QString title;
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // The full path chosen; empty text when the user cancels.
+    virtual QString openFile(const FileDialogRequest& request) = 0;
+    virtual QString saveFile(const FileDialogRequest& request) = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDate today() const = 0;
+    virtual QTime now() const = 0;
+    // Today's date in the system's short date form.
+    QString todayText() const;
+    // The time as "hh:mm AM/PM".
+    QString timeText() const;
+};
+
+struct PrinterFont {
+    QString name;
+    double size = 10;
+    bool bold = false;
+    bool operator==(const PrinterFont& other) const {
+        return name == other.name && size == other.size && bold == other.bold;
+    }
+};
+
+class PrinterService {
+public:
+    virtual ~PrinterService() = default;
+    // The font for the lines printed after it.
+    virtual void setFont(const PrinterFont& font) = 0;
+    virtual void printLine(const QString& line) = 0;
+    // Sends the document to the printer; false with errorText set when it could not be printed.
+    virtual bool endDocument(QString* errorText) = 0;
+};
+
+class ClipboardService {
+public:
+    virtual ~ClipboardService() = default;
+    virtual void setText(const QString& text) = 0;
+};
+
+struct Services {
+    MessageBoxService* messageBox = nullptr;
+    InputBoxService* inputBox = nullptr;
+    FileDialogService* fileDialogs = nullptr;
+    Clock* clock = nullptr;
+    PrinterService* printer = nullptr;
+    ClipboardService* clipboard = nullptr;
+};
+
+} // namespace Marrowick

@@ -1,0 +1,118 @@
+#include "app/ToolStoreControlMenu.h"
+
+#include "app/AboutMessage.h"
+#include "app/ModuleWindow.h"
+#include "settings/SettingsFile.h"
+#include "ui_ToolStoreControlMenu.h"
+
+#include <QCloseEvent>
+
+namespace Marrowick {
+
+ToolStoreControlMenu::ToolStoreControlMenu(AppContext& context, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_ui(std::make_unique<Ui::ToolStoreControlMenu>()), m_context(context) {
+    m_ui->setupUi(this);
+    m_ui->mnuStockSetup->menuAction()->setObjectName(QStringLiteral("mnuStockSetup"));
+    m_ui->mnuUtilities->menuAction()->setObjectName(QStringLiteral("mnuUtilities"));
+    setFixedHeight(sizeHint().height());
+
+    const struct {
+        QAction* action;
+        const char* window;
+    } moduleCommands[] = {
+        {m_ui->mnuIDFormats, "IDFormats"},
+        {m_ui->mnuToolStock, "ToolStock"},
+        {m_ui->mnuReceiveToolStock, "ReceiveToolStock"},
+        {m_ui->MnuSupplierDetail, "SupplierDetail"},
+        {m_ui->mnuOrderForm, "OrderForm"},
+        {m_ui->mnuRepairDatabase, "StoresDatabaseRepair"},
+        {m_ui->mnuDatabasePath, "SetStoresDatabasePath"},
+        {m_ui->mnuHeadingAddress, "HeadingAddress"},
+        {m_ui->mnuHelpEdit, "MarrowickHelpEdit"},
+    };
+    // A command whose window is not part of the program yet stays disabled.
+    for (const auto& command : moduleCommands) {
+        const QString className = QString::fromLatin1(command.window);
+        command.action->setEnabled(m_context.windows().isRegistered(className));
+        connect(command.action, &QAction::triggered, this, [this, className] { showModule(className); });
+    }
+    m_ui->mnuEditDataBase->setEnabled(m_context.windows().isRegistered(QStringLiteral("DatabaseEdit")));
+    connect(m_ui->mnuEditDataBase, &QAction::triggered, this, &ToolStoreControlMenu::mnuEditDataBaseClicked);
+    connect(m_ui->mnuAbout, &QAction::triggered, this, &ToolStoreControlMenu::mnuAboutClicked);
+    connect(m_ui->mnuExit, &QAction::triggered, this, &ToolStoreControlMenu::mnuExitClicked);
+
+    m_context.windows().setOwner(this);
+}
+
+ToolStoreControlMenu::~ToolStoreControlMenu() = default;
+
+bool ToolStoreControlMenu::event(QEvent* event) {
+    // The main menu is one of the program's windows: coming back to it counts for the activation rule.
+    if (event->type() == QEvent::WindowActivate)
+        m_context.activations().windowBecameActive(this);
+    return QMainWindow::event(event);
+}
+
+void ToolStoreControlMenu::showModule(const QString& className) {
+    // Choosing a command makes the menu the active window before the module window comes up.
+    m_context.activations().windowBecameActive(this);
+    m_context.windows().show(className);
+}
+
+void ToolStoreControlMenu::mnuAboutClicked() {
+    const QString path = m_context.folder().filePath(QString::fromLatin1(FileNames::ProductDescriptor));
+    Result<QStringList> lines = SettingsFile::readLines(path, -1);
+    if (!lines) {
+        m_context.messageBox().inform(
+            QStringLiteral("The product descriptor file %1 cannot be read.").arg(path), QString(), MessageIcon::Warning);
+        return;
+    }
+    const AboutMessage about = AboutMessage::fromLines(*lines);
+    m_context.messageBox().inform(about.text, about.title);
+}
+
+void ToolStoreControlMenu::mnuEditDataBaseClicked() {
+    Result<QString> databasePath = m_context.folder().databasePath();
+    if (!databasePath) {
+        m_context.messageBox().inform(databasePath.error(), QString(), MessageIcon::Warning);
+        return;
+    }
+    m_context.activations().windowBecameActive(this);
+    ModuleWindow* window = m_context.windows().instance(QStringLiteral("DatabaseEdit"));
+    if (auto* preset = dynamic_cast<OpenDialogPreset*>(window)) {
+        FileDialogRequest request;
+        request.filter = QStringLiteral("Stores.mdb |Stores.mdb");
+        request.fileName = *databasePath;
+        preset->presetOpenDialog(request);
+    }
+    if (window)
+        window->showAndActivate();
+}
+
+void ToolStoreControlMenu::mnuExitClicked() {
+    exitProgram();
+}
+
+void ToolStoreControlMenu::exitProgram() {
+    if (!m_context.windows().closeAll()) {
+        const bool exitAnyway = m_context.messageBox().confirm(
+            QStringLiteral("Some changes could not be stored. Exit anyway and lose them?"), QString(),
+            MessageIcon::Warning, true);
+        if (!exitAnyway)
+            return;
+    }
+    m_exiting = true;
+    close();
+    Q_EMIT exitRequested();
+}
+
+void ToolStoreControlMenu::closeEvent(QCloseEvent* event) {
+    // Only Exit closes the main menu; the window manager's close request is refused.
+    if (m_exiting)
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace Marrowick

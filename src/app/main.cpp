@@ -1,0 +1,29 @@
+#include "app/AppContext.h"
+#include "app/ModuleCatalog.h"
+#include "app/QtServices.h"
+#include "app/ToolStoreControlMenu.h"
+#include "settings/ProgramFolder.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(Marrowick::applicationTitle());
+    QApplication::setApplicationVersion(QStringLiteral(MARROWICK_VERSION));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    // The folder the program is started in is its program folder for the whole run.
+    Marrowick::ProgramFolder folder(QDir::currentPath());
+    Marrowick::QtServices qtServices;
+    Marrowick::AppContext context(qtServices.services(), folder);
+
+    if (Marrowick::Status prepared = Marrowick::prepareProgramFolder(folder); !prepared)
+        context.messageBox().inform(prepared.error(), QString(), Marrowick::MessageIcon::Warning);
+
+    Marrowick::registerModuleWindows(context.windows());
+    Marrowick::ToolStoreControlMenu menu(context);
+    QObject::connect(&menu, &Marrowick::ToolStoreControlMenu::exitRequested, &application, &QApplication::quit);
+    menu.show();
+    return QApplication::exec();
+}

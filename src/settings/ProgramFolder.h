@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QString>
+
+namespace Marrowick {
+
+// The folder the program was started in. Every file the program names lies in it, and a relative
+// database location is taken from it. It is fixed for the run: later changes of the working
+// directory (file dialogs may make them) do not move it.
+class ProgramFolder {
+public:
+    explicit ProgramFolder(QString path);
+
+    const QString& path() const { return m_path; }
+    // The program folder, the platform's separator and the name, unchanged.
+    QString filePath(const QString& name) const;
+
+    // The stores database path: the first line of StoresPos.ini through the database location rule.
+    Result<QString> databasePath() const;
+
+private:
+    QString m_path;
+};
+
+// The database location rule. A location is absolute when its second character is ":" (a drive
+// letter path), when it starts with two backslashes (a network path), or when the platform says so
+// (a leading "/" here). Any other location, the empty one too, is put behind the program folder.
+QString resolveDatabaseLocation(const QString& programFolder, const QString& location);
+
+// Creates what a first start in an empty folder needs: the settings files with their defaults and
+// copies of the shipped help text and product descriptor. Files that exist are left as they are.
+Status prepareProgramFolder(const ProgramFolder& folder);
+
+} // namespace Marrowick

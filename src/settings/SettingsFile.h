@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace Marrowick {
+
+// The small settings files of the program folder: one value per line, every line ended by CR LF.
+// A line ends at CR LF or at a lone CR (a lone LF too, so files edited elsewhere still read).
+// Text is UTF-8; a file that is not valid UTF-8 is read as 8-bit Latin text from older installations.
+namespace SettingsFile {
+
+// The text of the file's first line; an empty file gives empty text. Fails when the file cannot be read.
+Result<QString> readFirstLine(const QString& path);
+
+// Up to maxLines lines from the start of the file (fewer when the file ends sooner).
+Result<QStringList> readLines(const QString& path, int maxLines);
+
+// Exactly count values: the file's lines, then empty text once the file has ended.
+Result<QStringList> readPadded(const QString& path, int count);
+
+// Replaces the file by the given lines, each followed by CR LF. The new content is written to a
+// temporary file that is renamed over the old one, so the file is either old or new, never half-written.
+Status replace(const QString& path, const QStringList& lines);
+
+// Splitting and joining, shared with the other line-based files of the program.
+QStringList splitLines(const QByteArray& bytes, int maxLines = -1);
+QString decodeText(const QByteArray& bytes);
+QByteArray encodeLines(const QStringList& lines);
+
+} // namespace SettingsFile
+
+// Names of the files the program keeps in its program folder.
+namespace FileNames {
+inline constexpr char StoresPos[] = "StoresPos.ini";
+inline constexpr char CurrentOrder[] = "CurrentOrder.ini";
+inline constexpr char CurrentSupplier[] = "CurrentSupplier.ini";
+inline constexpr char HeadingAddress[] = "HeadingAddress.ini";
+inline constexpr char HelpModuleItem[] = "HelpModuleItem.ini";
+inline constexpr char HelpText[] = "MarrowickHelp.txt";
+inline constexpr char ProductDescriptor[] = "Marrowick.desc";
+inline constexpr char DefaultDatabase[] = "Stores.mdb";
+} // namespace FileNames
+
+} // namespace Marrowick

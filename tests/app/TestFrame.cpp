@@ -1,0 +1,180 @@
+#include "app/ActivationTracker.h"
+#include "app/HelpLabel.h"
+#include "app/ModuleWindow.h"
+#include "app/ToolStoreControlMenu.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace Marrowick;
+using namespace Marrowick::Testing;
+
+namespace {
+
+class CountingWindow : public ModuleWindow {
+public:
+    explicit CountingWindow(AppContext& context) : ModuleWindow(context) {
+        setObjectName(QStringLiteral("CountingWindow"));
+        new QVBoxLayout(this);
+        addHelpLabel(QStringLiteral("** Counting **"));
+    }
+    int activations = 0;
+
+protected:
+    void windowActivated() override { ++activations; }
+};
+
+class OtherWindow : public CountingWindow {
+public:
+    using CountingWindow::CountingWindow;
+};
+
+QAction* action(QWidget* window, const char* name) {
+    auto* found = window->findChild<QAction*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("no action %s", name);
+    return found;
+}
+
+} // namespace
+
+class TestFrame : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void activationRule() {
+        QObject menu, tools, suppliers;
+        ActivationTracker tracker;
+        QVERIFY(tracker.windowBecameActive(&menu));     // start-up
+        QVERIFY(tracker.windowBecameActive(&tools));    // first shown
+        QVERIFY(!tracker.windowBecameActive(&tools));   // back from another application
+        QVERIFY(tracker.windowBecameActive(&suppliers)); // another program window
+        QVERIFY(tracker.windowBecameActive(&tools));    // back from it: activation
+        {
+            QObject closed;
+            QVERIFY(tracker.windowBecameActive(&closed));
+        }
+        QCOMPARE(tracker.lastActive(), nullptr);         // a destroyed window is forgotten
+        QVERIFY(tracker.windowBecameActive(&tools));
+    }
+
+    void oneInstancePerClassAndActivations() {
+        TestFolder folder;
+        WindowManager& windows = folder.context().windows();
+        windows.registerWindow("CountingWindow", [](AppContext& c) { return new CountingWindow(c); });
+        windows.registerWindow("OtherWindow", [](AppContext& c) { return new OtherWindow(c); });
+
+        auto* first = static_cast<CountingWindow*>(windows.show("CountingWindow"));
+        QCOMPARE(first->activations, 1);
+        QCOMPARE(windows.show("CountingWindow"), first); // same window; it was active already
+        QCOMPARE(first->activations, 1);
+
+        auto* other = static_cast<CountingWindow*>(windows.show("OtherWindow"));
+        QCOMPARE(other->activations, 1);
+        QCOMPARE(windows.show("CountingWindow"), first); // back from another program window
+        QCOMPARE(first->activations, 2);
+
+        QPointer<CountingWindow> closed = first;
+        QVERIFY(first->close());
+        QTRY_VERIFY(closed.isNull()); // closing destroys the window
+        auto* fresh = static_cast<CountingWindow*>(windows.show("CountingWindow"));
+        QVERIFY(fresh != nullptr);
+        QCOMPARE(fresh->activations, 1);
+        QVERIFY(windows.closeAll());
+    }
+
+    void moduleWindowLook() {
+        TestFolder folder;
+        CountingWindow window(folder.context());
+        const Qt::WindowFlags flags = window.windowFlags();
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window.testAttribute(Qt::WA_DeleteOnClose));
+        auto* help = window.findChild<QLabel*>(QStringLiteral("Help"));
+        QVERIFY(help);
+        QCOMPARE(help->text(), QStringLiteral("Help"));
+        QVERIFY(help->font().bold());
+        QCOMPARE(help->font().pointSizeF(), 8.25);
+    }
+
+    void helpLabelWritesMarker() {
+        TestFolder folder;
+        CountingWindow window(folder.context());
+        QTest::mouseClick(window.findChild<QLabel*>(QStringLiteral("Help")), Qt::LeftButton);
+        QCOMPARE(folder.read("HelpModuleItem.ini"), QByteArray("** Counting **\r\n"));
+    }
+
+    void menuTree() {
+        TestFolder folder;
+        ToolStoreControlMenu menu(folder.context());
+        QCOMPARE(menu.windowTitle(), QStringLiteral("Tool Store"));
+        QVERIFY(!(menu.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(!(menu.windowFlags() & Qt::WindowSystemMenuHint));
+
+        auto captions = [](const QList<QAction*>& actions) {
+            QStringList names;
+            for (QAction* a : actions)
+                names << a->objectName() + "=" + a->text();
+            return names;
+        };
+        QCOMPARE(captions(menu.menuBar()->actions()),
+                 QStringList({"mnuStockSetup=Stock Setup", "MnuSupplierDetail=Supplier Detail", "mnuOrderForm=OrderForm",
+                              "mnuUtilities=Utilities", "mnuExit=Exit"}));
+        QCOMPARE(captions(menu.findChild<QMenu*>("mnuStockSetup")->actions()),
+                 QStringList({"mnuIDFormats=Tool ID Formats", "mnuToolStock=Tool Stock",
+                              "mnuReceiveToolStock=Receive Tool Stock"}));
+        QCOMPARE(captions(menu.findChild<QMenu*>("mnuUtilities")->actions()),
+                 QStringList({"mnuAbout=About", "mnuRepairDatabase=Repair Database",
+                              "mnuDatabasePath=Change Database Path", "mnuHeadingAddress=Heading Address",
+                              "mnuHelpEdit=Edit Help", "mnuEditDataBase=Edit and Copy Database data"}));
+        // The main menu cannot be closed but by Exit.
+        QVERIFY(!menu.close());
+    }
+
+    void unregisteredCommandsAreDisabled() {
+        TestFolder folder;
+        folder.context().windows().registerWindow("ToolStock", [](AppContext& c) { return new CountingWindow(c); });
+        ToolStoreControlMenu menu(folder.context());
+        QVERIFY(action(&menu, "mnuToolStock")->isEnabled());
+        QVERIFY(!action(&menu, "mnuIDFormats")->isEnabled());
+        QVERIFY(action(&menu, "mnuAbout")->isEnabled());
+        QVERIFY(action(&menu, "mnuExit")->isEnabled());
+        action(&menu, "mnuToolStock")->trigger();
+        auto* shown = static_cast<CountingWindow*>(folder.context().windows().find("ToolStock"));
+        QVERIFY(shown && shown->isVisible());
+        action(&menu, "mnuToolStock")->trigger(); // the menu was active between: the window reloads
+        QCOMPARE(shown->activations, 2);
+        QVERIFY(folder.context().windows().closeAll());
+    }
+
+    void aboutMessage() {
+        TestFolder folder;
+        folder.write("Marrowick.desc", "Title=\"Stores\"\r\nMajorVer=1\r\nMinorVer=0\r\nRevisionVer=7\r\n");
+        ToolStoreControlMenu menu(folder.context());
+        action(&menu, "mnuAbout")->trigger();
+        QCOMPARE(folder.doubles.messageBox.shown.size(), 1);
+        const MessageRequest& shown = folder.doubles.messageBox.shown.first();
+        QCOMPARE(shown.title, QStringLiteral("This Software Title=\"Stores\""));
+        QCOMPARE(shown.text, QStringLiteral("MajorVer=1\n\rMinorVer=0\n\rRevisionVer=7\n\r"));
+        QCOMPARE(shown.buttons, MessageButtons::Ok);
+    }
+
+    void exitClosesEveryWindow() {
+        TestFolder folder;
+        folder.context().windows().registerWindow("CountingWindow", [](AppContext& c) { return new CountingWindow(c); });
+        ToolStoreControlMenu menu(folder.context());
+        QSignalSpy exited(&menu, &ToolStoreControlMenu::exitRequested);
+        QPointer<ModuleWindow> window = folder.context().windows().show("CountingWindow");
+        action(&menu, "mnuExit")->trigger();
+        QCOMPARE(exited.count(), 1);
+        QTRY_VERIFY(window.isNull());
+    }
+};
+
+QTEST_MAIN(TestFrame)
+#include "TestFrame.moc"

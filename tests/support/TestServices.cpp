@@ -1,0 +1,46 @@
+#include "support/TestServices.h"
+
+namespace Marrowick::Testing {
+
+MessageAnswer FakeMessageBox::show(const MessageRequest& request) {
+    shown.append(request);
+    return m_answers.isEmpty() ? MessageAnswer::Ok : m_answers.takeFirst();
+}
+
+QStringList FakeMessageBox::texts() const {
+    QStringList result;
+    for (const MessageRequest& request : shown)
+        result.append(request.text);
+    return result;
+}
+
+QString FakeInputBox::ask(const QString& prompt, const QString& title, const QString& initialText) {
+    asked.append({prompt, title, initialText});
+    return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+}
+
+QString FakeFileDialogs::next() {
+    return m_names.isEmpty() ? QString() : m_names.takeFirst();
+}
+
+QString FakeFileDialogs::openFile(const FileDialogRequest& request) {
+    openRequests.append(request);
+    return next();
+}
+
+QString FakeFileDialogs::saveFile(const FileDialogRequest& request) {
+    saveRequests.append(request);
+    return next();
+}
+
+bool RecordingPrinter::endDocument(QString* errorText) {
+    if (!failWith.isEmpty()) {
+        if (errorText)
+            *errorText = failWith;
+        return false;
+    }
+    ++documentsEnded;
+    return true;
+}
+
+} // namespace Marrowick::Testing

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/Services.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace Marrowick::Testing {
+
+// Message box double: records every message and answers from a script (OK when the script is empty).
+class FakeMessageBox final : public MessageBoxService {
+public:
+    MessageAnswer show(const MessageRequest& request) override;
+    void setNextAnswers(const QList<MessageAnswer>& answers) { m_answers = answers; }
+    QList<MessageRequest> shown;
+    QStringList texts() const;
+
+private:
+    QList<MessageAnswer> m_answers;
+};
+
+// Input box double: answers from a script; an empty script answers as a cancelled box does.
+class FakeInputBox final : public InputBoxService {
+public:
+    QString ask(const QString& prompt, const QString& title, const QString& initialText) override;
+    void setNextAnswers(const QStringList& answers) { m_answers = answers; }
+    struct Question {
+        QString prompt;
+        QString title;
+        QString initialText;
+    };
+    QList<Question> asked;
+
+private:
+    QStringList m_answers;
+};
+
+// File dialog double: answers from a script (empty: cancelled) and records each request.
+class FakeFileDialogs final : public FileDialogService {
+public:
+    QString openFile(const FileDialogRequest& request) override;
+    QString saveFile(const FileDialogRequest& request) override;
+    void setNextFileNames(const QStringList& names) { m_names = names; }
+    QList<FileDialogRequest> openRequests;
+    QList<FileDialogRequest> saveRequests;
+
+private:
+    QString next();
+    QStringList m_names;
+};
+
+class FixedClock final : public Clock {
+public:
+    QDate today() const override { return date; }
+    QTime now() const override { return time; }
+    QDate date{2026, 3, 14};
+    QTime time{14, 5};
+};
+
+class RecordingPrinter final : public PrinterService {
+public:
+    void setFont(const PrinterFont& font) override { m_font = font; }
+    void printLine(const QString& line) override { lines.append({m_font, line}); }
+    bool endDocument(QString* errorText) override;
+    struct Line {
+        PrinterFont font;
+        QString text;
+    };
+    QList<Line> lines;
+    int documentsEnded = 0;
+    QString failWith; // when set, endDocument fails with this text
+
+private:
+    PrinterFont m_font;
+};
+
+class RecordingClipboard final : public ClipboardService {
+public:
+    void setText(const QString& newText) override { text = newText; ++timesSet; }
+    QString text;
+    int timesSet = 0;
+};
+
+// All doubles together, handed to windows as their Services.
+struct TestServices {
+    FakeMessageBox messageBox;
+    FakeInputBox inputBox;
+    FakeFileDialogs fileDialogs;
+    FixedClock clock;
+    RecordingPrinter printer;
+    RecordingClipboard clipboard;
+
+    Services services() {
+        return Services{&messageBox, &inputBox, &fileDialogs, &clock, &printer, &clipboard};
+    }
+};
+
+} // namespace Marrowick::Testing
