@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <functional>
+
+namespace Marrowick {
+
+class ProgramFolder;
+
+// The process's connections to database files: one per file, shared by every table cursor on it, so
+// that one cursor sees at once what another stored. Stores databases are SQLite files kept with a
+// rollback journal and full sync, so a stored change survives a crash or a power cut.
+class StoresDatabase {
+public:
+    enum class Check {
+        StoresSchema, // the file must hold the four tables with their fields
+        AnySqlite,    // any SQLite file (the table viewer)
+    };
+
+    // The shared connection to the file at path, opened on first use. The file must exist; nothing is
+    // ever created over a file. Errors name the file and the problem: missing, a Jet (Access) file,
+    // not a database, a table or field missing, read-only, locked by another program.
+    // A file that fails a check is left byte for byte as it was.
+    static Result<QSqlDatabase> connection(const QString& path, Check check = Check::StoresSchema);
+
+    // Creates a new stores database at path with its tables and named indexes. Fails if the file exists.
+    static Status create(const QString& path);
+
+    // On a start with the default location (StoresPos.ini names "Stores.mdb" in the program folder)
+    // and no such file yet, creates it. Anything else is left alone.
+    static Status createDefaultIfMissing(const ProgramFolder& folder);
+
+    // Closes every cursor on the file (each stores its pending edits first) and the shared connection,
+    // so the file can be repaired or replaced. Cursors stay closed until their next refresh.
+    static Status closeFile(const QString& path);
+
+    // Runs work as one transaction on the file's connection: all of its changes are stored, or, when it
+    // fails (or an engine error occurs), none. The error names the operation.
+    static Status inTransaction(const QString& path, const QString& operation, const std::function<Status()>& work);
+
+    // The Jet and ACE file header ("Standard Jet DB" / "Standard ACE DB" at byte 4).
+    static bool isJetFile(const QString& path);
+};
+
+// Quotes a table, field or index name as an SQL identifier, so any name read from a file is safe.
+QString quoteIdentifier(const QString& name);
+
+} // namespace Marrowick
