@@ -23,7 +23,6 @@ void BoundField::showCurrentRecord() {
         return;
     m_showing = true;
     m_edit->setText(m_cursor->text(m_field));
-    m_edit->setCursorPosition(0);
     m_showing = false;
 }
 

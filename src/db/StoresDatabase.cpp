@@ -69,8 +69,10 @@ void removeConnection(const QString& name) {
     QSqlDatabase::removeDatabase(name);
 }
 
+// A file marked read-only for everybody counts as read-only even for a user (root) whom the system
+// would let write it.
 bool hasWriteBits(const QFileInfo& info) {
-    return (info.permissions() & (QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)) != 0;
+    return (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) != 0;
 }
 
 // What is wrong with the tables of an open file, or an empty text.
