@@ -93,6 +93,13 @@ private Q_SLOTS:
         QVERIFY(messages().isEmpty());
     }
 
+    void shippedHelpOpensAtTheWindowsSection() {
+        clickHelp(windows().show(QStringLiteral("SetStoresDatabasePath")));
+        QListWidget* list = viewerList();
+        QVERIFY(list->count() > 100);
+        QCOMPARE(list->item(topLine(list))->text(), QStringLiteral("** Set Database Path **"));
+    }
+
     // The viewer is open for one module; Help on another scrolls the same viewer to that module's marker.
     // The second case clicks before the platform has reported the other window active.
     void helpFromAnotherWindowScrollsOpenViewer_data() {

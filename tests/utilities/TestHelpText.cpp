@@ -172,6 +172,30 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(path).isDir());
     }
 
+    // The help text shipped with the program: CR LF lines, small enough for the editor, and a section
+    // under the marker of every window that has a Help label.
+    void shippedHelpText_data() {
+        QTest::addColumn<QString>("marker");
+        for (const char* marker : {"** ID Formats **", "** Tool Stock **", "** Supplier Detail **", "** Order Form **",
+                                   "** Receive Tool Stock **", "** Set Database Path **", "** Repair Databases **",
+                                   "** Heading Address **"})
+            QTest::newRow(marker) << QString::fromLatin1(marker);
+    }
+    void shippedHelpText() {
+        QFETCH(QString, marker);
+        const QString path = QStringLiteral(":/shipped/MarrowickHelp.txt");
+        const QByteArray bytes = read(path);
+        QVERIFY(bytes.size() > 1000);
+        QVERIFY(bytes.size() <= HelpText::editorSizeLimit);
+        QVERIFY(bytes.endsWith("\r\n"));
+        QCOMPARE(bytes.count("\n"), bytes.count("\r\n"));
+        QCOMPARE(bytes.count("\r"), bytes.count("\r\n"));
+        const QStringList lines = *HelpText::readLines(path);
+        const int at = HelpText::markerLine(lines, marker);
+        QCOMPARE(lines.at(at), marker); // the section's own heading line
+        QVERIFY(lines.size() > at + 8);  // with text under it
+    }
+
     void viewerLines() {
         const QString path = write("first\r\nsecond\rthird\nlast");
         Result<QStringList> lines = HelpText::readLines(path);
