@@ -37,7 +37,8 @@ QString decode(const QByteArray& bytes, Encoding* encoding) {
         body.remove(0, utf8Bom.size());
     }
     // Keep a byte-order mark inside the text as it stands: only the one at the start is the file's.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(body);
     if (utf8.hasError()) {
         // 8-bit text carried over from older installations.
@@ -100,7 +101,8 @@ Result<QStringList> readLines(const QString& path) {
     if (!file.exists())
         return Status::failure(QStringLiteral("The help text file %1 is missing.").arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The help text file %1 cannot be read: %2").arg(path, file.errorString()));
+        return Status::failure(
+            QStringLiteral("The help text file %1 cannot be read: %2").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return Status::failure(QStringLiteral("The help text file %1 is empty.").arg(path));
@@ -113,7 +115,8 @@ EditorText loadForEditing(const QString& path) {
     if (!QFileInfo::exists(path)) {
         loaded.outcome = EditorText::Outcome::Missing;
         loaded.problem =
-            QStringLiteral("The help text file %1 is missing. Type the help text and click Save to create it.").arg(path);
+            QStringLiteral("The help text file %1 is missing. Type the help text and click Save to create it.")
+                .arg(path);
         return loaded;
     }
     if (!file.open(QIODevice::ReadOnly)) {

@@ -28,7 +28,8 @@ QString MarrowickHelp::requestedMarker() const {
 void MarrowickHelp::windowActivated() {
     const QString marker = requestedMarker();
     m_ui->lstHelp->clear();
-    Result<QStringList> lines = HelpText::readLines(context().folder().filePath(QString::fromLatin1(FileNames::HelpText)));
+    Result<QStringList> lines =
+        HelpText::readLines(context().folder().filePath(QString::fromLatin1(FileNames::HelpText)));
     if (!lines) {
         messageBox().inform(lines.error(), QString(), MessageIcon::Warning);
         return;

@@ -20,8 +20,7 @@ using namespace Marrowick::Testing;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* window, const char* name) {
+template <typename T> T* child(QWidget* window, const char* name) {
     auto* found = window->findChild<T*>(QString::fromLatin1(name));
     if (!found)
         qFatal("%s has no %s", qPrintable(window->objectName()), name);
@@ -80,7 +79,8 @@ private Q_SLOTS:
             child<QLineEdit>(heading, name)->setText(QStringLiteral("typed"));
         activate(other());
         activate(heading);
-        QCOMPARE(headingTexts(heading), QStringList({"Marrowick Works", "Unit 4, Mill Lane", "Hebden", "typed", "typed"}));
+        QCOMPARE(headingTexts(heading),
+                 QStringList({"Marrowick Works", "Unit 4, Mill Lane", "Hebden", "typed", "typed"}));
         QVERIFY(messages().isEmpty());
     }
 
@@ -232,9 +232,12 @@ private Q_SLOTS:
     void menuCommandsOpenTheWindows_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("window");
-        QTest::newRow("Heading Address") << "mnuHeadingAddress" << "HeadingAddress";
-        QTest::newRow("Change Database Path") << "mnuDatabasePath" << "SetStoresDatabasePath";
-        QTest::newRow("Edit Help") << "mnuHelpEdit" << "MarrowickHelpEdit";
+        QTest::newRow("Heading Address") << "mnuHeadingAddress"
+                                         << "HeadingAddress";
+        QTest::newRow("Change Database Path") << "mnuDatabasePath"
+                                              << "SetStoresDatabasePath";
+        QTest::newRow("Edit Help") << "mnuHelpEdit"
+                                   << "MarrowickHelpEdit";
     }
     void menuCommandsOpenTheWindows() {
         QFETCH(QString, action);

@@ -16,8 +16,7 @@ using namespace Marrowick::Testing;
 
 namespace {
 
-template <typename T>
-T* child(QWidget* window, const char* name) {
+template <typename T> T* child(QWidget* window, const char* name) {
     auto* found = window->findChild<T*>(QString::fromLatin1(name));
     if (!found)
         qFatal("%s has no %s", qPrintable(window->objectName()), name);
@@ -225,7 +224,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("saved");
         QTest::newRow("CR LF lines unchanged") << helpText(50, {{10, "  Tool  |  Use "}, {11, ""}}) << QByteArray();
-        QTest::newRow("last line gains CR LF") << QByteArray("** Help **\r\nlast") << QByteArray("** Help **\r\nlast\r\n");
+        QTest::newRow("last line gains CR LF")
+            << QByteArray("** Help **\r\nlast") << QByteArray("** Help **\r\nlast\r\n");
         QTest::newRow("no-break space and tab kept") << QByteArray("a\xC2\xA0\tb\r\n") << QByteArray();
     }
     void editorOpenAndSaveAtOnce() {

@@ -14,7 +14,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected"); // "<program>" stands for the program folder
         QTest::newRow("default name") << QStringLiteral("Stores.mdb") << QStringLiteral("<program>");
         QTest::newRow("empty location") << QString() << QStringLiteral("<program>");
-        QTest::newRow("relative with a folder") << QStringLiteral("data/Stores.mdb") << QStringLiteral("<program>/data");
+        QTest::newRow("relative with a folder")
+            << QStringLiteral("data/Stores.mdb") << QStringLiteral("<program>/data");
         QTest::newRow("absolute path") << QStringLiteral("/srv/stores/Stores.mdb") << QStringLiteral("/srv/stores");
         QTest::newRow("drive letter path") << QStringLiteral("D:\\Stores\\Stores.mdb") << QStringLiteral("<program>");
     }

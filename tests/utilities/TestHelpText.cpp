@@ -73,19 +73,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("CR LF file unchanged") << QByteArray("** Help **\r\n\r\n  Tool  | Use\r\n") << QByteArray()
                                               << QStringLiteral("** Help **\n\n  Tool  | Use");
-        QTest::newRow("blank lines at the end kept") << QByteArray("a\r\n\r\n\r\n") << QByteArray()
-                                                     << QStringLiteral("a\n\n");
-        QTest::newRow("last line gains CR LF") << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n")
-                                               << QStringLiteral("a\nb");
-        QTest::newRow("lone CR and LF become CR LF") << QByteArray("a\rb\nc\r\n") << QByteArray("a\r\nb\r\nc\r\n")
-                                                     << QStringLiteral("a\nb\nc");
+        QTest::newRow("blank lines at the end kept")
+            << QByteArray("a\r\n\r\n\r\n") << QByteArray() << QStringLiteral("a\n\n");
+        QTest::newRow("last line gains CR LF")
+            << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb");
+        QTest::newRow("lone CR and LF become CR LF")
+            << QByteArray("a\rb\nc\r\n") << QByteArray("a\r\nb\r\nc\r\n") << QStringLiteral("a\nb\nc");
         QTest::newRow("one line break only") << QByteArray("\r\n") << QByteArray() << QString();
-        QTest::newRow("UTF-8 with tabs and no-break spaces") << QByteArray("Gr\xC3\xB6\xC3\x9F" "e\t\xC2\xA0x\r\n")
-                                                             << QByteArray() << QStringLiteral("Gr\u00f6\u00dfe\t\u00a0x");
-        QTest::newRow("UTF-8 byte-order mark kept") << QByteArray("\xEF\xBB\xBFHelp\r\n") << QByteArray()
-                                                    << QStringLiteral("Help");
-        QTest::newRow("8-bit text kept 8-bit") << QByteArray("Ma\xDF und Gewicht\r\n") << QByteArray()
-                                               << QStringLiteral("Ma\u00df und Gewicht");
+        QTest::newRow("UTF-8 with tabs and no-break spaces")
+            << QByteArray("Gr\xC3\xB6\xC3\x9F"
+                          "e\t\xC2\xA0x\r\n")
+            << QByteArray() << QStringLiteral("Gr\u00f6\u00dfe\t\u00a0x");
+        QTest::newRow("UTF-8 byte-order mark kept")
+            << QByteArray("\xEF\xBB\xBFHelp\r\n") << QByteArray() << QStringLiteral("Help");
+        QTest::newRow("8-bit text kept 8-bit")
+            << QByteArray("Ma\xDF und Gewicht\r\n") << QByteArray() << QStringLiteral("Ma\u00df und Gewicht");
     }
     void openAndSaveAtOnce() {
         QFETCH(QByteArray, file);
@@ -176,9 +178,9 @@ private Q_SLOTS:
     // under the marker of every window that has a Help label.
     void shippedHelpText_data() {
         QTest::addColumn<QString>("marker");
-        for (const char* marker : {"** ID Formats **", "** Tool Stock **", "** Supplier Detail **", "** Order Form **",
-                                   "** Receive Tool Stock **", "** Set Database Path **", "** Repair Databases **",
-                                   "** Heading Address **"})
+        for (const char* marker :
+             {"** ID Formats **", "** Tool Stock **", "** Supplier Detail **", "** Order Form **",
+              "** Receive Tool Stock **", "** Set Database Path **", "** Repair Databases **", "** Heading Address **"})
             QTest::newRow(marker) << QString::fromLatin1(marker);
     }
     void shippedHelpText() {
@@ -193,7 +195,7 @@ private Q_SLOTS:
         const QStringList lines = *HelpText::readLines(path);
         const int at = HelpText::markerLine(lines, marker);
         QCOMPARE(lines.at(at), marker); // the section's own heading line
-        QVERIFY(lines.size() > at + 8);  // with text under it
+        QVERIFY(lines.size() > at + 8); // with text under it
     }
 
     void viewerLines() {
