@@ -52,6 +52,12 @@ void AppContext::showHelp(const QString& marker) {
         messageBox().inform(written.error(), QString(), MessageIcon::Warning);
         return;
     }
+    // A Help label is clicked on the window being worked in, never on the viewer, so showing the viewer
+    // is always an activation. The platform may report the clicked window active only after the click;
+    // until then the viewer can still count as the last active window and would not reload.
+    const ModuleWindow* viewer = m_windows.find(helpViewerClassName());
+    if (viewer && m_activations.lastActive() == viewer)
+        m_activations.windowBecameActive(nullptr);
     m_windows.show(helpViewerClassName());
 }
 

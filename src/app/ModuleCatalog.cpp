@@ -1,6 +1,10 @@
 #include "app/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "utilities/HeadingAddress.h"
+#include "utilities/MarrowickHelp.h"
+#include "utilities/MarrowickHelpEdit.h"
+#include "utilities/SetStoresDatabasePath.h"
 
 namespace Marrowick {
 
@@ -11,7 +15,10 @@ static void add(WindowManager& windows, const char* className) {
 
 void registerModuleWindows(WindowManager& windows) {
     // Each module window is added here as it becomes part of the program.
-    (void)windows;
+    add<HeadingAddress>(windows, "HeadingAddress");
+    add<SetStoresDatabasePath>(windows, "SetStoresDatabasePath");
+    add<MarrowickHelp>(windows, "MarrowickHelp");
+    add<MarrowickHelpEdit>(windows, "MarrowickHelpEdit");
 }
 
 } // namespace Marrowick

@@ -29,6 +29,36 @@ QString qtFileFilter(const QString& pipeFilter) {
     return entries.join(QStringLiteral(";;"));
 }
 
+static QString caseBlindPattern(const QString& pattern) {
+    QString blind;
+    bool inSet = false; // inside a "[...]" set of the pattern, which is kept as written
+    for (const QChar c : pattern) {
+        if (inSet || c == QLatin1Char('[')) {
+            inSet = c != QLatin1Char(']');
+            blind += c;
+            continue;
+        }
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (lower == upper)
+            blind += c;
+        else
+            blind += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+    }
+    return blind;
+}
+
+QString qtCaseBlindFileFilter(const QString& pipeFilter) {
+    QStringList parts = pipeFilter.split(QLatin1Char('|'));
+    for (int i = 1; i < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i).split(QLatin1Char(';'));
+        for (QString& pattern : patterns)
+            pattern = caseBlindPattern(pattern.trimmed());
+        parts[i] = patterns.join(QLatin1Char(';'));
+    }
+    return qtFileFilter(parts.join(QLatin1Char('|')));
+}
+
 namespace {
 
 QWidget* dialogParent() {
@@ -73,8 +103,10 @@ public:
 class QtFileDialogs final : public FileDialogService {
 public:
     QString openFile(const FileDialogRequest& request) override {
+        // The dialog shows each entry's description only; its patterns ignore letter case.
         return QFileDialog::getOpenFileName(dialogParent(), request.title, startPath(request),
-                                            qtFileFilter(request.filter));
+                                            qtCaseBlindFileFilter(request.filter), nullptr,
+                                            QFileDialog::HideNameFilterDetails);
     }
     QString saveFile(const FileDialogRequest& request) override {
         return QFileDialog::getSaveFileName(dialogParent(), request.title, startPath(request),

@@ -10,6 +10,9 @@ namespace Marrowick {
 
 // Qt's file dialogs take "Description (pattern)" entries joined by ";;".
 QString qtFileFilter(const QString& pipeFilter);
+// The same with every letter of a pattern matching both cases ("[sS][tT]ores..."), so an open-file
+// dialog lists stores.mdb and STORES.MDB under "Stores.mdb" where file names tell letter case apart.
+QString qtCaseBlindFileFilter(const QString& pipeFilter);
 
 // The program's own services: Qt's standard dialogs shown modally over the active window,
 // the system clock, the default printer and the system clipboard.

@@ -1,0 +1,277 @@
+#include "app/ModuleCatalog.h"
+#include "app/ModuleWindow.h"
+#include "app/QtServices.h"
+#include "app/ToolStoreControlMenu.h"
+#include "support/TestFolder.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Marrowick;
+using namespace Marrowick::Testing;
+
+namespace {
+
+template <typename T> T* child(QWidget* window, const char* name) {
+    auto* found = window->findChild<T*>(QString::fromLatin1(name));
+    if (!found)
+        qFatal("%s has no %s", qPrintable(window->objectName()), name);
+    return found;
+}
+
+const char* const headingFields[] = {"txtLine1", "txtLine2", "TxtLine3", "txtLine4", "txtLine5"};
+
+QStringList headingTexts(QWidget* window) {
+    QStringList texts;
+    for (const char* name : headingFields)
+        texts << child<QLineEdit>(window, name)->text();
+    return texts;
+}
+
+// Makes the window the program's active one, as a click into it does, and lets the platform settle.
+void activate(ModuleWindow* window) {
+    window->showAndActivate();
+    if (!QTest::qWaitForWindowActive(window))
+        qFatal("%s did not become active", qPrintable(window->objectName()));
+}
+
+} // namespace
+
+class TestHeadingAndPath : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestFolder> m_folder;
+
+    WindowManager& windows() { return m_folder->context().windows(); }
+    QStringList messages() const { return m_folder->doubles.messageBox.texts(); }
+    ModuleWindow* other() { return windows().instance(QStringLiteral("MarrowickHelpEdit")); }
+
+private Q_SLOTS:
+    void init() {
+        m_folder = std::make_unique<TestFolder>();
+        registerModuleWindows(windows());
+    }
+    void cleanup() {
+        windows().closeAll();
+        m_folder.reset();
+    }
+
+    // ----- company heading -----
+
+    void headingLoadsAsFarAsTheFileHasLines() {
+        m_folder->write("HeadingAddress.ini", "Marrowick Works\r\nUnit 4, Mill Lane\r\nHebden\r\n");
+        ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
+        QCOMPARE(heading->windowTitle(), QStringLiteral("Company Address"));
+        QCOMPARE(headingTexts(heading), QStringList({"Marrowick Works", "Unit 4, Mill Lane", "Hebden", "", ""}));
+        QCOMPARE(child<QLineEdit>(heading, "TxtLine3")->toolTip(), QStringLiteral("Address Line 3"));
+
+        // Unsaved edits: the file's three lines come back, the two fields after them keep what was typed.
+        for (const char* name : headingFields)
+            child<QLineEdit>(heading, name)->setText(QStringLiteral("typed"));
+        activate(other());
+        activate(heading);
+        QCOMPARE(headingTexts(heading),
+                 QStringList({"Marrowick Works", "Unit 4, Mill Lane", "Hebden", "typed", "typed"}));
+        QVERIFY(messages().isEmpty());
+    }
+
+    void updateHeadingWritesExactlyFiveLines_data() {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("all empty") << QStringList(5, QString()) << QByteArray("\r\n\r\n\r\n\r\n\r\n");
+        QTest::newRow("filled, a long line kept whole")
+            << QStringList({"Marrowick Works", "Unit 4, Mill Lane", "", QString(60, 'x'), "HX7 8AB"})
+            << QByteArray("Marrowick Works\r\nUnit 4, Mill Lane\r\n\r\n") + QByteArray(60, 'x') + "\r\nHX7 8AB\r\n";
+    }
+    void updateHeadingWritesExactlyFiveLines() {
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, file);
+        m_folder->write("HeadingAddress.ini", "old 1\r\nold 2\r\nold 3\r\nold 4\r\nold 5\r\nold 6\r\n");
+        ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
+        for (int i = 0; i < 5; ++i)
+            child<QLineEdit>(heading, headingFields[i])->setText(fields.at(i));
+        auto* update = child<QPushButton>(heading, "cmdUpdateRecord");
+        QCOMPARE(update->text(), QStringLiteral("Update Heading"));
+        QTest::mouseClick(update, Qt::LeftButton);
+        QCOMPARE(m_folder->read("HeadingAddress.ini"), file);
+    }
+
+    void headingFileMissingOrUnwritableSaysSo() {
+        const QString path = m_folder->context().folder().filePath("HeadingAddress.ini");
+        QVERIFY(QFile::remove(path));
+        ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(messages().first().contains(path));
+        QCOMPARE(headingTexts(heading), QStringList(5, QString()));
+        // Update Heading creates it.
+        child<QLineEdit>(heading, "txtLine1")->setText(QStringLiteral("Marrowick Works"));
+        QTest::mouseClick(child<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
+        QCOMPARE(m_folder->read("HeadingAddress.ini"), QByteArray("Marrowick Works\r\n\r\n\r\n\r\n\r\n"));
+
+        // A folder in the file's place cannot be written over.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        QTest::mouseClick(child<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
+        QCOMPARE(messages().size(), 2);
+        QVERIFY(messages().last().contains(path));
+    }
+
+    // ----- database location -----
+
+    void setDefaultWritesStoresMdb() {
+        m_folder->write("StoresPos.ini", "/srv/elsewhere/Stores.mdb\r\n");
+        ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Set Database Path"));
+        auto* shown = child<QLabel>(window, "lblDatabasePath");
+        QCOMPARE(shown->text(), QStringLiteral("/srv/elsewhere/Stores.mdb"));
+        QTest::mouseClick(child<QPushButton>(window, "cmdSetBlank"), Qt::LeftButton);
+        QCOMPARE(m_folder->read("StoresPos.ini"), QByteArray("Stores.mdb\r\n"));
+        QCOMPARE(shown->text(), QStringLiteral("Stores.mdb"));
+    }
+
+    void locationShownUnchanged() {
+        // No location rule here: a network path is shown as stored.
+        m_folder->write("StoresPos.ini", "\\\\server\\stores\\Stores.mdb\r\nsecond line\r\n");
+        ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
+        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("\\\\server\\stores\\Stores.mdb"));
+    }
+
+    void changeWritesTheChosenPath() {
+        ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
+        const QString chosen = QStringLiteral("/srv/stores 2026/archive/stores.mdb");
+        m_folder->doubles.fileDialogs.setNextFileNames({chosen});
+        auto* change = child<QPushButton>(window, "cmdChangePath");
+        QCOMPARE(change->toolTip(), QStringLiteral("Click to Update databsae location path"));
+        QTest::mouseClick(change, Qt::LeftButton);
+
+        QCOMPARE(m_folder->doubles.fileDialogs.openRequests.size(), 1);
+        const FileDialogRequest& asked = m_folder->doubles.fileDialogs.openRequests.first();
+        QCOMPARE(asked.filter, QStringLiteral("Stores.mdb |Stores.mdb|All files|*"));
+        QCOMPARE(asked.fileName, QStringLiteral("Stores.mdb"));
+        QCOMPARE(asked.initialFolder, m_folder->context().folder().path()); // where Stores.mdb lies
+        QCOMPARE(m_folder->read("StoresPos.ini"), chosen.toUtf8() + "\r\n");
+
+        // The next activation shows it, and the next dialog starts from it.
+        child<QLabel>(window, "lblDatabasePath")->clear();
+        activate(other());
+        activate(window);
+        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), chosen);
+        QTest::mouseClick(change, Qt::LeftButton); // cancelled: nothing changes
+        QCOMPARE(m_folder->doubles.fileDialogs.openRequests.last().fileName, chosen);
+        QCOMPARE(m_folder->doubles.fileDialogs.openRequests.last().initialFolder,
+                 QStringLiteral("/srv/stores 2026/archive"));
+        QCOMPARE(m_folder->read("StoresPos.ini"), chosen.toUtf8() + "\r\n");
+        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), chosen);
+        QVERIFY(messages().isEmpty());
+    }
+
+    void locationFileMissingSaysSo() {
+        const QString path = m_folder->context().folder().filePath("StoresPos.ini");
+        QVERIFY(QFile::remove(path));
+        ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
+        QCOMPARE(messages().size(), 1);
+        QVERIFY(messages().first().contains(path));
+        QVERIFY(child<QLabel>(window, "lblDatabasePath")->text().isEmpty());
+        QTest::mouseClick(child<QPushButton>(window, "cmdSetBlank"), Qt::LeftButton);
+        QCOMPARE(m_folder->read("StoresPos.ini"), QByteArray("Stores.mdb\r\n"));
+
+        // Unwritable: the label keeps showing what is stored.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        m_folder->doubles.fileDialogs.setNextFileNames({QStringLiteral("/srv/Stores.mdb")});
+        QTest::mouseClick(child<QPushButton>(window, "cmdChangePath"), Qt::LeftButton);
+        QCOMPARE(messages().size(), 2);
+        QVERIFY(messages().last().contains(path));
+        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("Stores.mdb"));
+    }
+
+    // The open-file dialog lists the database under any letter case, and every file on request. Qt's own
+    // dialog ignores case already; the spelled-out patterns are for desktop dialogs that do not, and must
+    // still work in Qt's.
+    void openDialogIgnoresLetterCase() {
+        QCOMPARE(qtCaseBlindFileFilter(QStringLiteral("Stores.mdb |Stores.mdb|All files|*")),
+                 QStringLiteral("Stores.mdb ([sS][tT][oO][rR][eE][sS].[mM][dD][bB]);;All files (*)"));
+        QCOMPARE(qtCaseBlindFileFilter(QStringLiteral("Data|*.csv;[ab]1.txt")),
+                 QStringLiteral("Data (*.[cC][sS][vV] [ab]1.[tT][xX][tT])"));
+
+        QTemporaryDir dir;
+        const QStringList names{"STORES.MDB", "Stores.mdb", "notes.txt", "other.mdb", "stores.mdb"};
+        for (const QString& name : names) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFileDialog dialog(nullptr, QString(), dir.path(),
+                           qtCaseBlindFileFilter(QStringLiteral("Stores.mdb |Stores.mdb|All files|*")));
+        dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+        dialog.show();
+        auto* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+        QVERIFY(list);
+        auto listed = [list] {
+            QStringList shown;
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row)
+                shown << list->model()->index(row, 0, list->rootIndex()).data().toString();
+            shown.sort();
+            return shown;
+        };
+        QTRY_COMPARE(listed(), QStringList({"STORES.MDB", "Stores.mdb", "stores.mdb"}));
+        dialog.selectNameFilter(dialog.nameFilters().last());
+        QTRY_COMPARE(listed(), names);
+    }
+
+    // ----- menu commands and Help labels -----
+
+    void menuCommandsOpenTheWindows_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Heading Address") << "mnuHeadingAddress"
+                                         << "HeadingAddress";
+        QTest::newRow("Change Database Path") << "mnuDatabasePath"
+                                              << "SetStoresDatabasePath";
+        QTest::newRow("Edit Help") << "mnuHelpEdit"
+                                   << "MarrowickHelpEdit";
+    }
+    void menuCommandsOpenTheWindows() {
+        QFETCH(QString, action);
+        QFETCH(QString, window);
+        ToolStoreControlMenu menu(m_folder->context());
+        auto* command = menu.findChild<QAction*>(action);
+        QVERIFY(command);
+        QVERIFY(command->isEnabled());
+        command->trigger();
+        ModuleWindow* shown = windows().find(window);
+        QVERIFY(shown && shown->isVisible());
+        QCOMPARE(shown->objectName(), window);
+        command->trigger();
+        QCOMPARE(windows().find(window), shown); // one instance
+    }
+
+    void helpLabelsWriteTheirMarkers_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QByteArray>("marker");
+        QTest::newRow("heading") << "HeadingAddress" << QByteArray("** Heading Address **\r\n");
+        QTest::newRow("database path") << "SetStoresDatabasePath" << QByteArray("** Set Database Path **\r\n");
+    }
+    void helpLabelsWriteTheirMarkers() {
+        QFETCH(QString, window);
+        QFETCH(QByteArray, marker);
+        ModuleWindow* shown = windows().show(window);
+        auto* help = child<QLabel>(shown, "Help");
+        QCOMPARE(help->text(), QStringLiteral("Help"));
+        QTest::mouseClick(help, Qt::LeftButton);
+        QCOMPARE(m_folder->read("HelpModuleItem.ini"), marker);
+        ModuleWindow* viewer = windows().find(QStringLiteral("MarrowickHelp"));
+        QVERIFY(viewer && viewer->isVisible());
+    }
+};
+
+QTEST_MAIN(TestHeadingAndPath)
+#include "TestHeadingAndPath.moc"
