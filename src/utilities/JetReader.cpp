@@ -168,6 +168,10 @@ Result<std::unique_ptr<TableReader>> TableReader::open(const QString& path, cons
 
 TableReader::~TableReader() = default;
 
+qint64 TableReader::storedRowCount() const {
+    return m_handle->table->num_rows;
+}
+
 void TableReader::rewind() {
     mdb_rewind_table(m_handle->table);
     std::fill(m_values.begin(), m_values.end(), QVariant());

@@ -47,6 +47,8 @@ public:
     const QString& tableName() const { return m_table; }
     const QStringList& columnNames() const { return m_columns; }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
+    // The row count the file keeps for the table.
+    qint64 storedRowCount() const;
 
     // Moves to the next row; false at the end of the table.
     bool next();
