@@ -1,6 +1,8 @@
 #include "app/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "utilities/DatabaseEdit.h"
+#include "utilities/StoresDatabaseRepair.h"
 
 namespace Marrowick {
 
@@ -12,6 +14,8 @@ static void add(WindowManager& windows, const char* className) {
 void registerModuleWindows(WindowManager& windows) {
     // Each module window is added here as it becomes part of the program.
     (void)windows;
+    add<StoresDatabaseRepair>(windows, "StoresDatabaseRepair");
+    add<DatabaseEdit>(windows, "DatabaseEdit");
 }
 
 } // namespace Marrowick
