@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace Marrowick {
@@ -13,12 +14,15 @@ QString plainNumberText(double value) {
         return QString::number(value);
     if (value == 0)
         return QStringLiteral("0");
-    QString text = QString::number(value, 'g', 15);
-    if (!text.contains(QLatin1Char('e')))
-        return text;
+    // Fifteen significant digits, as printf's "%.15g" gives them (and quicker than QString::number).
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15);
+    const QLatin1String general(digits, static_cast<qsizetype>(written.ptr - digits));
+    if (!general.contains(QLatin1Char('e')))
+        return general;
     // Very large or very small: write the same 15 digits out in full.
     const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(value))));
-    text = QString::number(value, 'f', std::max(0, 14 - exponent));
+    QString text = QString::number(value, 'f', std::max(0, 14 - exponent));
     if (text.contains(QLatin1Char('.'))) {
         while (text.endsWith(QLatin1Char('0')))
             text.chop(1);
