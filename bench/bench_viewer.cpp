@@ -36,26 +36,28 @@ qint64 peakRssKb() {
 }
 
 bool fill(const QString& path, int rows) {
-    return StoresDatabase::inTransaction(path, QStringLiteral("fill OrderItems"), [&]() -> Status {
-               QSqlQuery insert(*StoresDatabase::connection(path));
-               insert.prepare(QStringLiteral(
-                   "INSERT INTO OrderItems (OrderItemsId, Date, RqDate, ClockNo, Quantity, OutstandingQuantity, "
-                   "Comment, PartRef, UnitValue) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-               for (int i = 0; i < rows; ++i) {
-                   insert.bindValue(0, QString::number(1000 + i / 20));
-                   insert.bindValue(1, QStringLiteral("14/03/2026"));
-                   insert.bindValue(2, i % 7 == 0 ? QStringLiteral("next week, Friday") : QStringLiteral("Fri"));
-                   insert.bindValue(3, QString());
-                   insert.bindValue(4, QString::number(i % 50 + 1));
-                   insert.bindValue(5, QString::number(i % 13));
-                   insert.bindValue(6, i % 5 == 0 ? QStringLiteral("ALLOCATED for jig 4") : QString());
-                   insert.bindValue(7, QStringLiteral("DRILL %1 HSS").arg(i % 300, 5, 10, QLatin1Char('0')));
-                   insert.bindValue(8, QString::number((i % 1000) / 8.0));
-                   if (!insert.exec())
-                       return Status::failure(insert.lastError().text());
-               }
-               return Status::success();
-           })
+    return StoresDatabase::inTransaction(
+               path, QStringLiteral("fill OrderItems"),
+               [&]() -> Status {
+                   QSqlQuery insert(*StoresDatabase::connection(path));
+                   insert.prepare(QStringLiteral(
+                       "INSERT INTO OrderItems (OrderItemsId, Date, RqDate, ClockNo, Quantity, OutstandingQuantity, "
+                       "Comment, PartRef, UnitValue) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                   for (int i = 0; i < rows; ++i) {
+                       insert.bindValue(0, QString::number(1000 + i / 20));
+                       insert.bindValue(1, QStringLiteral("14/03/2026"));
+                       insert.bindValue(2, i % 7 == 0 ? QStringLiteral("next week, Friday") : QStringLiteral("Fri"));
+                       insert.bindValue(3, QString());
+                       insert.bindValue(4, QString::number(i % 50 + 1));
+                       insert.bindValue(5, QString::number(i % 13));
+                       insert.bindValue(6, i % 5 == 0 ? QStringLiteral("ALLOCATED for jig 4") : QString());
+                       insert.bindValue(7, QStringLiteral("DRILL %1 HSS").arg(i % 300, 5, 10, QLatin1Char('0')));
+                       insert.bindValue(8, QString::number((i % 1000) / 8.0));
+                       if (!insert.exec())
+                           return Status::failure(insert.lastError().text());
+                   }
+                   return Status::success();
+               })
         .ok();
 }
 
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
         EditableTableModel model(*viewed->connection());
         model.setTable(QStringLiteral("OrderItems"));
         model.select();
-        std::printf("open grid model:        %8.1f ms (%d rows fetched)\n", timer.nsecsElapsed() / 1e6, model.rowCount());
+        std::printf("open grid model:        %8.1f ms (%d rows fetched)\n", timer.nsecsElapsed() / 1e6,
+                    model.rowCount());
     }
 
     // Each side runs twice, alternating, so both find the file in the page cache; the better run counts.

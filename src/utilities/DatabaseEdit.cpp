@@ -1,10 +1,10 @@
 #include "utilities/DatabaseEdit.h"
 
 #include "app/HelpLabel.h"
+#include "ui_DatabaseEdit.h"
 #include "utilities/EditableTableModel.h"
 #include "utilities/JetTableModel.h"
 #include "utilities/TableExport.h"
-#include "ui_DatabaseEdit.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -140,13 +140,12 @@ void DatabaseEdit::cmdTransferDataClicked() {
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    const Result<ExportOutcome> outcome =
-        exportCsv(*rows.value(), path, [&progress](qint64 done, qint64 expected) {
-            if (expected > 0)
-                progress.setMaximum(static_cast<int>(std::min<qint64>(expected, INT_MAX)));
-            progress.setValue(static_cast<int>(std::min<qint64>(done, progress.maximum())));
-            return !progress.wasCanceled();
-        });
+    const Result<ExportOutcome> outcome = exportCsv(*rows.value(), path, [&progress](qint64 done, qint64 expected) {
+        if (expected > 0)
+            progress.setMaximum(static_cast<int>(std::min<qint64>(expected, INT_MAX)));
+        progress.setValue(static_cast<int>(std::min<qint64>(done, progress.maximum())));
+        return !progress.wasCanceled();
+    });
     progress.reset();
     if (!outcome) {
         messageBox().inform(outcome.error(), transferTitle(), MessageIcon::Warning);

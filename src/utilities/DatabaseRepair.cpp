@@ -140,9 +140,9 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const TableShape& table) {
     }
     const QString select = QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE rowid >= ? ORDER BY rowid")
                                .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table.name));
-    const QString insert = QStringLiteral("INSERT INTO fresh.%1 (rowid, %2) VALUES (?, %3)")
-                               .arg(quoteIdentifier(table.name), quoted.join(QStringLiteral(", ")),
-                                    marks.join(QStringLiteral(", ")));
+    const QString insert =
+        QStringLiteral("INSERT INTO fresh.%1 (rowid, %2) VALUES (?, %3)")
+            .arg(quoteIdentifier(table.name), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     QSqlQuery writer(db);
     if (!writer.prepare(insert)) {
         result.firstError = writer.lastError().text();
@@ -308,8 +308,8 @@ QString repairBackupPath(const QString& path, const QDateTime& now) {
     const QDir folder = info.absoluteDir();
     QString candidate = folder.filePath(QStringLiteral("%1-backup-%2%3").arg(info.completeBaseName(), stamp, suffix));
     for (int n = 2; QFileInfo::exists(candidate); ++n)
-        candidate = folder.filePath(
-            QStringLiteral("%1-backup-%2-%3%4").arg(info.completeBaseName(), stamp).arg(n).arg(suffix));
+        candidate =
+            folder.filePath(QStringLiteral("%1-backup-%2-%3%4").arg(info.completeBaseName(), stamp).arg(n).arg(suffix));
     return candidate;
 }
 
@@ -330,13 +330,15 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
 
     // Every cursor on the file stores its edits and lets go of the file before it is copied or replaced.
     if (Status closed = StoresDatabase::closeFile(path); !closed)
-        return R::failure(QStringLiteral("The stores database %1 cannot be repaired now: %2").arg(path, closed.error()));
+        return R::failure(
+            QStringLiteral("The stores database %1 cannot be repaired now: %2").arg(path, closed.error()));
 
     RepairReport report;
     {
         PrivateConnection check(path);
         if (!check.isOpen())
-            return R::failure(QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, check.openError()));
+            return R::failure(
+                QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, check.openError()));
         // A readable schema must hold the stores tables; an unreadable one is damage to repair.
         QSqlQuery master(check.db());
         if (master.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {

@@ -15,7 +15,7 @@ struct RepairProblem {
 };
 
 struct RepairReport {
-    QString backupPath;           // the copy of the file as it was before the repair
+    QString backupPath;            // the copy of the file as it was before the repair
     QList<RepairProblem> problems; // what the integrity check found, then what the rebuild could not mend
     bool rebuilt = false;          // the file was damaged and has been rebuilt from what could be read
 };

@@ -43,9 +43,8 @@ bool hasJetHeader(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(32);
-    return head.size() == 32 &&
-           (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
-            head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"));
+    return head.size() == 32 && (head.mid(4, 15) == QByteArrayLiteral("Standard Jet DB") ||
+                                 head.mid(4, 15) == QByteArrayLiteral("Standard ACE DB"));
 }
 
 // Opens the file and reads its catalog; the error names the file.
@@ -59,8 +58,7 @@ Result<MdbPtr> openFile(const QString& path) {
     if (hasJetHeader(path))
         mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb)
-        return Result<MdbPtr>::failure(
-            QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(path));
+        return Result<MdbPtr>::failure(QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(path));
     // The library's date formats are not used: dates are computed from the stored value.
     mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
     mdb_set_shortdate_fmt(mdb.get(), "%Y-%m-%d");
@@ -231,8 +229,8 @@ QString jetText(MdbHandle* mdb, const char* bytes, qsizetype size) {
         return QString(QLatin1String(""));
     QByteArray utf8(size * 3 + 8, Qt::Uninitialized);
     // The library ends the text with a NUL byte after what it wrote: leave room for it.
-    const int written = mdb_unicode2ascii(mdb, bytes, static_cast<size_t>(size), utf8.data(),
-                                          static_cast<size_t>(utf8.size() - 1));
+    const int written =
+        mdb_unicode2ascii(mdb, bytes, static_cast<size_t>(size), utf8.data(), static_cast<size_t>(utf8.size() - 1));
     return QString::fromUtf8(utf8.constData(), std::clamp<qsizetype>(written, 0, utf8.size()));
 }
 

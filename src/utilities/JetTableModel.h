@@ -17,7 +17,7 @@ class JetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     static Result<std::unique_ptr<JetTableModel>> open(const QString& path, const QString& table,
-                                                      QObject* parent = nullptr);
+                                                       QObject* parent = nullptr);
     ~JetTableModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,8 +1,8 @@
 #include "utilities/StoresDatabaseRepair.h"
 
 #include "app/HelpLabel.h"
-#include "utilities/DatabaseRepair.h"
 #include "ui_StoresDatabaseRepair.h"
+#include "utilities/DatabaseRepair.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -48,9 +48,8 @@ void StoresDatabaseRepair::cmdActionRepairClicked() {
     }
     messageBox().inform(path + QStringLiteral(" End of repair procedure!"));
     for (const RepairProblem& problem : report->problems) {
-        messageBox().inform(QStringLiteral("Repair unsuccessful!\rError number: %1\r%2")
-                                .arg(problem.number)
-                                .arg(problem.description));
+        messageBox().inform(
+            QStringLiteral("Repair unsuccessful!\rError number: %1\r%2").arg(problem.number).arg(problem.description));
     }
 }
 

@@ -33,7 +33,8 @@ public:
 
 private:
     Status failure() const {
-        return Status::failure(QStringLiteral("the table %1 cannot be read: %2").arg(m_table, m_query.lastError().text()));
+        return Status::failure(
+            QStringLiteral("the table %1 cannot be read: %2").arg(m_table, m_query.lastError().text()));
     }
 
     QSqlQuery m_query;

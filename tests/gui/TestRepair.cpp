@@ -77,7 +77,8 @@ private Q_SLOTS:
         QVERIFY(texts.size() >= 2);
         QCOMPARE(texts.first(), path + " End of repair procedure!");
         for (const QString& text : texts.mid(1))
-            QVERIFY2(text.startsWith("Repair unsuccessful!\rError number: ") && text.count('\r') >= 2, qPrintable(text));
+            QVERIFY2(text.startsWith("Repair unsuccessful!\rError number: ") && text.count('\r') >= 2,
+                     qPrintable(text));
         QVERIFY(QFile::exists(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(StoresDatabase::connection(path).ok());
     }

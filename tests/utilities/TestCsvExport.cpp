@@ -1,4 +1,5 @@
 #include "support/TestFolder.h"
+#include "utilities/CellText.h"
 #include "utilities/CsvWriter.h"
 #include "utilities/TableExport.h"
 
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -26,7 +28,8 @@ public:
     }
     QString text(int column) const override { return m_rows.at(m_at).at(column); }
     Status status() const override {
-        return failAt >= 0 && m_at + 1 == failAt ? Status::failure("the table Tools cannot be read") : Status::success();
+        return failAt >= 0 && m_at + 1 == failAt ? Status::failure("the table Tools cannot be read")
+                                                 : Status::success();
     }
     int failAt = -1;
 
@@ -99,15 +102,41 @@ Rows numbered(int count) {
 class TestCsvExport : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cellTexts_data() {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("NULL") << QVariant() << "";
+        QTest::newRow("text") << QVariant(QStringLiteral("DRILL")) << "DRILL";
+        QTest::newRow("whole number") << QVariant(7.0) << "7";
+        QTest::newRow("fraction") << QVariant(2.5) << "2.5";
+        QTest::newRow("negative") << QVariant(-3.0) << "-3";
+        QTest::newRow("small") << QVariant(0.001) << "0.001";
+        QTest::newRow("15 significant digits") << QVariant(1.0 / 3.0) << "0.333333333333333";
+        QTest::newRow("no exponent when large") << QVariant(1e20) << "100000000000000000000";
+        QTest::newRow("no exponent when tiny") << QVariant(1.5e-7) << "0.00000015";
+        QTest::newRow("integer") << QVariant(qlonglong(333333333)) << "333333333";
+        QTest::newRow("yes") << QVariant(true) << "True";
+        QTest::newRow("date") << QVariant(QDate(1582, 10, 15)) << "1582-10-15";
+        QTest::newRow("date and time") << QVariant(QDateTime(QDate(2026, 3, 14), QTime(14, 5, 9), QTimeZone::utc()))
+                                       << "2026-03-14 14:05:09";
+        QTest::newRow("binary") << QVariant(QByteArray("\x01\xab", 2)) << "01AB";
+    }
+    void cellTexts() {
+        QFETCH(QVariant, value);
+        QFETCH(QString, text);
+        QCOMPARE(cellText(value), text);
+    }
+
     void layout_data() {
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("3 fields, 2 records, no heading")
             << Rows{{"DRILL", "2.5", "7"}, {"TAP", "", "-3"}} << QByteArray("DRILL,2.5,7,\r\nTAP,,-3,\r\n");
         QTest::newRow("empty cells give a comma alone") << Rows{{"", ""}} << QByteArray(",,\r\n");
-        QTest::newRow("non-ASCII letters in UTF-8")
-            << Rows{{"Zwick Werkzeuge", "Industriestraße 7", "ø3 × 0.5"}}
-            << QByteArray("Zwick Werkzeuge,Industriestra\xc3\x9f" "e 7,\xc3\xb8" "3 \xc3\x97 0.5,\r\n");
+        QTest::newRow("non-ASCII letters in UTF-8") << Rows{{"Zwick Werkzeuge", "Industriestraße 7", "ø3 × 0.5"}}
+                                                    << QByteArray("Zwick Werkzeuge,Industriestra\xc3\x9f"
+                                                                  "e 7,\xc3\xb8"
+                                                                  "3 \xc3\x97 0.5,\r\n");
         QTest::newRow("other characters written as they are")
             << Rows{{"a;b", "tab\there", " spaced ", "'single'"}} << QByteArray("a;b,tab\there, spaced ,'single',\r\n");
     }
@@ -120,12 +149,18 @@ private Q_SLOTS:
     void quoting_data() {
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("field");
-        QTest::newRow("comma") << "Jobber drill 1.0 mm, HSS" << "\"Jobber drill 1.0 mm, HSS\"";
-        QTest::newRow("quotation marks doubled") << "End mill \"long\" series" << "\"End mill \"\"long\"\" series\"";
-        QTest::newRow("line feed") << "Unit 9\nRiverside" << "\"Unit 9\nRiverside\"";
-        QTest::newRow("carriage return") << "Unit 9\rRiverside" << "\"Unit 9\rRiverside\"";
-        QTest::newRow("plain text unchanged") << "DRILL 01.00 HSS" << "DRILL 01.00 HSS";
-        QTest::newRow("a lone quotation mark") << "\"" << "\"\"\"\"";
+        QTest::newRow("comma") << "Jobber drill 1.0 mm, HSS"
+                               << "\"Jobber drill 1.0 mm, HSS\"";
+        QTest::newRow("quotation marks doubled") << "End mill \"long\" series"
+                                                 << "\"End mill \"\"long\"\" series\"";
+        QTest::newRow("line feed") << "Unit 9\nRiverside"
+                                   << "\"Unit 9\nRiverside\"";
+        QTest::newRow("carriage return") << "Unit 9\rRiverside"
+                                         << "\"Unit 9\rRiverside\"";
+        QTest::newRow("plain text unchanged") << "DRILL 01.00 HSS"
+                                              << "DRILL 01.00 HSS";
+        QTest::newRow("a lone quotation mark") << "\""
+                                               << "\"\"\"\"";
     }
     void quoting() {
         QFETCH(QString, cell);
@@ -183,7 +218,8 @@ private Q_SLOTS:
         TestFolder folder;
         folder.write("Tools.csv", "old export\r\n");
         FakeRows rows(2, numbered(10000));
-        const auto outcome = exportCsv(rows, folder.filePath("Tools.csv"), [](qint64 done, qint64) { return done < 4096; });
+        const auto outcome =
+            exportCsv(rows, folder.filePath("Tools.csv"), [](qint64 done, qint64) { return done < 4096; });
         QVERIFY(outcome.ok());
         QCOMPARE(*outcome, ExportOutcome::Cancelled);
         QCOMPARE(folder.read("Tools.csv"), QByteArray("old export\r\n"));
@@ -228,7 +264,8 @@ private Q_SLOTS:
         const Rows back = readCsv(bytes);
         QCOMPARE(back.size(), 57);
         QVERIFY(bytes.contains("DRILL 01.00 HSS,\"Jobber drill 1.0 mm, HSS\",1.17,33,3,\r\n"));
-        QVERIFY(bytes.contains(QStringLiteral("ENDMILL 03 Z3 TiAlN,\"End mill ø3 mm, \"\"long\"\" series\",18.45,6,0,\r\n").toUtf8()));
+        QVERIFY(bytes.contains(
+            QStringLiteral("ENDMILL 03 Z3 TiAlN,\"End mill ø3 mm, \"\"long\"\" series\",18.45,6,0,\r\n").toUtf8()));
         QVERIFY(bytes.contains("TAP M6 1.00 HSS-E,")); // its NULL AllocatedQty as an empty cell
         QVERIFY(bytes.contains(QStringLiteral(",9.5,3,,\r\n").toUtf8()));
 

@@ -45,8 +45,9 @@ QString makeStoresDatabase(TestFolder& folder) {
         }
         QSqlQuery supplier(*StoresDatabase::connection(path));
         for (int i = 0; i < 5; ++i) {
-            if (!supplier.exec(QStringLiteral("INSERT INTO Supplier (SupplierID, AddressLine1) VALUES ('S%1', 'Supplier %1')")
-                                   .arg(i)))
+            if (!supplier.exec(
+                    QStringLiteral("INSERT INTO Supplier (SupplierID, AddressLine1) VALUES ('S%1', 'Supplier %1')")
+                        .arg(i)))
                 return Status::failure(supplier.lastError().text());
         }
         return Status::success();
@@ -111,7 +112,8 @@ class TestDatabaseRepair : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void backupName() {
-        QCOMPARE(repairBackupPath("/shop/Stores.mdb", repairTime), QStringLiteral("/shop/Stores-backup-20260314-140509.mdb"));
+        QCOMPARE(repairBackupPath("/shop/Stores.mdb", repairTime),
+                 QStringLiteral("/shop/Stores-backup-20260314-140509.mdb"));
         TestFolder folder;
         folder.write("Stores-backup-20260314-140509.mdb", "taken");
         QCOMPARE(repairBackupPath(folder.filePath("Stores.mdb"), repairTime),
@@ -187,10 +189,14 @@ private Q_SLOTS:
     void filesThatAreNotStoresDatabases_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("missing") << "missing" << "does not exist";
-        QTest::newRow("Jet file") << "jet" << "Jet";
-        QTest::newRow("text file") << "text" << "not a stores database";
-        QTest::newRow("other SQLite file") << "sqlite" << "not a stores database";
+        QTest::newRow("missing") << "missing"
+                                 << "does not exist";
+        QTest::newRow("Jet file") << "jet"
+                                  << "Jet";
+        QTest::newRow("text file") << "text"
+                                   << "not a stores database";
+        QTest::newRow("other SQLite file") << "sqlite"
+                                           << "not a stores database";
     }
     void filesThatAreNotStoresDatabases() {
         QFETCH(QString, setup);

@@ -41,9 +41,8 @@ TableContent readTable(const QString& path, const QString& table) {
 
 // Rows come in the file's physical order; tests compare them in a fixed order.
 QList<QStringList> sorted(QList<QStringList> rows) {
-    std::sort(rows.begin(), rows.end(), [](const QStringList& a, const QStringList& b) {
-        return a.join(QChar(1)) < b.join(QChar(1));
-    });
+    std::sort(rows.begin(), rows.end(),
+              [](const QStringList& a, const QStringList& b) { return a.join(QChar(1)) < b.join(QChar(1)); });
     return rows;
 }
 
@@ -100,10 +99,9 @@ private Q_SLOTS:
         TestFolder folder;
         const TableContent t = readTable(folder.copyTestData("jet/testV1997.mdb"), "Table1");
         QCOMPARE(t.columns, (QStringList{"A", "B", "C", "D", "E", "F", "G", "H", "I"}));
-        QCOMPARE(sorted(t.texts),
-                 (QList<QStringList>{{"a", "b", "0", "0", "0", "0", "1981-12-12", "0", "False"},
-                                     {"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555", "1974-09-21",
-                                      "3.5", "True"}}));
+        QCOMPARE(sorted(t.texts), (QList<QStringList>{{"a", "b", "0", "0", "0", "0", "1981-12-12", "0", "False"},
+                                                      {"abcdefg", "hijklmnop", "2", "222", "333333333", "444.555",
+                                                       "1974-09-21", "3.5", "True"}}));
         const TableContent empty = readTable(folder.filePath("testV1997.mdb"), "Table2");
         QCOMPARE(empty.columns.size(), 89);
         QVERIFY(empty.values.isEmpty());
@@ -158,10 +156,9 @@ private Q_SLOTS:
     void datesBefore1900() {
         TestFolder folder;
         const TableContent t = readTable(folder.copyTestData("jet/oldDatesV2007.accdb"), "Table1");
-        QCOMPARE(sorted(t.texts), (QList<QStringList>{{"1", "1582-10-15"},
-                                                      {"2", "1582-10-14"},
-                                                      {"3", "1492-01-10"},
-                                                      {"4", "1392-01-10"}}));
+        QCOMPARE(
+            sorted(t.texts),
+            (QList<QStringList>{{"1", "1582-10-15"}, {"2", "1582-10-14"}, {"3", "1492-01-10"}, {"4", "1392-01-10"}}));
         QCOMPARE(t.values.first().at(1).typeId(), QMetaType::QDate);
     }
 
@@ -218,8 +215,8 @@ private Q_SLOTS:
 
         const TableContent items = readTable(path, "OrderItems");
         QCOMPARE(items.values.size(), 55);
-        QCOMPARE(items.texts.first(), (QStringList{"1001", "2026-11-02", "next week", "", "4", "0", "",
-                                                   "ENDMILL 11 Z4 TiAlN", "59.7"}));
+        QCOMPARE(items.texts.first(),
+                 (QStringList{"1001", "2026-11-02", "next week", "", "4", "0", "", "ENDMILL 11 Z4 TiAlN", "59.7"}));
         // NULL and empty text differ: ClockNo was never written, Comment was written empty.
         QVERIFY(items.values.first().at(3).isNull());
         QVERIFY(!items.values.first().at(6).isNull());
@@ -243,10 +240,14 @@ private Q_SLOTS:
     void filesThatCannotBeRead_data() {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("encrypted") << "encrypted" << "encrypted";
-        QTest::newRow("missing") << "missing" << "does not exist";
-        QTest::newRow("not a database") << "text" << "not a Jet";
-        QTest::newRow("empty file") << "empty" << "not a Jet";
+        QTest::newRow("encrypted") << "encrypted"
+                                   << "encrypted";
+        QTest::newRow("missing") << "missing"
+                                 << "does not exist";
+        QTest::newRow("not a database") << "text"
+                                        << "not a Jet";
+        QTest::newRow("empty file") << "empty"
+                                    << "not a Jet";
     }
     void filesThatCannotBeRead() {
         QFETCH(QString, setup);
