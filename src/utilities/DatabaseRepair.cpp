@@ -128,7 +128,7 @@ struct CopyResult {
     int firstErrorNumber = CorruptNumber;
 };
 
-CopyResult copyReadableRows(const QSqlDatabase& db, const TableShape& table) {
+CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb, const TableShape& table) {
     CopyResult result;
     if (table.columns.isEmpty())
         return result;
@@ -138,12 +138,12 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const TableShape& table) {
         quoted.append(quoteIdentifier(column));
         marks.append(QStringLiteral("?"));
     }
-    const QString select = QStringLiteral("SELECT rowid, %1 FROM main.%2 WHERE rowid >= ? ORDER BY rowid")
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid")
                                .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table.name));
     const QString insert =
-        QStringLiteral("INSERT INTO fresh.%1 (rowid, %2) VALUES (?, %3)")
+        QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?, %3)")
             .arg(quoteIdentifier(table.name), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    QSqlQuery writer(db);
+    QSqlQuery writer(freshDb);
     if (!writer.prepare(insert)) {
         result.firstError = writer.lastError().text();
         result.firstErrorNumber = errorNumber(writer.lastError());
@@ -253,37 +253,36 @@ Status rebuild(const QString& path, RepairReport& report) {
             if (!sql.isEmpty() && !create.exec(sql))
                 report.problems.append({errorNumber(create.lastError()), create.lastError().text()});
         }
-        fresh.close();
 
-        QSqlDatabase db = damaged.db();
-        QSqlQuery attach(db);
-        attach.prepare(QStringLiteral("ATTACH DATABASE ? AS fresh"));
-        attach.addBindValue(freshPath);
-        if (!attach.exec()) {
-            const QString error = attach.lastError().text();
-            damaged.close();
+        // Read from the damaged file in autocommit mode; write the fresh one in one transaction.
+        bool stored = false;
+        QString error;
+        {
+            QSqlDatabase from = damaged.db();
+            QSqlDatabase to = fresh.db();
+            to.transaction();
+            for (const TableShape& table : tables) {
+                const CopyResult copied = copyReadableRows(from, to, table);
+                summary.append(QStringLiteral("%1: %2").arg(table.name).arg(copied.copied));
+                if (copied.damagedParts > 0)
+                    report.problems.append(
+                        {copied.firstErrorNumber,
+                         QStringLiteral("Some records of the table %1 could not be read and are missing from the "
+                                        "repaired file: %2")
+                             .arg(table.name, copied.firstError)});
+            }
+            stored = to.commit();
+            if (!stored) {
+                error = to.lastError().text();
+                to.rollback();
+            }
+        }
+        damaged.close();
+        fresh.close();
+        if (!stored) {
             QFile::remove(freshPath);
             return Status::failure(error);
         }
-        db.transaction();
-        for (const TableShape& table : tables) {
-            const CopyResult copied = copyReadableRows(db, table);
-            summary.append(QStringLiteral("%1: %2").arg(table.name).arg(copied.copied));
-            if (copied.damagedParts > 0)
-                report.problems.append(
-                    {copied.firstErrorNumber,
-                     QStringLiteral("Some records of the table %1 could not be read and are missing from the "
-                                    "repaired file: %2")
-                         .arg(table.name, copied.firstError)});
-        }
-        if (!db.commit()) {
-            const QString error = db.lastError().text();
-            db.rollback();
-            damaged.close();
-            QFile::remove(freshPath);
-            return Status::failure(error);
-        }
-        QSqlQuery(db).exec(QStringLiteral("DETACH DATABASE fresh"));
     }
     if (Status replaced = replaceFile(freshPath, path); !replaced) {
         QFile::remove(freshPath);

@@ -29,9 +29,7 @@ template <typename T> T* child(QWidget* window, const char* name) {
 }
 
 QString makeStores(TestFolder& folder) {
-    const QString path = folder.filePath("Stores.mdb");
-    if (Status created = StoresDatabase::create(path); !created)
-        qFatal("%s", qPrintable(created.error()));
+    const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it, empty
     QSqlQuery insert(*StoresDatabase::connection(path));
     insert.exec("INSERT INTO IDFormat (FormatID, Word2, DescWord1) VALUES ('DRILL', '00.00', 'ID Family')");
     insert.exec("INSERT INTO IDFormat (FormatID, Word2, DescWord1) VALUES ('TAP', 'M0', 'ID Family, \"metric\"')");

@@ -36,8 +36,8 @@ class TestRepair : public QObject {
 private Q_SLOTS:
     void healthyStoresDatabase() {
         TestFolder folder;
-        const QString path = folder.filePath("Stores.mdb");
-        QVERIFY(StoresDatabase::create(path).ok());
+        const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it
+        QVERIFY(QFile::exists(path));
         registerModuleWindows(folder.context().windows());
         ToolStoreControlMenu menu(folder.context());
         StoresDatabaseRepair* window = showRepairWindow(folder, menu);
@@ -60,12 +60,14 @@ private Q_SLOTS:
         }
         QVERIFY(SettingsFile::replace(folder.filePath("StoresPos.ini"), {path}).ok());
         QVERIFY(StoresDatabase::closeFile(path).ok());
-        // Overwrite the body of the last page: the check finds the damage.
+        // Overwrite the second page (the root of a table) after its first byte: the check finds the damage.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
-        const qint64 size = file.size();
-        QVERIFY(file.seek(size - 4096 + 8));
-        QVERIFY(file.write(QByteArray(4096 - 8, '\x7f')) == 4096 - 8);
+        const QByteArray header = file.read(18);
+        const int pageSize = (static_cast<uchar>(header[16]) << 8) | static_cast<uchar>(header[17]);
+        QVERIFY(file.size() >= 2 * pageSize);
+        QVERIFY(file.seek(pageSize + 1));
+        QVERIFY(file.write(QByteArray(pageSize - 1, '\x7f')) == pageSize - 1);
         file.close();
 
         registerModuleWindows(folder.context().windows());
@@ -85,6 +87,7 @@ private Q_SLOTS:
 
     void missingFileChangesNothing() {
         TestFolder folder;
+        QVERIFY(QFile::remove(folder.filePath("Stores.mdb")));
         registerModuleWindows(folder.context().windows());
         ToolStoreControlMenu menu(folder.context());
         StoresDatabaseRepair* window = showRepairWindow(folder, menu);

@@ -25,11 +25,9 @@ QString toolDescription(int i) {
     return QStringLiteral("Tool %1 with a description long enough to fill the pages of the file").arg(i);
 }
 
-// A stores database with many tools (over many pages) and a few suppliers.
+// The folder's stores database with many tools (over many pages) and a few suppliers.
 QString makeStoresDatabase(TestFolder& folder) {
-    const QString path = folder.filePath("Stores.mdb");
-    if (Status created = StoresDatabase::create(path); !created)
-        qFatal("%s", qPrintable(created.error()));
+    const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it, empty
     const Status filled = StoresDatabase::inTransaction(path, "fill", [&]() -> Status {
         QSqlQuery insert(*StoresDatabase::connection(path));
         insert.prepare("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
@@ -203,6 +201,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         TestFolder folder;
         const QString path = folder.filePath("Stores.mdb");
+        QVERIFY(QFile::remove(path)); // the one the first start made
         if (setup == "jet") {
             folder.copyTestData("jet/StoresJet4.mdb", "Stores.mdb");
         } else if (setup == "text") {
