@@ -169,7 +169,7 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
         QSqlQuery reader(db);
         reader.setForwardOnly(true);
         bool failed = !reader.prepare(select);
-        qint64 last = from - 1;
+        qint64 last = 0;
         bool any = false;
         if (!failed) {
             reader.addBindValue(from);
@@ -193,6 +193,8 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
         ++result.damagedParts;
         // Step over the unreadable part: widen the step until reading works, then narrow it down to
         // the first rowid from which it does.
+        if (any && last == std::numeric_limits<qint64>::max())
+            return result;
         const qint64 start = any ? last + 1 : from;
         qint64 bad = start;
         qint64 step = 1;
@@ -210,8 +212,10 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
                 step = step > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max() : step * 2;
             }
         }
-        while (good - bad > 1) {
-            const qint64 middle = bad + (good - bad) / 2;
+        // The span between them can exceed the range of a signed number: work it out unsigned.
+        const auto span = [&] { return static_cast<quint64>(good) - static_cast<quint64>(bad); };
+        while (span() > 1) {
+            const auto middle = static_cast<qint64>(static_cast<quint64>(bad) + span() / 2);
             if (readableFrom(middle))
                 good = middle;
             else
