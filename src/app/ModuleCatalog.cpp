@@ -5,6 +5,8 @@
 #include "utilities/MarrowickHelp.h"
 #include "utilities/MarrowickHelpEdit.h"
 #include "utilities/SetStoresDatabasePath.h"
+#include "utilities/DatabaseEdit.h"
+#include "utilities/StoresDatabaseRepair.h"
 
 namespace Marrowick {
 
@@ -19,6 +21,8 @@ void registerModuleWindows(WindowManager& windows) {
     add<SetStoresDatabasePath>(windows, "SetStoresDatabasePath");
     add<MarrowickHelp>(windows, "MarrowickHelp");
     add<MarrowickHelpEdit>(windows, "MarrowickHelpEdit");
+    add<StoresDatabaseRepair>(windows, "StoresDatabaseRepair");
+    add<DatabaseEdit>(windows, "DatabaseEdit");
 }
 
 } // namespace Marrowick

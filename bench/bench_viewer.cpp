@@ -1,0 +1,101 @@
+// Table viewer benchmark: exports a 1,000,000-row, 9-column OrderItems table to CSV and compares the
+// time with the sqlite3 command-line shell's own CSV output of the same table, measured in the same
+// run; reports the peak resident memory before and after the export, and the time the grid's model
+// takes to open the table.
+
+#include "Bench.h"
+
+#include "utilities/EditableTableModel.h"
+#include "utilities/TableExport.h"
+#include "utilities/ViewedDatabase.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Marrowick;
+using namespace Marrowick::Bench;
+
+namespace {
+
+qint64 peakRssKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(viewer_export_csv) {
+    // OrderItems of 2000 order lists x 500 lines: 1,000,000 rows of 9 columns.
+    const QString path = orderItemsDatabase(OrderListCount);
+    const int rows = OrderListCount * LinesPerOrderList;
+    const QString ours = temporaryFolder() + QStringLiteral("/OrderItems.csv");
+    const QString theirs = temporaryFolder() + QStringLiteral("/OrderItems-sqlite3.csv");
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    std::printf("OrderItems: %d rows x 9 columns, file %.1f MB\n", rows, QFileInfo(path).size() / 1e6);
+
+    const Result<ViewedDatabase> viewed = ViewedDatabase::open(path);
+    if (!viewed)
+        qFatal("%s", qPrintable(viewed.error()));
+
+    // The grid's model opens the table without reading all of it.
+    {
+        QElapsedTimer timer;
+        timer.start();
+        EditableTableModel model(*viewed->connection());
+        model.setTable(QStringLiteral("OrderItems"));
+        model.select();
+        std::printf("open the grid on OrderItems: %.1f ms (%d rows fetched)\n", timer.nsecsElapsed() / 1e6,
+                    model.rowCount());
+    }
+
+    // Each side runs three times, in turns, so both find the file in the page cache; the best run counts.
+    double baselineMs = -1;
+    double exportMs = -1;
+    const qint64 hwmBefore = peakRssKb();
+    for (int round = 0; round < 3; ++round) {
+        if (!sqlite3.isEmpty()) {
+            QProcess shell;
+            shell.setStandardOutputFile(theirs);
+            QElapsedTimer timer;
+            timer.start();
+            shell.start(sqlite3, {QStringLiteral("-csv"), path, QStringLiteral("SELECT * FROM OrderItems;")});
+            shell.waitForFinished(-1);
+            const double ms = timer.nsecsElapsed() / 1e6;
+            baselineMs = baselineMs < 0 ? ms : std::min(baselineMs, ms);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        auto source = viewed->rows(QStringLiteral("OrderItems"));
+        if (!source)
+            qFatal("%s", qPrintable(source.error()));
+        const auto outcome = exportCsv(*source.value(), ours);
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (!outcome)
+            qFatal("%s", qPrintable(outcome.error()));
+        exportMs = exportMs < 0 ? ms : std::min(exportMs, ms);
+    }
+    const qint64 hwmAfter = peakRssKb();
+    report(
+        QStringLiteral("sqlite3 -csv of OrderItems (baseline, %1 MB)").arg(QFileInfo(theirs).size() / 1e6, 0, 'f', 1),
+        baselineMs);
+    report(QStringLiteral("CSV export of OrderItems (%1 MB)").arg(QFileInfo(ours).size() / 1e6, 0, 'f', 1), exportMs);
+    if (baselineMs > 0)
+        std::printf("ratio export / sqlite3 -csv: %.2f (at most 2)\n", exportMs / baselineMs);
+    std::printf("peak RSS (VmHWM) before the exports %lld kB, after %lld kB, growth %lld kB\n",
+                static_cast<long long>(hwmBefore), static_cast<long long>(hwmAfter),
+                static_cast<long long>(hwmAfter - hwmBefore));
+    QFile::remove(ours);
+    QFile::remove(theirs);
+}

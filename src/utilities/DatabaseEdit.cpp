@@ -1,0 +1,164 @@
+#include "utilities/DatabaseEdit.h"
+
+#include "app/HelpLabel.h"
+#include "ui_DatabaseEdit.h"
+#include "utilities/EditableTableModel.h"
+#include "utilities/JetTableModel.h"
+#include "utilities/TableExport.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QProgressDialog>
+#include <QSqlError>
+
+#include <algorithm>
+
+namespace Marrowick {
+
+namespace {
+
+const QString& transferTitle() {
+    static const QString title = QStringLiteral("Record data transfer");
+    return title;
+}
+
+} // namespace
+
+DatabaseEdit::DatabaseEdit(AppContext& context, QWidget* parent)
+    : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::DatabaseEdit>()) {
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("DatabaseEdit"));
+    setWindowTitle(QStringLiteral("Database Edit"));
+    HelpLabel::dress(m_ui->Help);
+    m_ui->lblHelp->setFrameShape(QFrame::Box);
+    m_ui->grdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Until the main menu presets it, the dialog offers the database files the viewer reads.
+    m_openRequest.filter = QStringLiteral("Database files|*.mdb;*.accdb;*.db;*.sqlite|All files|*");
+
+    connect(m_ui->cmdOpenDatabase, &QPushButton::clicked, this, &DatabaseEdit::cmdOpenDatabaseClicked);
+    connect(m_ui->lstTables, &QListWidget::itemClicked, this, &DatabaseEdit::lstTablesClicked);
+    connect(m_ui->cmdTransferData, &QPushButton::clicked, this, &DatabaseEdit::cmdTransferDataClicked);
+    connect(m_ui->Help, &HelpLabel::clicked, this, &DatabaseEdit::HelpClicked);
+}
+
+DatabaseEdit::~DatabaseEdit() {
+    clearGrid();
+}
+
+void DatabaseEdit::presetOpenDialog(const FileDialogRequest& request) {
+    m_openRequest.filter = request.filter;
+    m_openRequest.fileName = request.fileName;
+}
+
+void DatabaseEdit::cmdOpenDatabaseClicked() {
+    FileDialogRequest request = m_openRequest;
+    request.initialFolder = QString();
+    const QString path = services().fileDialogs->openFile(request);
+    if (path.isEmpty())
+        return;
+    m_openRequest.fileName = path;
+
+    Result<ViewedDatabase> opened = ViewedDatabase::open(path);
+    if (!opened) {
+        messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+        return;
+    }
+    clearGrid();
+    m_database = std::move(opened).value();
+    m_ui->lstTables->clear();
+    m_ui->lstTables->addItems(m_database->tables);
+    m_ui->lblReadOnly->setVisible(m_database->readOnly());
+}
+
+void DatabaseEdit::lstTablesClicked(QListWidgetItem* item) {
+    if (item && m_database)
+        showTable(item->text());
+}
+
+void DatabaseEdit::showTable(const QString& table) {
+    clearGrid();
+    if (m_database->kind == ViewedDatabase::Kind::Jet) {
+        auto model = JetTableModel::open(m_database->path, table, this);
+        if (!model) {
+            messageBox().inform(model.error(), QString(), MessageIcon::Warning);
+            return;
+        }
+        m_model = std::move(model).value().release();
+        m_ui->grdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    } else {
+        Result<QSqlDatabase> db = m_database->connection();
+        if (!db) {
+            messageBox().inform(db.error(), QString(), MessageIcon::Warning);
+            return;
+        }
+        auto* model = new EditableTableModel(*db, this);
+        model->setTable(table);
+        if (!model->select()) {
+            const QString error = QStringLiteral("The table %1 of %2 cannot be shown: %3")
+                                      .arg(table, m_database->path, model->lastError().text());
+            delete model;
+            messageBox().inform(error, QString(), MessageIcon::Warning);
+            return;
+        }
+        connect(model, &EditableTableModel::writeFailed, this,
+                [this](const QString& error) { messageBox().inform(error, QString(), MessageIcon::Warning); });
+        m_model = model;
+        m_ui->grdTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                        QAbstractItemView::AnyKeyPressed);
+    }
+    m_ui->grdTable->setModel(m_model);
+    m_shownTable = table;
+}
+
+void DatabaseEdit::clearGrid() {
+    m_ui->grdTable->setModel(nullptr);
+    delete m_model.data();
+    m_model = nullptr;
+    m_shownTable.clear();
+}
+
+void DatabaseEdit::cmdTransferDataClicked() {
+    if (!m_model || !m_database || m_model->rowCount() == 0) {
+        messageBox().inform(QStringLiteral("No Records to transfer"), transferTitle(), MessageIcon::Warning);
+        return;
+    }
+    FileDialogRequest request;
+    request.filter = QStringLiteral("*.csv |*.csv");
+    request.fileName = m_shownTable + QStringLiteral(".csv");
+    const QString path = services().fileDialogs->saveFile(request);
+    if (path.isEmpty())
+        return;
+
+    Result<std::unique_ptr<RowSource>> rows = m_database->rows(m_shownTable);
+    if (!rows) {
+        messageBox().inform(rows.error(), transferTitle(), MessageIcon::Warning);
+        return;
+    }
+    QProgressDialog progress(QStringLiteral("Writing the table %1 to %2").arg(m_shownTable, path),
+                             QStringLiteral("Cancel"), 0, 0, this);
+    progress.setWindowTitle(transferTitle());
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    const Result<ExportOutcome> outcome = exportCsv(*rows.value(), path, [&progress](qint64 done, qint64 expected) {
+        if (expected > 0)
+            progress.setMaximum(static_cast<int>(std::min<qint64>(expected, INT_MAX)));
+        progress.setValue(static_cast<int>(std::min<qint64>(done, progress.maximum())));
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (!outcome) {
+        messageBox().inform(outcome.error(), transferTitle(), MessageIcon::Warning);
+        return;
+    }
+    if (*outcome == ExportOutcome::NoRecords)
+        messageBox().inform(QStringLiteral("No Records to transfer"), transferTitle(), MessageIcon::Warning);
+}
+
+void DatabaseEdit::HelpClicked() {
+    const bool showDescription = m_ui->lblHelp->isHidden();
+    m_ui->lblHelp->setVisible(showDescription);
+    m_ui->lstTables->setVisible(!showDescription);
+}
+
+} // namespace Marrowick

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+#include "app/ToolStoreControlMenu.h"
+#include "utilities/ViewedDatabase.h"
+
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QAbstractItemModel;
+class QListWidgetItem;
+
+namespace Ui {
+class DatabaseEdit;
+}
+
+namespace Marrowick {
+
+// The table viewer: opens a database file (an SQLite stores database or any SQLite file, or a Jet
+// file read-only), lists its user tables, shows a chosen table in the grid and writes it to a
+// comma-separated file. Cells of an SQLite table can be changed in the grid; each change is stored
+// at once. It has no activation handler.
+class DatabaseEdit : public ModuleWindow, public OpenDialogPreset {
+    Q_OBJECT
+public:
+    explicit DatabaseEdit(AppContext& context, QWidget* parent = nullptr);
+    ~DatabaseEdit() override;
+
+    void presetOpenDialog(const FileDialogRequest& request) override;
+
+    // The table shown in the grid; empty when none.
+    const QString& shownTable() const { return m_shownTable; }
+
+private:
+    void cmdOpenDatabaseClicked();
+    void lstTablesClicked(QListWidgetItem* item);
+    void cmdTransferDataClicked();
+    void HelpClicked();
+
+    void showTable(const QString& table);
+    void clearGrid();
+
+    std::unique_ptr<Ui::DatabaseEdit> m_ui;
+    FileDialogRequest m_openRequest;
+    std::optional<ViewedDatabase> m_database;
+    QString m_shownTable;
+    QPointer<QAbstractItemModel> m_model;
+};
+
+} // namespace Marrowick

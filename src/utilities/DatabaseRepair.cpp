@@ -1,0 +1,404 @@
+#include "utilities/DatabaseRepair.h"
+
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <system_error>
+
+namespace Marrowick {
+
+namespace {
+
+// SQLite's result code for a damaged file ("database disk image is malformed").
+constexpr int CorruptNumber = 11;
+
+int errorNumber(const QSqlError& error) {
+    bool ok = false;
+    const int number = error.nativeErrorCode().toInt(&ok);
+    return ok ? number : CorruptNumber;
+}
+
+// A connection of the repair's own, closed and removed when it goes out of scope.
+class PrivateConnection {
+public:
+    explicit PrivateConnection(const QString& path)
+        : m_name(QStringLiteral("marrowick-repair-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        m_open = db.open();
+    }
+    ~PrivateConnection() { close(); }
+    PrivateConnection(const PrivateConnection&) = delete;
+    PrivateConnection& operator=(const PrivateConnection&) = delete;
+
+    bool isOpen() const { return m_open; }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QString openError() const { return db().lastError().text(); }
+    void close() {
+        if (m_name.isEmpty())
+            return;
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+        m_name.clear();
+    }
+
+private:
+    QString m_name;
+    bool m_open = false;
+};
+
+bool hasSqliteHeader(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+
+struct TableShape {
+    QString name;
+    QStringList columns;
+};
+
+// The tables to carry over into the rebuilt file, with the columns the damaged file holds where its
+// schema can still be read, else the columns of the stores schema.
+QList<TableShape> tablesToCarry(const QSqlDatabase& damaged, const QSqlDatabase& fresh, QStringList* extraTableSql) {
+    QList<TableShape> shapes;
+    std::set<QString> stores;
+    for (const Schema::TableSpec& spec : Schema::storesTables())
+        stores.insert(spec.name.toLower());
+
+    QSqlQuery master(damaged);
+    QStringList names;
+    if (master.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
+        while (master.next()) {
+            const QString name = master.value(0).toString();
+            names.append(name);
+            if (!stores.count(name.toLower()))
+                extraTableSql->append(master.value(1).toString());
+        }
+    }
+    for (const Schema::TableSpec& spec : Schema::storesTables()) {
+        if (!names.contains(spec.name, Qt::CaseInsensitive))
+            names.append(spec.name);
+    }
+    for (const QString& name : names) {
+        TableShape shape{name, {}};
+        QStringList damagedColumns;
+        QSqlQuery info(damaged);
+        if (info.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(name)))) {
+            while (info.next())
+                damagedColumns.append(info.value(1).toString());
+        }
+        if (damagedColumns.isEmpty()) {
+            if (const Schema::TableSpec* spec = Schema::table(name)) {
+                for (const Schema::FieldSpec& field : spec->fields)
+                    damagedColumns.append(field.name);
+            }
+        }
+        const QSqlRecord freshColumns = fresh.record(name);
+        for (const QString& column : damagedColumns) {
+            if (freshColumns.isEmpty() || freshColumns.contains(column))
+                shape.columns.append(column);
+        }
+        shapes.append(shape);
+    }
+    return shapes;
+}
+
+// Copies the rows of one table that can be read, in rowid order. Where a part of the table cannot
+// be read, the scan looks for the first rowid after it from which reading works again.
+struct CopyResult {
+    qint64 copied = 0;
+    int damagedParts = 0;
+    QString firstError;
+    int firstErrorNumber = CorruptNumber;
+};
+
+CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb, const TableShape& table) {
+    CopyResult result;
+    if (table.columns.isEmpty())
+        return result;
+    QStringList quoted;
+    QStringList marks;
+    for (const QString& column : table.columns) {
+        quoted.append(quoteIdentifier(column));
+        marks.append(QStringLiteral("?"));
+    }
+    const QString select = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid >= ? ORDER BY rowid")
+                               .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(table.name));
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?, %3)")
+            .arg(quoteIdentifier(table.name), quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    QSqlQuery writer(freshDb);
+    if (!writer.prepare(insert)) {
+        result.firstError = writer.lastError().text();
+        result.firstErrorNumber = errorNumber(writer.lastError());
+        ++result.damagedParts;
+        return result;
+    }
+
+    // Whether a scan starting at from reads its first row (or finds the end) without error.
+    const auto readableFrom = [&](qint64 from) {
+        QSqlQuery probe(db);
+        probe.setForwardOnly(true);
+        if (!probe.prepare(select + QStringLiteral(" LIMIT 1")))
+            return false;
+        probe.addBindValue(from);
+        if (!probe.exec())
+            return false;
+        probe.next();
+        return !probe.lastError().isValid();
+    };
+
+    qint64 from = std::numeric_limits<qint64>::min();
+    while (true) {
+        QSqlQuery reader(db);
+        reader.setForwardOnly(true);
+        bool failed = !reader.prepare(select);
+        qint64 last = 0;
+        bool any = false;
+        if (!failed) {
+            reader.addBindValue(from);
+            failed = !reader.exec();
+        }
+        while (!failed && reader.next()) {
+            last = reader.value(0).toLongLong();
+            any = true;
+            for (int c = 0; c <= table.columns.size(); ++c)
+                writer.bindValue(c, reader.value(c));
+            if (writer.exec())
+                ++result.copied;
+        }
+        if (!failed && !reader.lastError().isValid())
+            return result; // the end of the table
+        const QSqlError error = reader.lastError();
+        if (result.firstError.isEmpty()) {
+            result.firstError = error.text();
+            result.firstErrorNumber = errorNumber(error);
+        }
+        ++result.damagedParts;
+        // Step over the unreadable part: widen the step until reading works, then narrow it down to
+        // the first rowid from which it does.
+        if (any && last == std::numeric_limits<qint64>::max())
+            return result;
+        const qint64 start = any ? last + 1 : from;
+        qint64 bad = start;
+        qint64 step = 1;
+        qint64 good = 0;
+        bool found = false;
+        while (!found) {
+            if (bad > std::numeric_limits<qint64>::max() - step)
+                return result; // nothing readable after it
+            const qint64 candidate = bad + step;
+            if (readableFrom(candidate)) {
+                good = candidate;
+                found = true;
+            } else {
+                bad = candidate;
+                step = step > std::numeric_limits<qint64>::max() / 2 ? std::numeric_limits<qint64>::max() : step * 2;
+            }
+        }
+        // The span between them can exceed the range of a signed number: work it out unsigned.
+        const auto span = [&] { return static_cast<quint64>(good) - static_cast<quint64>(bad); };
+        while (span() > 1) {
+            const auto middle = static_cast<qint64>(static_cast<quint64>(bad) + span() / 2);
+            if (readableFrom(middle))
+                good = middle;
+            else
+                bad = middle;
+        }
+        from = good;
+    }
+}
+
+Status replaceFile(const QString& from, const QString& to) {
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
+    if (error)
+        return Status::failure(QString::fromStdString(error.message()));
+    return Status::success();
+}
+
+// Builds a fresh stores database beside path from what can be read of it, and puts it in place.
+Status rebuild(const QString& path, RepairReport& report) {
+    const QString freshPath = path + QStringLiteral(".rebuilt");
+    QFile::remove(freshPath);
+    QFile::remove(freshPath + QStringLiteral("-journal"));
+    if (Status created = StoresDatabase::create(freshPath); !created)
+        return created;
+    (void)StoresDatabase::closeFile(freshPath);
+
+    QStringList summary;
+    {
+        PrivateConnection damaged(path);
+        PrivateConnection fresh(freshPath);
+        if (!damaged.isOpen() || !fresh.isOpen()) {
+            QFile::remove(freshPath);
+            return Status::failure(damaged.isOpen() ? fresh.openError() : damaged.openError());
+        }
+        QStringList extraTables;
+        const QList<TableShape> tables = tablesToCarry(damaged.db(), fresh.db(), &extraTables);
+        for (const QString& sql : extraTables) {
+            QSqlQuery create(fresh.db());
+            if (!sql.isEmpty() && !create.exec(sql))
+                report.problems.append({errorNumber(create.lastError()), create.lastError().text()});
+        }
+
+        // Read from the damaged file in autocommit mode; write the fresh one in one transaction.
+        bool stored = false;
+        QString error;
+        {
+            QSqlDatabase from = damaged.db();
+            QSqlDatabase to = fresh.db();
+            to.transaction();
+            for (const TableShape& table : tables) {
+                const CopyResult copied = copyReadableRows(from, to, table);
+                summary.append(QStringLiteral("%1: %2").arg(table.name).arg(copied.copied));
+                if (copied.damagedParts > 0)
+                    report.problems.append(
+                        {copied.firstErrorNumber,
+                         QStringLiteral("Some records of the table %1 could not be read and are missing from the "
+                                        "repaired file: %2")
+                             .arg(table.name, copied.firstError)});
+            }
+            stored = to.commit();
+            if (!stored) {
+                error = to.lastError().text();
+                to.rollback();
+            }
+        }
+        damaged.close();
+        fresh.close();
+        if (!stored) {
+            QFile::remove(freshPath);
+            return Status::failure(error);
+        }
+    }
+    if (Status replaced = replaceFile(freshPath, path); !replaced) {
+        QFile::remove(freshPath);
+        return replaced;
+    }
+    // A journal left beside the damaged file belongs to it, not to the rebuilt one.
+    QFile::remove(path + QStringLiteral("-journal"));
+    report.rebuilt = true;
+    report.problems.append(
+        {CorruptNumber, QStringLiteral("The database was rebuilt from the records that could still be read (%1). "
+                                       "The damaged file is kept as %2.")
+                            .arg(summary.join(QStringLiteral(", ")), report.backupPath)});
+    return Status::success();
+}
+
+} // namespace
+
+QString repairBackupPath(const QString& path, const QDateTime& now) {
+    const QFileInfo info(path);
+    const QString stamp = now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    const QDir folder = info.absoluteDir();
+    QString candidate = folder.filePath(QStringLiteral("%1-backup-%2%3").arg(info.completeBaseName(), stamp, suffix));
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate =
+            folder.filePath(QStringLiteral("%1-backup-%2-%3%4").arg(info.completeBaseName(), stamp).arg(n).arg(suffix));
+    return candidate;
+}
+
+Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& now) {
+    using R = Result<RepairReport>;
+    const QFileInfo info(path);
+    if (!info.exists())
+        return R::failure(QStringLiteral("The stores database %1 does not exist. Nothing was repaired.").arg(path));
+    if (!info.isFile())
+        return R::failure(QStringLiteral("%1 is not a file. Nothing was repaired.").arg(path));
+    if (StoresDatabase::isJetFile(path))
+        return R::failure(QStringLiteral("%1 is a Jet (Access) database file, not a stores database of this program. "
+                                         "Nothing was repaired.")
+                              .arg(path));
+    if (!hasSqliteHeader(path))
+        return R::failure(
+            QStringLiteral("%1 is not a stores database of this program. Nothing was repaired.").arg(path));
+
+    // Every cursor on the file stores its edits and lets go of the file before it is copied or replaced.
+    if (Status closed = StoresDatabase::closeFile(path); !closed)
+        return R::failure(
+            QStringLiteral("The stores database %1 cannot be repaired now: %2").arg(path, closed.error()));
+
+    RepairReport report;
+    {
+        PrivateConnection check(path);
+        if (!check.isOpen())
+            return R::failure(
+                QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, check.openError()));
+        // A readable schema must hold the stores tables; an unreadable one is damage to repair.
+        QSqlQuery master(check.db());
+        if (master.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+            QStringList names;
+            while (master.next())
+                names.append(master.value(0).toString());
+            if (!master.lastError().isValid()) {
+                for (const Schema::TableSpec& spec : Schema::storesTables()) {
+                    if (!names.contains(spec.name, Qt::CaseInsensitive))
+                        return R::failure(QStringLiteral("%1 is not a stores database of this program: it has no "
+                                                         "table %2. Nothing was repaired.")
+                                              .arg(path, spec.name));
+                }
+            }
+        }
+        check.close();
+
+        report.backupPath = repairBackupPath(path, now);
+        if (!QFile::copy(path, report.backupPath))
+            return R::failure(QStringLiteral("The backup copy %1 of the stores database cannot be made. Nothing was "
+                                             "repaired.")
+                                  .arg(report.backupPath));
+        if (QFileInfo::exists(path + QStringLiteral("-journal")))
+            QFile::copy(path + QStringLiteral("-journal"), report.backupPath + QStringLiteral("-journal"));
+
+        PrivateConnection integrity(path);
+        QSqlQuery checked(integrity.db());
+        checked.setForwardOnly(true);
+        if (!integrity.isOpen()) {
+            report.problems.append({CorruptNumber, integrity.openError()});
+        } else if (!checked.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxReportedProblems))) {
+            report.problems.append({errorNumber(checked.lastError()), checked.lastError().text()});
+        } else {
+            while (checked.next()) {
+                const QString line = checked.value(0).toString();
+                if (line != QLatin1String("ok"))
+                    report.problems.append({CorruptNumber, line});
+            }
+            if (checked.lastError().isValid())
+                report.problems.append({errorNumber(checked.lastError()), checked.lastError().text()});
+        }
+    }
+
+    if (!report.problems.isEmpty()) {
+        if (Status rebuilt = rebuild(path, report); !rebuilt)
+            report.problems.append({CorruptNumber, QStringLiteral("The database could not be rebuilt: %1. The file "
+                                                                  "was left as it was.")
+                                                       .arg(rebuilt.error())});
+    }
+
+    PrivateConnection compact(path);
+    QSqlQuery vacuum(compact.db());
+    if (!compact.isOpen())
+        report.problems.append({CorruptNumber, compact.openError()});
+    else if (!vacuum.exec(QStringLiteral("VACUUM")))
+        report.problems.append({errorNumber(vacuum.lastError()), vacuum.lastError().text()});
+    return report;
+}
+
+} // namespace Marrowick

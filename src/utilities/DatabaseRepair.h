@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace Marrowick {
+
+// One problem the repair reports: the engine's error number and its description.
+struct RepairProblem {
+    int number = 0;
+    QString description;
+};
+
+struct RepairReport {
+    QString backupPath;            // the copy of the file as it was before the repair
+    QList<RepairProblem> problems; // what the integrity check found, then what the rebuild could not mend
+    bool rebuilt = false;          // the file was damaged and has been rebuilt from what could be read
+};
+
+// The repair of the stores database at path:
+// 1. a missing file, or a file that is not a stores database of this program (a Jet file, another
+//    SQLite file, anything else), fails with a message naming it, and nothing is changed;
+// 2. every cursor and the shared connection on the file are closed (cursors store their pending edits
+//    first and reopen at their next refresh);
+// 3. a backup copy is made beside the file, named after it with the date and time of now;
+// 4. the engine's integrity check runs; when it finds damage, a fresh file with the stores schema is
+//    filled with every record that can still be read (in stored order) and put in place of the file;
+// 5. the file is compacted.
+// The problems of the check (at most MaxReportedProblems) come back in the report.
+Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& now);
+
+inline constexpr int MaxReportedProblems = 10;
+
+// The backup name: "Stores.mdb" repaired on 14 March 2026 at 14:05:09 gives
+// "Stores-backup-20260314-140509.mdb" in the same folder ("-2", "-3"... when that name is taken).
+QString repairBackupPath(const QString& path, const QDateTime& now);
+
+} // namespace Marrowick

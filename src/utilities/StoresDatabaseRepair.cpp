@@ -1,0 +1,56 @@
+#include "utilities/StoresDatabaseRepair.h"
+
+#include "app/HelpLabel.h"
+#include "ui_StoresDatabaseRepair.h"
+#include "utilities/DatabaseRepair.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace Marrowick {
+
+StoresDatabaseRepair::StoresDatabaseRepair(AppContext& context, QWidget* parent)
+    : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::StoresDatabaseRepair>()) {
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("StoresDatabaseRepair"));
+    setWindowTitle(QStringLiteral("Repair DataBases"));
+    m_ui->txtDatabase->hide();
+    connect(m_ui->cmdActionRepair, &QPushButton::clicked, this, &StoresDatabaseRepair::cmdActionRepairClicked);
+    addHelpLabel(QStringLiteral("** Repair Databases **"));
+}
+
+StoresDatabaseRepair::~StoresDatabaseRepair() = default;
+
+void StoresDatabaseRepair::windowActivated() {
+    Result<QString> path = context().folder().databasePath();
+    if (!path) {
+        m_ui->txtDatabase->clear();
+        messageBox().inform(path.error(), QString(), MessageIcon::Warning);
+        return;
+    }
+    m_ui->txtDatabase->setText(*path);
+}
+
+void StoresDatabaseRepair::cmdActionRepairClicked() {
+    const QString path = m_ui->txtDatabase->text();
+    if (path.isEmpty()) {
+        messageBox().inform(QStringLiteral("No stores database is named in StoresPos.ini. Nothing was repaired."),
+                            QString(), MessageIcon::Warning);
+        return;
+    }
+    const QDateTime now(services().clock->today(), services().clock->now());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Result<RepairReport> report = repairStoresDatabase(path, now);
+    QApplication::restoreOverrideCursor();
+    if (!report) {
+        messageBox().inform(report.error(), QString(), MessageIcon::Warning);
+        return;
+    }
+    messageBox().inform(path + QStringLiteral(" End of repair procedure!"));
+    for (const RepairProblem& problem : report->problems) {
+        messageBox().inform(
+            QStringLiteral("Repair unsuccessful!\rError number: %1\r%2").arg(problem.number).arg(problem.description));
+    }
+}
+
+} // namespace Marrowick

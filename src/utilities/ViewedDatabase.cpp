@@ -1,0 +1,109 @@
+#include "utilities/ViewedDatabase.h"
+
+#include "db/StoresDatabase.h"
+#include "utilities/CellText.h"
+#include "utilities/JetReader.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Marrowick {
+
+namespace {
+
+class SqlRowSource final : public RowSource {
+public:
+    SqlRowSource(const QSqlDatabase& db, QString table) : m_query(db), m_table(std::move(table)) {}
+
+    Status start() {
+        m_query.setForwardOnly(true);
+        if (!m_query.exec(QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(m_table))))
+            return failure();
+        m_columns = m_query.record().count();
+        return Status::success();
+    }
+    int columnCount() const override { return m_columns; }
+    qint64 expectedRows() const override { return m_expected; }
+    bool next() override { return m_query.next(); }
+    QString text(int column) const override { return cellText(m_query.value(column)); }
+    Status status() const override { return m_query.lastError().isValid() ? failure() : Status::success(); }
+
+    qint64 m_expected = -1;
+
+private:
+    Status failure() const {
+        return Status::failure(
+            QStringLiteral("the table %1 cannot be read: %2").arg(m_table, m_query.lastError().text()));
+    }
+
+    QSqlQuery m_query;
+    QString m_table;
+    int m_columns = 0;
+};
+
+} // namespace
+
+Result<QStringList> sqliteUserTables(const QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+        return Result<QStringList>::failure(
+            QStringLiteral("The tables of %1 cannot be read: %2").arg(db.databaseName(), query.lastError().text()));
+    QStringList names;
+    while (query.next())
+        names.append(query.value(0).toString());
+    sortTableNames(names);
+    return names;
+}
+
+Result<std::unique_ptr<RowSource>> sqlRowSource(const QSqlDatabase& db, const QString& table) {
+    using R = Result<std::unique_ptr<RowSource>>;
+    auto source = std::make_unique<SqlRowSource>(db, table);
+    {
+        // For the progress bar only; a table that cannot be counted still exports.
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(table))) && count.next())
+            source->m_expected = count.value(0).toLongLong();
+    }
+    if (Status started = source->start(); !started)
+        return R::failure(QStringLiteral("%1 (%2)").arg(started.error(), db.databaseName()));
+    return R(std::move(source));
+}
+
+Result<ViewedDatabase> ViewedDatabase::open(const QString& path) {
+    ViewedDatabase viewed;
+    viewed.path = path;
+    if (StoresDatabase::isJetFile(path)) {
+        viewed.kind = Kind::Jet;
+        Result<QStringList> tables = Jet::userTables(path);
+        if (!tables)
+            return tables.status();
+        viewed.tables = *tables;
+        return viewed;
+    }
+    viewed.kind = Kind::Sqlite;
+    Result<QSqlDatabase> db = viewed.connection();
+    if (!db)
+        return db.status();
+    Result<QStringList> tables = sqliteUserTables(*db);
+    if (!tables)
+        return tables.status();
+    viewed.tables = *tables;
+    return viewed;
+}
+
+Result<QSqlDatabase> ViewedDatabase::connection() const {
+    return StoresDatabase::connection(path, StoresDatabase::Check::AnySqlite);
+}
+
+Result<std::unique_ptr<RowSource>> ViewedDatabase::rows(const QString& table) const {
+    if (kind == Kind::Jet)
+        return jetRowSource(path, table);
+    Result<QSqlDatabase> db = connection();
+    if (!db)
+        return db.status();
+    return sqlRowSource(*db, table);
+}
+
+} // namespace Marrowick

@@ -1,0 +1,244 @@
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+#include "support/TestFolder.h"
+#include "utilities/DatabaseRepair.h"
+#include "utilities/ViewedDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace Marrowick;
+using namespace Marrowick::Testing;
+
+namespace {
+
+const QDateTime repairTime(QDate(2026, 3, 14), QTime(14, 5, 9));
+constexpr int ToolCount = 3000;
+
+QString toolDescription(int i) {
+    return QStringLiteral("Tool %1 with a description long enough to fill the pages of the file").arg(i);
+}
+
+// The folder's stores database with many tools (over many pages) and a few suppliers.
+QString makeStoresDatabase(TestFolder& folder) {
+    const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it, empty
+    const Status filled = StoresDatabase::inTransaction(path, "fill", [&]() -> Status {
+        QSqlQuery insert(*StoresDatabase::connection(path));
+        insert.prepare("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
+                       "VALUES (?, ?, ?, ?, ?)");
+        for (int i = 0; i < ToolCount; ++i) {
+            insert.addBindValue(QStringLiteral("T%1").arg(i, 5, 10, QLatin1Char('0')));
+            insert.addBindValue(toolDescription(i));
+            insert.addBindValue("2.5");
+            insert.addBindValue(QString::number(i));
+            insert.addBindValue("0");
+            if (!insert.exec())
+                return Status::failure(insert.lastError().text());
+        }
+        QSqlQuery supplier(*StoresDatabase::connection(path));
+        for (int i = 0; i < 5; ++i) {
+            if (!supplier.exec(
+                    QStringLiteral("INSERT INTO Supplier (SupplierID, AddressLine1) VALUES ('S%1', 'Supplier %1')")
+                        .arg(i)))
+                return Status::failure(supplier.lastError().text());
+        }
+        return Status::success();
+    });
+    if (!filled)
+        qFatal("%s", qPrintable(filled.error()));
+    if (Status closed = StoresDatabase::closeFile(path); !closed)
+        qFatal("%s", qPrintable(closed.error()));
+    return path;
+}
+
+// Overwrites the body of one table leaf page that holds the given text.
+bool damagePageHolding(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    int pageSize = (static_cast<uchar>(bytes[16]) << 8) | static_cast<uchar>(bytes[17]);
+    if (pageSize == 1)
+        pageSize = 65536;
+    for (qsizetype page = pageSize; page + pageSize <= bytes.size(); page += pageSize) {
+        if (static_cast<uchar>(bytes[page]) != 0x0D)
+            continue; // not a table leaf
+        if (bytes.mid(page, pageSize).indexOf(text) < 0)
+            continue;
+        for (qsizetype i = page + 1; i < page + pageSize; ++i)
+            bytes[i] = static_cast<char>(0xA5 ^ (i & 0xff));
+        file.seek(0);
+        return file.write(bytes) == bytes.size();
+    }
+    return false;
+}
+
+QList<QStringList> rows(const QString& path, const QString& sql) {
+    QList<QStringList> result;
+    const QString name = "inspect";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        db.open();
+        QSqlQuery query(db);
+        query.exec(sql);
+        while (query.next()) {
+            QStringList row;
+            for (int c = 0; c < query.record().count(); ++c)
+                row.append(query.value(c).toString());
+            result.append(row);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+QStringList folderFiles(const TestFolder& folder) {
+    return QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestDatabaseRepair : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void backupName() {
+        QCOMPARE(repairBackupPath("/shop/Stores.mdb", repairTime),
+                 QStringLiteral("/shop/Stores-backup-20260314-140509.mdb"));
+        TestFolder folder;
+        folder.write("Stores-backup-20260314-140509.mdb", "taken");
+        QCOMPARE(repairBackupPath(folder.filePath("Stores.mdb"), repairTime),
+                 folder.filePath("Stores-backup-20260314-140509-2.mdb"));
+    }
+
+    void healthyFile() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        const QByteArray before = folder.read("Stores.mdb");
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY2(report.ok(), qPrintable(report.error()));
+        QVERIFY(report->problems.isEmpty());
+        QVERIFY(!report->rebuilt);
+        QCOMPARE(report->backupPath, folder.filePath("Stores-backup-20260314-140509.mdb"));
+        QCOMPARE(folder.read("Stores-backup-20260314-140509.mdb"), before);
+        QCOMPARE(rows(path, "SELECT count(*) FROM Tools"), (QList<QStringList>{{"3000"}}));
+        QCOMPARE(rows(path, "PRAGMA integrity_check"), (QList<QStringList>{{"ok"}}));
+        QVERIFY(StoresDatabase::connection(path).ok()); // still a stores database the program opens
+    }
+
+    void damagedFileKeepsWhatCanBeRead() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        QVERIFY(damagePageHolding(path, "Tool 1500 with"));
+        const QByteArray damaged = folder.read("Stores.mdb");
+
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY2(report.ok(), qPrintable(report.error()));
+        QVERIFY(report->rebuilt);
+        QVERIFY(report->problems.size() >= 2);
+        QVERIFY(report->problems.size() <= MaxReportedProblems + 3);
+        for (const RepairProblem& problem : report->problems) {
+            QVERIFY(problem.number > 0);
+            QVERIFY(!problem.description.isEmpty());
+        }
+        QVERIFY(report->problems.last().description.contains(report->backupPath));
+        QCOMPARE(folder.read("Stores-backup-20260314-140509.mdb"), damaged);
+
+        // The repaired file is sound, holds the stores tables and every record off the damaged page.
+        QCOMPARE(rows(path, "PRAGMA integrity_check"), (QList<QStringList>{{"ok"}}));
+        const QList<QStringList> tools = rows(path, "SELECT PartRef, Description, Quantity FROM Tools ORDER BY rowid");
+        QVERIFY2(tools.size() > ToolCount - 100 && tools.size() < ToolCount, qPrintable(QString::number(tools.size())));
+        QCOMPARE(tools.first().at(0), QStringLiteral("T00000"));
+        QCOMPARE(tools.last().at(0), QStringLiteral("T02999"));
+        for (const QStringList& tool : tools) {
+            const int i = tool.at(0).mid(1).toInt();
+            QCOMPARE(tool.at(1), toolDescription(i));
+            QCOMPARE(tool.at(2).toDouble(), double(i));
+        }
+        QVERIFY(!std::any_of(tools.begin(), tools.end(), [](const QStringList& t) { return t.at(0) == "T01500"; }));
+        QCOMPARE(rows(path, "SELECT count(*) FROM Supplier"), (QList<QStringList>{{"5"}}));
+        QVERIFY(StoresDatabase::connection(path).ok());
+        const Result<ViewedDatabase> viewed = ViewedDatabase::open(path);
+        QVERIFY(viewed.ok());
+        QCOMPARE(viewed->tables, (QStringList{"IDFormat", "OrderItems", "Supplier", "Tools"}));
+        QVERIFY(!folderFiles(folder).contains("Stores.mdb.rebuilt"));
+    }
+
+    void openCursorsStoreTheirEditsAndReopen() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        TableCursor tools("Tools");
+        tools.setDatabaseName(path);
+        QVERIFY(tools.refresh().ok());
+        tools.setText("Description", "changed before the repair");
+        QVERIFY(repairStoresDatabase(path, repairTime).ok());
+        QVERIFY(tools.refresh().ok());
+        QCOMPARE(tools.text("Description"), QStringLiteral("changed before the repair"));
+        QCOMPARE(tools.text("PartRef"), QStringLiteral("T00000"));
+    }
+
+    void filesThatAreNotStoresDatabases_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing") << "missing"
+                                 << "does not exist";
+        QTest::newRow("Jet file") << "jet"
+                                  << "Jet";
+        QTest::newRow("text file") << "text"
+                                   << "not a stores database";
+        QTest::newRow("other SQLite file") << "sqlite"
+                                           << "not a stores database";
+    }
+    void filesThatAreNotStoresDatabases() {
+        QFETCH(QString, setup);
+        QFETCH(QString, expected);
+        TestFolder folder;
+        const QString path = folder.filePath("Stores.mdb");
+        QVERIFY(QFile::remove(path)); // the one the first start made
+        if (setup == "jet") {
+            folder.copyTestData("jet/StoresJet4.mdb", "Stores.mdb");
+        } else if (setup == "text") {
+            folder.write("Stores.mdb", "PartRef,Description\r\n");
+        } else if (setup == "sqlite") {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("CREATE TABLE Recipes (Name TEXT)"));
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase("other");
+        }
+        const QStringList filesBefore = folderFiles(folder);
+        const QByteArray bytesBefore = folder.read("Stores.mdb");
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY(!report.ok());
+        QVERIFY2(report.error().contains(expected), qPrintable(report.error()));
+        QVERIFY(report.error().contains(path));
+        QCOMPARE(folderFiles(folder), filesBefore);
+        QCOMPARE(folder.read("Stores.mdb"), bytesBefore);
+    }
+
+    void storesTablesOfTheViewer() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        const Result<ViewedDatabase> viewed = ViewedDatabase::open(path);
+        QVERIFY2(viewed.ok(), qPrintable(viewed.error()));
+        QCOMPARE(viewed->kind, ViewedDatabase::Kind::Sqlite);
+        QCOMPARE(viewed->tables, (QStringList{"IDFormat", "OrderItems", "Supplier", "Tools"}));
+        const Result<ViewedDatabase> jet = ViewedDatabase::open(folder.copyTestData("jet/StoresJet4.mdb"));
+        QVERIFY2(jet.ok(), qPrintable(jet.error()));
+        QCOMPARE(jet->kind, ViewedDatabase::Kind::Jet);
+        QCOMPARE(jet->tables, viewed->tables);
+        QVERIFY(!ViewedDatabase::open(folder.filePath("none.db")).ok());
+    }
+};
+
+QTEST_MAIN(TestDatabaseRepair)
+#include "TestDatabaseRepair.moc"
