@@ -1,6 +1,7 @@
 #include "app/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "suppliers/SupplierDetail.h"
 
 namespace Marrowick {
 
@@ -12,6 +13,7 @@ static void add(WindowManager& windows, const char* className) {
 void registerModuleWindows(WindowManager& windows) {
     // Each module window is added here as it becomes part of the program.
     (void)windows;
+    add<SupplierDetail>(windows, "SupplierDetail");
 }
 
 } // namespace Marrowick
