@@ -3,23 +3,22 @@
 #include "db/BoundField.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
+#include "suppliers/SupplierListModel.h"
 #include "ui_SupplierDetail.h"
 
-#include <QPointer>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 
 namespace Marrowick {
 
 namespace Field = Schema::Supplier;
 
-// Where each list entry keeps the ID of its supplier.
-static constexpr int SupplierIdRole = Qt::UserRole;
+static constexpr int SupplierIdRole = SupplierListModel::SupplierIdRole;
 
 SupplierDetail::SupplierDetail(AppContext& context, QWidget* parent)
     : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::SupplierDetail>()),
-      m_suppliers(new TableCursor(QString::fromLatin1(Field::Table), this)) {
+      m_suppliers(new TableCursor(QString::fromLatin1(Field::Table), this)), m_supplierList(new SupplierListModel(this)) {
     m_ui->setupUi(this);
+    m_ui->lstSuppliers->setModel(m_supplierList);
     setObjectName(QStringLiteral("SupplierDetail"));
     m_suppliers->setObjectName(QStringLiteral("datSuppliers"));
 
@@ -48,8 +47,7 @@ Status SupplierDetail::storePendingEdits() {
 }
 
 void SupplierDetail::windowActivated() {
-    m_ui->lstSuppliers->clear();
-    m_ui->lstSuppliers->clearEditText();
+    showSupplierEntries({});
 
     if (Status opened = openSuppliers(); !opened) {
         messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
@@ -96,21 +94,9 @@ Result<QList<SupplierListEntry>> SupplierDetail::readSupplierEntries() {
 }
 
 void SupplierDetail::showSupplierEntries(const QList<SupplierListEntry>& entries) {
-    QList<SupplierListEntry> sorted = entries;
-    SupplierEntries::sortEntries(sorted);
-
-    // The sorted list is built away from the drop-down and handed over in one go: inserting entries one
-    // by one into a sorted list costs a search and a view update per entry.
-    auto* model = new QStandardItemModel(int(sorted.size()), 1, m_ui->lstSuppliers);
-    for (int row = 0; row < sorted.size(); ++row) {
-        auto* item = new QStandardItem(sorted[row].text);
-        item->setData(sorted[row].supplierId, SupplierIdRole);
-        model->setItem(row, 0, item);
-    }
-    QPointer<QAbstractItemModel> previous = m_ui->lstSuppliers->model();
-    m_ui->lstSuppliers->setModel(model);
-    if (previous && previous->parent() == m_ui->lstSuppliers)
-        delete previous.data();
+    // Sorted once and handed over in one go: a sorted drop-down filled entry by entry is slow with
+    // thousands of suppliers.
+    m_supplierList->setEntries(entries);
     // Entries are listed, none is chosen.
     m_ui->lstSuppliers->setCurrentIndex(-1);
     m_ui->lstSuppliers->clearEditText();

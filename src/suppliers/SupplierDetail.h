@@ -11,6 +11,7 @@ class SupplierDetail;
 
 namespace Marrowick {
 
+class SupplierListModel;
 class TableCursor;
 
 // The supplier address book: one supplier's group, company name, address, telephone and fax, bound to
@@ -41,6 +42,7 @@ private:
 
     std::unique_ptr<Ui::SupplierDetail> m_ui;
     TableCursor* m_suppliers;
+    SupplierListModel* m_supplierList;
 };
 
 } // namespace Marrowick

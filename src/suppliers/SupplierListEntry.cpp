@@ -1,6 +1,7 @@
 #include "suppliers/SupplierListEntry.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Marrowick::SupplierEntries {
 
@@ -25,13 +26,28 @@ QList<SupplierListEntry> entriesOf(const QString& supplierId, const QString& gro
 }
 
 void sortEntries(QList<SupplierListEntry>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const SupplierListEntry& a, const SupplierListEntry& b) {
-        if (int byText = a.text.compare(b.text, Qt::CaseInsensitive); byText != 0)
+    // Each text is case-folded once, so the sort compares plain strings instead of folding both
+    // sides of every comparison.
+    struct Keyed {
+        QString folded;
+        const SupplierListEntry* entry;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(entries.size()));
+    for (const SupplierListEntry& entry : entries)
+        keyed.push_back({entry.text.toCaseFolded(), &entry});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (int byText = QString::compare(a.folded, b.folded, Qt::CaseSensitive); byText != 0)
             return byText < 0;
-        if (int byCase = a.text.compare(b.text, Qt::CaseSensitive); byCase != 0)
+        if (int byCase = QString::compare(a.entry->text, b.entry->text, Qt::CaseSensitive); byCase != 0)
             return byCase < 0;
-        return a.supplierId < b.supplierId;
+        return a.entry->supplierId < b.entry->supplierId;
     });
+    QList<SupplierListEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const Keyed& k : keyed)
+        sorted.append(*k.entry);
+    entries = std::move(sorted);
 }
 
 QString supplierIdFromText(const QString& entryText) {
