@@ -6,8 +6,6 @@
 #include "suppliers/SupplierListModel.h"
 #include "ui_SupplierDetail.h"
 
-#include <QSignalBlocker>
-
 namespace Marrowick {
 
 namespace Field = Schema::Supplier;
@@ -16,7 +14,8 @@ static constexpr int SupplierIdRole = SupplierListModel::SupplierIdRole;
 
 SupplierDetail::SupplierDetail(AppContext& context, QWidget* parent)
     : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::SupplierDetail>()),
-      m_suppliers(new TableCursor(QString::fromLatin1(Field::Table), this)), m_supplierList(new SupplierListModel(this)) {
+      m_suppliers(new TableCursor(QString::fromLatin1(Field::Table), this)),
+      m_supplierList(new SupplierListModel(this)) {
     m_ui->setupUi(this);
     m_ui->lstSuppliers->setModel(m_supplierList);
     setObjectName(QStringLiteral("SupplierDetail"));
@@ -47,21 +46,22 @@ Status SupplierDetail::storePendingEdits() {
 }
 
 void SupplierDetail::windowActivated() {
-    showSupplierEntries({});
-
     if (Status opened = openSuppliers(); !opened) {
+        showSupplierEntries({});
         messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
         setCommandsEnabled(false);
         return;
     }
-    Result<QList<SupplierListEntry>> entries = readSupplierEntries();
-    // Back to the first supplier in stored order, the one the window shows after every activation.
-    if (!reportFailure(tr("Reading the supplier list"), entries.status()) ||
-        !reportFailure(tr("Showing the first supplier"), m_suppliers->refresh())) {
+    // The list is read in one pass beside the cursor, which stays on the first supplier in stored
+    // order: the supplier the window shows after every activation.
+    Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(m_suppliers->databaseName());
+    if (!entries) {
+        showSupplierEntries({});
+        messageBox().inform(entries.error(), QString(), MessageIcon::Warning);
         setCommandsEnabled(false);
         return;
     }
-    showSupplierEntries(*entries);
+    showSupplierEntries(std::move(entries).value());
     setCommandsEnabled(true);
 }
 
@@ -76,35 +76,18 @@ Status SupplierDetail::openSuppliers() {
     return m_suppliers->refresh();
 }
 
-Result<QList<SupplierListEntry>> SupplierDetail::readSupplierEntries() {
-    QList<SupplierListEntry> entries;
-    // The walk only reads: the bound fields need not show every supplier it passes.
-    const QSignalBlocker quietWalk(m_suppliers);
-    if (!m_suppliers->eof()) {
-        if (Status moved = m_suppliers->moveFirst(); !moved)
-            return moved;
-    }
-    while (!m_suppliers->eof()) {
-        entries += SupplierEntries::entriesOf(m_suppliers->text(Field::SupplierID), m_suppliers->text(Field::Group),
-                                              m_suppliers->text(Field::AddressLine1));
-        if (Status moved = m_suppliers->moveNext(); !moved)
-            return moved;
-    }
-    return entries;
-}
-
-void SupplierDetail::showSupplierEntries(const QList<SupplierListEntry>& entries) {
+void SupplierDetail::showSupplierEntries(QList<SupplierListEntry> entries) {
     // Sorted once and handed over in one go: a sorted drop-down filled entry by entry is slow with
     // thousands of suppliers.
-    m_supplierList->setEntries(entries);
+    m_supplierList->setEntries(std::move(entries));
     // Entries are listed, none is chosen.
     m_ui->lstSuppliers->setCurrentIndex(-1);
     m_ui->lstSuppliers->clearEditText();
 }
 
 void SupplierDetail::cmdAddFindClicked() {
-    const QString supplierId = services().inputBox->ask(tr("Please Enter Supplier ID to Add or Find."),
-                                                        tr("Supplier ID Add/Find"));
+    const QString supplierId =
+        services().inputBox->ask(tr("Please Enter Supplier ID to Add or Find."), tr("Supplier ID Add/Find"));
     findOrAddSupplier(supplierId);
 }
 
@@ -132,7 +115,8 @@ void SupplierDetail::lstSuppliersActivated(int index) {
     if (entryText.isEmpty())
         return;
     // The ID kept with the entry, not the one read from its text: a company name may hold "|".
-    const QString supplierId = SupplierEntries::supplierIdOf(entryText, m_ui->lstSuppliers->itemData(index, SupplierIdRole));
+    const QString supplierId =
+        SupplierEntries::supplierIdOf(entryText, m_ui->lstSuppliers->itemData(index, SupplierIdRole));
     if (supplierId.isEmpty())
         return;
     m_suppliers->setIndex(QString::fromLatin1(Field::Index));

@@ -33,8 +33,7 @@ private:
     void lstSuppliersActivated(int index);
 
     Status openSuppliers();
-    Result<QList<SupplierListEntry>> readSupplierEntries();
-    void showSupplierEntries(const QList<SupplierListEntry>& entries);
+    void showSupplierEntries(QList<SupplierListEntry> entries);
     void findOrAddSupplier(const QString& supplierId);
     void removeEntriesOf(const QString& supplierId);
     void setCommandsEnabled(bool enabled);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Result.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -18,6 +20,11 @@ struct SupplierListEntry {
     }
 };
 
+} // namespace Marrowick
+
+Q_DECLARE_TYPEINFO(Marrowick::SupplierListEntry, Q_RELOCATABLE_TYPE);
+
+namespace Marrowick {
 namespace SupplierEntries {
 
 // "Company Name | Supplier ID": every supplier has one.
@@ -47,6 +54,10 @@ QString supplierIdFromText(const QString& entryText);
 // The supplier ID of an entry: the ID kept with it (a valid keptId, even an empty text), else the one
 // written in its text.
 QString supplierIdOf(const QString& entryText, const QVariant& keptId);
+
+// The entries of every supplier of the stores database at databasePath, unsorted, read in one pass
+// over the shared connection, so that what any cursor stored is included.
+Result<QList<SupplierListEntry>> readAll(const QString& databasePath);
 
 } // namespace SupplierEntries
 } // namespace Marrowick

@@ -30,8 +30,9 @@ struct Supplier {
     QString name;
 };
 
-const QStringList boundFields{"txtSupplierId",   "txtGroup",        "txtAddressLine1", "txtAddressLine2", "txtAddressLine3",
-                              "txtAddressLine4", "txtAddressLine5", "txtTelephone",    "txtFax"};
+const QStringList boundFields{"txtSupplierId",   "txtGroup",        "txtAddressLine1",
+                              "txtAddressLine2", "txtAddressLine3", "txtAddressLine4",
+                              "txtAddressLine5", "txtTelephone",    "txtFax"};
 
 // A program folder whose stores database holds the given suppliers, added in that order, and the
 // Supplier Detail window over it.
@@ -78,10 +79,12 @@ public:
     // Every supplier's fields as stored, in stored order; an empty field reads as "".
     QList<QStringList> stored() {
         QStringList names;
-        for (const char* name : {Field::SupplierID, Field::Group, Field::AddressLine1, Field::AddressLine2,
-                                 Field::AddressLine3, Field::AddressLine4, Field::AddressLine5, Field::Telephone, Field::Fax})
+        for (const char* name :
+             {Field::SupplierID, Field::Group, Field::AddressLine1, Field::AddressLine2, Field::AddressLine3,
+              Field::AddressLine4, Field::AddressLine5, Field::Telephone, Field::Fax})
             names << quoteIdentifier(name);
-        QSqlQuery query = sql(QString("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(", "), quoteIdentifier(Field::Table)));
+        QSqlQuery query =
+            sql(QString("SELECT %1 FROM %2 ORDER BY rowid").arg(names.join(", "), quoteIdentifier(Field::Table)));
         QList<QStringList> rows;
         while (query.next()) {
             QStringList row;
@@ -98,8 +101,7 @@ public:
         return ids;
     }
 
-    template <typename W>
-    W* control(const char* name) {
+    template <typename W> W* control(const char* name) {
         auto* found = window->findChild<W*>(QString::fromLatin1(name));
         if (!found)
             qFatal("no control %s", name);
@@ -163,11 +165,13 @@ private Q_SLOTS:
         QCOMPARE(f.window->windowTitle(), QString("Supplier Detail"));
         QVERIFY(f.window->findChild<TableCursor*>("datSuppliers"));
         QCOMPARE(f.control<QLabel>("Label10")->text(), QString("Company Name | Supplier ID"));
-        QVERIFY(!f.control<QLineEdit>("txtSupplierId")->isEnabled() || f.control<QLineEdit>("txtSupplierId")->isReadOnly());
+        QVERIFY(!f.control<QLineEdit>("txtSupplierId")->isEnabled() ||
+                f.control<QLineEdit>("txtSupplierId")->isReadOnly());
         QVERIFY(f.list()->isEditable());
 
-        QCOMPARE(f.entries(), QStringList({"acme | AC", "CUTNorthern Cutters Ltd | NC01", "CUTTING Tools | CT7",
-                                           "DRLSmith | Gray | SG2", "Northern Cutters Ltd | NC01", "Smith | Gray | SG2"}));
+        QCOMPARE(f.entries(),
+                 QStringList({"acme | AC", "CUTNorthern Cutters Ltd | NC01", "CUTTING Tools | CT7",
+                              "DRLSmith | Gray | SG2", "Northern Cutters Ltd | NC01", "Smith | Gray | SG2"}));
         QCOMPARE(f.list()->currentText(), QString());
         // The first supplier in stored order is shown.
         QCOMPARE(f.field("txtSupplierId"), QString("NC01"));
@@ -183,9 +187,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("groupEntry");
         QTest::addColumn<QString>("nameEntry");
         QTest::addColumn<QString>("id");
-        QTest::newRow("group entry") << "CUTNorthern Cutters Ltd | NC01" << "Northern Cutters Ltd | NC01" << "NC01";
+        QTest::newRow("group entry") << "CUTNorthern Cutters Ltd | NC01"
+                                     << "Northern Cutters Ltd | NC01"
+                                     << "NC01";
         // Read from the text, these entries would name supplier "Gray | SG2" and add it.
-        QTest::newRow("name holding |") << "DRLSmith | Gray | SG2" << "Smith | Gray | SG2" << "SG2";
+        QTest::newRow("name holding |") << "DRLSmith | Gray | SG2"
+                                        << "Smith | Gray | SG2"
+                                        << "SG2";
     }
     void pickingEitherEntryShowsTheSupplier() {
         QFETCH(QString, groupEntry);
@@ -294,7 +302,8 @@ private Q_SLOTS:
         f.pick("CUTTING Tools | CT7");
         f.clickDelete();
         QCOMPARE(f.storedIds(), QStringList({"NC01", "AC"}));
-        QCOMPARE(f.entries(), QStringList({"acme | AC", "CUTNorthern Cutters Ltd | NC01", "Northern Cutters Ltd | NC01"}));
+        QCOMPARE(f.entries(),
+                 QStringList({"acme | AC", "CUTNorthern Cutters Ltd | NC01", "Northern Cutters Ltd | NC01"}));
         QCOMPARE(f.list()->currentText(), QString());
         QCOMPARE(f.messages().size(), 3); // the three questions, no failure
     }
@@ -323,7 +332,8 @@ private Q_SLOTS:
     void entryOfASupplierDeletedElsewhere() {
         SupplierFixture f(fourSuppliers);
         f.show();
-        f.sql(QString("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(Field::Table), quoteIdentifier(Field::SupplierID)),
+        f.sql(QString("DELETE FROM %1 WHERE %2 = ?")
+                  .arg(quoteIdentifier(Field::Table), quoteIdentifier(Field::SupplierID)),
               {"CT7"});
         f.pick("CUTTING Tools | CT7");
         QVERIFY(f.fieldsBlank());

@@ -14,25 +14,40 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<bool>("textGivesId"); // the ID written in each text is the supplier's
 
-        QTest::newRow("group and name") << "NC01" << "CUT" << "Northern Cutters Ltd"
+        QTest::newRow("group and name") << "NC01"
+                                        << "CUT"
+                                        << "Northern Cutters Ltd"
                                         << QStringList{"CUTNorthern Cutters Ltd | NC01", "Northern Cutters Ltd | NC01"}
                                         << true;
-        QTest::newRow("empty group") << "NC01" << "" << "Northern Cutters Ltd"
-                                     << QStringList{"Northern Cutters Ltd | NC01"} << true;
-        QTest::newRow("name begins with its group") << "CT7" << "CUT" << "CUTTING Tools"
-                                                    << QStringList{"CUTTING Tools | CT7"} << true;
-        QTest::newRow("name is its group") << "C" << "CUT" << "CUT" << QStringList{"CUT | C"} << true;
-        QTest::newRow("group in other letter case") << "CT7" << "cut" << "CUTTING Tools"
-                                                    << QStringList{"cutCUTTING Tools | CT7", "CUTTING Tools | CT7"}
-                                                    << true;
-        QTest::newRow("name shorter than group") << "A1" << "ABRASIVE" << "ABR"
-                                                 << QStringList{"ABRASIVEABR | A1", "ABR | A1"} << true;
-        QTest::newRow("empty name and group") << "X9" << "" << "" << QStringList{" | X9"} << true;
-        QTest::newRow("spaces kept in the ID") << " X9 " << "G" << "Name"
-                                               << QStringList{"GName |  X9 ", "Name |  X9 "} << true;
-        QTest::newRow("name holding |") << "SG2" << "DRL" << "Smith | Gray"
-                                        << QStringList{"DRLSmith | Gray | SG2", "Smith | Gray | SG2"} << false;
-        QTest::newRow("ID holding |") << "A|B" << "" << "Acme" << QStringList{"Acme | A|B"} << true;
+        QTest::newRow("empty group") << "NC01"
+                                     << ""
+                                     << "Northern Cutters Ltd" << QStringList{"Northern Cutters Ltd | NC01"} << true;
+        QTest::newRow("name begins with its group") << "CT7"
+                                                    << "CUT"
+                                                    << "CUTTING Tools" << QStringList{"CUTTING Tools | CT7"} << true;
+        QTest::newRow("name is its group") << "C"
+                                           << "CUT"
+                                           << "CUT" << QStringList{"CUT | C"} << true;
+        QTest::newRow("group in other letter case")
+            << "CT7"
+            << "cut"
+            << "CUTTING Tools" << QStringList{"cutCUTTING Tools | CT7", "CUTTING Tools | CT7"} << true;
+        QTest::newRow("name shorter than group") << "A1"
+                                                 << "ABRASIVE"
+                                                 << "ABR" << QStringList{"ABRASIVEABR | A1", "ABR | A1"} << true;
+        QTest::newRow("empty name and group") << "X9"
+                                              << ""
+                                              << "" << QStringList{" | X9"} << true;
+        QTest::newRow("spaces kept in the ID") << " X9 "
+                                               << "G"
+                                               << "Name" << QStringList{"GName |  X9 ", "Name |  X9 "} << true;
+        QTest::newRow("name holding |") << "SG2"
+                                        << "DRL"
+                                        << "Smith | Gray" << QStringList{"DRLSmith | Gray | SG2", "Smith | Gray | SG2"}
+                                        << false;
+        QTest::newRow("ID holding |") << "A|B"
+                                      << ""
+                                      << "Acme" << QStringList{"Acme | A|B"} << true;
     }
 
     void entries() {
@@ -78,11 +93,14 @@ private Q_SLOTS:
     }
 
     void sortedAsTheListShowsThem() {
-        QList<SupplierListEntry> entries{{"beta | 2", "2"},     {"Alpha | 3", "3"}, {"alpha | 1", "1"},
-                                         {"CUTbeta | 2", "2"}, {"Alpha | 3", "0"}, {" | 9", "9"}};
+        // Letter case counts only between otherwise equal texts; accented letters fold too.
+        QList<SupplierListEntry> entries{{"beta | 2", "2"},  {"Alpha | 3", "3"},   {"émile | 4", "4"},
+                                         {"alpha | 1", "1"}, {"CUTbeta | 2", "2"}, {"Alpha | 3", "0"},
+                                         {"Émile | 5", "5"}, {" | 9", "9"},        {"ÉMILE | 5", "6"}};
         SupplierEntries::sortEntries(entries);
-        const QList<SupplierListEntry> expected{{" | 9", "9"},     {"alpha | 1", "1"}, {"Alpha | 3", "0"},
-                                                {"Alpha | 3", "3"}, {"beta | 2", "2"}, {"CUTbeta | 2", "2"}};
+        const QList<SupplierListEntry> expected{{" | 9", "9"},      {"alpha | 1", "1"}, {"Alpha | 3", "0"},
+                                                {"Alpha | 3", "3"}, {"beta | 2", "2"},  {"CUTbeta | 2", "2"},
+                                                {"émile | 4", "4"}, {"ÉMILE | 5", "6"}, {"Émile | 5", "5"}};
         QCOMPARE(entries, expected);
     }
 };
