@@ -7,6 +7,7 @@
 #include "utilities/SetStoresDatabasePath.h"
 #include "utilities/DatabaseEdit.h"
 #include "utilities/StoresDatabaseRepair.h"
+#include "suppliers/SupplierDetail.h"
 
 namespace Marrowick {
 
@@ -23,6 +24,7 @@ void registerModuleWindows(WindowManager& windows) {
     add<MarrowickHelpEdit>(windows, "MarrowickHelpEdit");
     add<StoresDatabaseRepair>(windows, "StoresDatabaseRepair");
     add<DatabaseEdit>(windows, "DatabaseEdit");
+    add<SupplierDetail>(windows, "SupplierDetail");
 }
 
 } // namespace Marrowick

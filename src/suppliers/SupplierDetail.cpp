@@ -1,0 +1,175 @@
+#include "suppliers/SupplierDetail.h"
+
+#include "db/BoundField.h"
+#include "db/Schema.h"
+#include "db/TableCursor.h"
+#include "suppliers/SupplierListModel.h"
+#include "ui_SupplierDetail.h"
+
+namespace Marrowick {
+
+namespace Field = Schema::Supplier;
+
+static constexpr int SupplierIdRole = SupplierListModel::SupplierIdRole;
+
+SupplierDetail::SupplierDetail(AppContext& context, QWidget* parent)
+    : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::SupplierDetail>()),
+      m_suppliers(new TableCursor(QString::fromLatin1(Field::Table), this)),
+      m_supplierList(new SupplierListModel(this)) {
+    m_ui->setupUi(this);
+    m_ui->lstSuppliers->setModel(m_supplierList);
+    setObjectName(QStringLiteral("SupplierDetail"));
+    m_suppliers->setObjectName(QStringLiteral("datSuppliers"));
+
+    BoundField::bind(m_suppliers, {{m_ui->txtSupplierId, Field::SupplierID},
+                                   {m_ui->txtGroup, Field::Group},
+                                   {m_ui->txtAddressLine1, Field::AddressLine1},
+                                   {m_ui->txtAddressLine2, Field::AddressLine2},
+                                   {m_ui->txtAddressLine3, Field::AddressLine3},
+                                   {m_ui->txtAddressLine4, Field::AddressLine4},
+                                   {m_ui->txtAddressLine5, Field::AddressLine5},
+                                   {m_ui->txtTelephone, Field::Telephone},
+                                   {m_ui->txtFax, Field::Fax}});
+
+    connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &SupplierDetail::cmdAddFindClicked);
+    connect(m_ui->cmdDelete, &QPushButton::clicked, this, &SupplierDetail::cmdDeleteClicked);
+    // Chosen from the list by click or arrow keys; typing into the edit field alone does nothing.
+    connect(m_ui->lstSuppliers, &QComboBox::activated, this, &SupplierDetail::lstSuppliersActivated);
+
+    addHelpLabel(QStringLiteral("** Supplier Detail **"));
+}
+
+SupplierDetail::~SupplierDetail() = default;
+
+Status SupplierDetail::storePendingEdits() {
+    return m_suppliers->close();
+}
+
+void SupplierDetail::windowActivated() {
+    if (Status opened = openSuppliers(); !opened) {
+        showSupplierEntries({});
+        messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+        setCommandsEnabled(false);
+        return;
+    }
+    // The list is read in one pass beside the cursor, which stays on the first supplier in stored
+    // order: the supplier the window shows after every activation.
+    Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(m_suppliers->databaseName());
+    if (!entries) {
+        showSupplierEntries({});
+        messageBox().inform(entries.error(), QString(), MessageIcon::Warning);
+        setCommandsEnabled(false);
+        return;
+    }
+    showSupplierEntries(std::move(entries).value());
+    setCommandsEnabled(true);
+}
+
+Status SupplierDetail::openSuppliers() {
+    Result<QString> path = context().folder().databasePath();
+    if (!path) {
+        // Nothing of the database shown before stays on screen as if it were current.
+        m_suppliers->close();
+        return path.status();
+    }
+    m_suppliers->setDatabaseName(*path);
+    return m_suppliers->refresh();
+}
+
+void SupplierDetail::showSupplierEntries(QList<SupplierListEntry> entries) {
+    // Sorted once and handed over in one go: a sorted drop-down filled entry by entry is slow with
+    // thousands of suppliers.
+    m_supplierList->setEntries(std::move(entries));
+    // Entries are listed, none is chosen.
+    m_ui->lstSuppliers->setCurrentIndex(-1);
+    m_ui->lstSuppliers->clearEditText();
+}
+
+void SupplierDetail::cmdAddFindClicked() {
+    const QString supplierId =
+        services().inputBox->ask(tr("Please Enter Supplier ID to Add or Find."), tr("Supplier ID Add/Find"));
+    findOrAddSupplier(supplierId);
+}
+
+void SupplierDetail::findOrAddSupplier(const QString& supplierId) {
+    // The ID is sought and stored as typed, spaces included.
+    if (supplierId.isEmpty())
+        return;
+    m_suppliers->setIndex(QString::fromLatin1(Field::Index));
+    if (!reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
+        return;
+    if (!m_suppliers->noMatch())
+        return;
+    if (!reportFailure(tr("Adding supplier %1").arg(supplierId), m_suppliers->addNew()))
+        return;
+    m_suppliers->setText(Field::SupplierID, supplierId);
+    // The seek stores the new supplier and makes it current; it joins the list at the next activation.
+    m_suppliers->setIndex(QString::fromLatin1(Field::Index));
+    reportFailure(tr("Storing new supplier %1").arg(supplierId), m_suppliers->seek(supplierId));
+}
+
+void SupplierDetail::lstSuppliersActivated(int index) {
+    if (index < 0)
+        return;
+    const QString entryText = m_ui->lstSuppliers->itemText(index);
+    if (entryText.isEmpty())
+        return;
+    // The ID kept with the entry, not the one read from its text: a company name may hold "|".
+    const QString supplierId =
+        SupplierEntries::supplierIdOf(entryText, m_ui->lstSuppliers->itemData(index, SupplierIdRole));
+    if (supplierId.isEmpty())
+        return;
+    m_suppliers->setIndex(QString::fromLatin1(Field::Index));
+    if (!reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
+        return;
+    // An entry outlives its supplier when it was deleted in another program window since the list was
+    // built: the fields stay blank and nothing is added back.
+    if (m_suppliers->noMatch())
+        messageBox().inform(tr("Supplier %1 is no longer in the stores database.").arg(supplierId));
+}
+
+void SupplierDetail::cmdDeleteClicked() {
+    const QString supplierId = m_suppliers->hasCurrentRecord() ? m_suppliers->text(Field::SupplierID) : QString();
+    if (supplierId.isEmpty())
+        return;
+    if (!messageBox().confirm(tr("Do you really want to Delete this Record"), tr("Delete Record")))
+        return;
+    if (!reportFailure(tr("Deleting supplier %1").arg(supplierId), m_suppliers->deleteCurrent()))
+        return;
+    removeEntriesOf(supplierId);
+    reportFailure(tr("Showing the first supplier"), m_suppliers->moveFirst());
+}
+
+void SupplierDetail::removeEntriesOf(const QString& supplierId) {
+    QComboBox* list = m_ui->lstSuppliers;
+    const int selected = list->currentIndex();
+    bool selectedRemoved = false;
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (list->itemData(row, SupplierIdRole).toString() == supplierId) {
+            selectedRemoved = selectedRemoved || row == selected;
+            list->removeItem(row);
+        }
+    }
+    if (selectedRemoved) {
+        // The list would otherwise slide onto a neighbouring supplier's entry.
+        list->setCurrentIndex(-1);
+        list->clearEditText();
+    }
+}
+
+void SupplierDetail::setCommandsEnabled(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_ui->cmdAddFind, m_ui->cmdDelete, m_ui->lstSuppliers, m_ui->txtGroup, m_ui->txtAddressLine1,
+             m_ui->txtAddressLine2, m_ui->txtAddressLine3, m_ui->txtAddressLine4, m_ui->txtAddressLine5,
+             m_ui->txtTelephone, m_ui->txtFax})
+        control->setEnabled(enabled);
+}
+
+bool SupplierDetail::reportFailure(const QString& operation, const Status& status) {
+    if (status)
+        return true;
+    messageBox().inform(tr("%1 failed: %2").arg(operation, status.error()), QString(), MessageIcon::Warning);
+    return false;
+}
+
+} // namespace Marrowick
