@@ -1,6 +1,8 @@
 #include "app/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "stock/IDFormats.h"
+#include "stock/ToolStock.h"
 
 namespace Marrowick {
 
@@ -11,7 +13,8 @@ static void add(WindowManager& windows, const char* className) {
 
 void registerModuleWindows(WindowManager& windows) {
     // Each module window is added here as it becomes part of the program.
-    (void)windows;
+    add<IDFormats>(windows, "IDFormats");
+    add<ToolStock>(windows, "ToolStock");
 }
 
 } // namespace Marrowick
