@@ -98,15 +98,14 @@ void ToolStock::windowActivated() {
     m_pickedTool.clear();
     m_pickedIdFormat.clear();
 
-    Status opened = StockRecords::reopenOnStoresDatabase(*m_datTools, context().folder());
-    Result<QStringList> toolIds = opened ? StockRecords::readColumn(*m_datTools, QString::fromLatin1(T::PartRef))
-                                         : Result<QStringList>(opened);
-    if (toolIds)
-        opened = StockRecords::reopenOnStoresDatabase(*m_datIDFormats, context().folder());
-    else
-        opened = toolIds.status();
-    Result<QStringList> formatIds =
-        opened ? StockRecords::readColumn(*m_datIDFormats, QString::fromLatin1(F::FormatID)) : Result<QStringList>(opened);
+    // Each cursor is pointed at the stores database afresh and its keys read in stored order.
+    auto reopenAndRead = [this](TableCursor& cursor, const char* keyField) -> Result<QStringList> {
+        if (Status opened = StockRecords::reopenOnStoresDatabase(cursor, context().folder()); !opened)
+            return opened;
+        return StockRecords::readColumn(cursor, QString::fromLatin1(keyField));
+    };
+    Result<QStringList> toolIds = reopenAndRead(*m_datTools, T::PartRef);
+    Result<QStringList> formatIds = toolIds ? reopenAndRead(*m_datIDFormats, F::FormatID) : toolIds.status();
 
     if (!formatIds) {
         // Lists of another database, or half of one, would mislead: show nothing and say why.
@@ -116,7 +115,7 @@ void ToolStock::windowActivated() {
         showFormatDescription();
         enableCommands(false);
         reportFailure(tr("Opening the tool stock"), formatIds.status());
-        reportFailure(tr("Closing the tool stock"), closed);
+        reportFailure(tr("Storing the tool shown"), closed);
         return;
     }
     StockList::fill(m_ui->lstStock, std::move(toolIds).value());
