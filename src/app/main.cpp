@@ -2,6 +2,7 @@
 #include "app/ModuleCatalog.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
+#include "db/StoresDatabase.h"
 #include "settings/ProgramFolder.h"
 
 #include <QApplication>
@@ -20,6 +21,9 @@ int main(int argc, char* argv[]) {
 
     if (Marrowick::Status prepared = Marrowick::prepareProgramFolder(folder); !prepared)
         context.messageBox().inform(prepared.error(), QString(), Marrowick::MessageIcon::Warning);
+    // A first start in an empty folder gets an empty stores database at the default location.
+    if (Marrowick::Status created = Marrowick::StoresDatabase::createDefaultIfMissing(folder); !created)
+        context.messageBox().inform(created.error(), QString(), Marrowick::MessageIcon::Warning);
 
     Marrowick::registerModuleWindows(context.windows());
     Marrowick::ToolStoreControlMenu menu(context);

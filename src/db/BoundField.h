@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <initializer_list>
@@ -28,7 +29,7 @@ private:
     void textChanged(const QString& text);
 
     QLineEdit* m_edit;
-    TableCursor* m_cursor;
+    QPointer<TableCursor> m_cursor;
     QString m_field;
     bool m_showing = false;
 };

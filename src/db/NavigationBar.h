@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -32,8 +33,10 @@ public:
 
 private:
     void report(const Status& failure);
+    // Runs a move of the bar; when it ran off the records, goes back to the record at that edge.
+    void move(Status (TableCursor::*step)(), bool (TableCursor::*ranOff)() const, Status (TableCursor::*back)());
 
-    TableCursor* m_cursor = nullptr;
+    QPointer<TableCursor> m_cursor;
     MessageBoxService* m_messages = nullptr;
     QLabel* m_caption;
 };

@@ -24,7 +24,10 @@ public:
     // The shared connection to the file at path, opened on first use. The file must exist; nothing is
     // ever created over a file. Errors name the file and the problem: missing, a Jet (Access) file,
     // not a database, a table or field missing, read-only, locked by another program.
-    // A file that fails a check is left byte for byte as it was.
+    // A file that fails a check is left byte for byte as it was: the checks read through a read-only
+    // connection. With AnySqlite a read-only file is opened read-only instead of refused.
+    // Write through table cursors or inside inTransaction(): cursors read ahead, and only those
+    // changes make them read again.
     static Result<QSqlDatabase> connection(const QString& path, Check check = Check::StoresSchema);
 
     // Creates a new stores database at path with its tables and named indexes. Fails if the file exists.
@@ -36,10 +39,12 @@ public:
 
     // Closes every cursor on the file (each stores its pending edits first) and the shared connection,
     // so the file can be repaired or replaced. Cursors stay closed until their next refresh.
+    // When a cursor cannot store its edits, that failure is returned and the file stays open.
     static Status closeFile(const QString& path);
 
     // Runs work as one transaction on the file's connection: all of its changes are stored, or, when it
-    // fails (or an engine error occurs), none. The error names the operation.
+    // fails (or an engine error occurs), none. The error names the operation. Work run inside another
+    // transaction on the same file is part of it.
     static Status inTransaction(const QString& path, const QString& operation, const std::function<Status()>& work);
 
     // The Jet and ACE file header ("Standard Jet DB" / "Standard ACE DB" at byte 4).

@@ -28,9 +28,36 @@ namespace Marrowick {
 //
 // Operations return a Status whose error names the operation, the table and the file. A cursor whose
 // file cannot be opened stays closed: eof() is true and fields read empty.
+//
+// Details the windows can rely on:
+// - After a seek that found nothing, there is no current record and eof() is true.
+// - Number fields: empty text stores an empty field (NULL), numeric text (NumberText) stores its number,
+//   other text fails the store naming the field and stays pending. Text fields: empty text stores an
+//   empty field (NULL); both read back as empty text.
+// - Edits made while there is no current record (eof, after a delete, a seek that found nothing) cannot
+//   be stored: the next store fails saying so, and the edits are dropped.
+// - After saveCurrentRecord() of a new record, that record is current. Moves from it go on from it.
+//   A new record in which no field was set is dropped by a move, refresh or close, and stored (empty)
+//   only by saveCurrentRecord(). Deleting a new record that was never stored drops it.
+// - moveNext() at eof() and movePrevious() at bof() fail with NoCurrentRecord; moveNext() at bof() goes
+//   to the first record and movePrevious() at eof() to the last.
+// - Seeks compare letter case as SQLite's NOCASE does (ASCII letters).
 class TableCursor : public QObject {
     Q_OBJECT
 public:
+    // Numbers of the data error. Failures of the engine carry SQLite's extended result code instead
+    // (5 busy, 8 read-only, 13 disk full, 2067 a key the unique index already holds, ...), which never
+    // equals one of these.
+    enum ErrorNumber {
+        GeneralError = 3000,        // a failure the cursor did not number itself
+        NoCurrentIndex = 3019,      // seek without an index chosen
+        NoCurrentRecord = 3021,     // a move, store or delete that needs a current record
+        UnknownIndex = 3015,        // the table has no index of that name
+        CannotOpen = 3051,          // the file or table cannot be opened; the cursor is closed
+        RecordDeleted = 3167,       // the current record was deleted through another cursor
+        FieldNotNumeric = 3421,     // text that is not a number set in a number field
+    };
+
     explicit TableCursor(const QString& recordSource, QObject* parent = nullptr);
     ~TableCursor() override; // stores pending edits; a failure is raised as a data error
 
@@ -73,7 +100,11 @@ public:
     // Raises the data error for a failure of the cursor's own operation outside a window's handler
     // (a navigation button, a store on close). Handlers of dataError may clear *stillReports; when it
     // stays true, the caller shows the error.
+    // *stillReports is set true before the signal is emitted. The number is that of the cursor's last
+    // failure when failure is it, else GeneralError.
     void raiseDataError(const Status& failure, bool* stillReports);
+    // The number of the cursor's last failed operation (0 before any).
+    int lastErrorNumber() const;
 
 Q_SIGNALS:
     // After every move, refresh, addNew, delete and close: bound fields show the current record anew.

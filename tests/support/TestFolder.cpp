@@ -1,5 +1,6 @@
 #include "support/TestFolder.h"
 
+#include "db/StoresDatabase.h"
 #include "settings/ProgramFolder.h"
 
 #include <QDir>
@@ -18,6 +19,9 @@ TestFolder::TestFolder() {
     const Status prepared = prepareProgramFolder(folder);
     if (!prepared)
         qFatal("%s", qPrintable(prepared.error()));
+    const Status created = StoresDatabase::createDefaultIfMissing(folder);
+    if (!created)
+        qFatal("%s", qPrintable(created.error()));
     m_context = std::make_unique<AppContext>(doubles.services(), folder);
 }
 

@@ -1,0 +1,220 @@
+// Table cursor against plain SQL doing the same reads and writes.
+
+#include "Bench.h"
+
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+
+using namespace Marrowick;
+using namespace Marrowick::Bench;
+namespace Tools = Schema::Tools;
+namespace OrderItems = Schema::OrderItems;
+
+namespace {
+
+qint64 sink = 0; // keeps the reads from being optimised away
+
+void openOrDie(TableCursor& cursor, const QString& path) {
+    cursor.setDatabaseName(path);
+    if (Status opened = cursor.refresh(); !opened)
+        qFatal("%s", qPrintable(opened.error()));
+}
+
+// Walks the given order lists through "OrderItemsID", as the order form lists an order.
+void walkOrderLists(const QString& path, int lists, int orderLists, const char* label) {
+    TableCursor cursor(QString::fromLatin1(OrderItems::Table));
+    openOrDie(cursor, path);
+    QSqlDatabase db = baselineConnection(path);
+    const auto listNumber = [&](int n) { return orderListNumber((n * 37) % orderLists); };
+    compare(
+        QStringLiteral("walk one order list of %1 lines through OrderItemsID, %2 (x%3 lists)")
+            .arg(LinesPerOrderList)
+            .arg(QString::fromLatin1(label))
+            .arg(lists),
+        [&] {
+            cursor.setIndex(QString::fromLatin1(OrderItems::Index));
+            for (int n = 0; n < lists; ++n) {
+                const QString number = listNumber(n);
+                cursor.seek(number);
+                while (!cursor.eof() && cursor.text(OrderItems::OrderItemsId) == number) {
+                    sink += cursor.text(OrderItems::Comment).size() + cursor.text(OrderItems::Quantity).size();
+                    cursor.moveNext();
+                }
+            }
+        },
+        [&] {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(QStringLiteral("SELECT rowid, * FROM OrderItems WHERE OrderItemsId = ? COLLATE NOCASE "
+                                         "ORDER BY OrderItemsId COLLATE NOCASE, rowid"));
+            for (int n = 0; n < lists; ++n) {
+                query.bindValue(0, listNumber(n));
+                query.exec();
+                while (query.next())
+                    sink += query.value(6).toString().size() + query.value(4).toString().size();
+                query.finish();
+            }
+        });
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(db_walk_tools) {
+    const QString path = storesDatabase();
+    TableCursor cursor(QString::fromLatin1(Tools::Table));
+    openOrDie(cursor, path);
+    QSqlDatabase db = baselineConnection(path);
+    compare(
+        QStringLiteral("walk all %1 Tools reading PartRef").arg(ToolCount),
+        [&] {
+            cursor.moveFirst();
+            while (!cursor.eof()) {
+                sink += cursor.text(Tools::PartRef).size();
+                cursor.moveNext();
+            }
+        },
+        [&] {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.exec(QStringLiteral("SELECT rowid, * FROM Tools ORDER BY rowid"));
+            while (query.next())
+                sink += query.value(1).toString().size();
+        });
+}
+
+MARROWICK_BENCH_CASE(db_seek_tools) {
+    const QString path = storesDatabase();
+    TableCursor cursor(QString::fromLatin1(Tools::Table));
+    openOrDie(cursor, path);
+    QSqlDatabase db = baselineConnection(path);
+    constexpr int Seeks = 10000;
+    QStringList keys;
+    for (int i = 0; i < Seeks; ++i) {
+        const int tool = int((qint64(i) * 7919) % ToolCount);
+        keys.append(QStringLiteral("F%1 %2").arg(tool % FormatCount, 4, 10, QLatin1Char('0')).arg(tool, 6, 10, QLatin1Char('0')));
+    }
+    compare(
+        QStringLiteral("%1 seeks by PartRef").arg(Seeks),
+        [&] {
+            cursor.setIndex(QString::fromLatin1(Tools::Index));
+            for (const QString& key : keys) {
+                cursor.seek(key);
+                if (cursor.noMatch())
+                    qFatal("no tool %s", qPrintable(key));
+                sink += cursor.text(Tools::Description).size();
+            }
+        },
+        [&] {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            query.prepare(QStringLiteral("SELECT rowid, * FROM Tools WHERE PartRef = ? COLLATE NOCASE "
+                                         "ORDER BY PartRef COLLATE NOCASE, rowid"));
+            for (const QString& key : keys) {
+                query.bindValue(0, key);
+                query.exec();
+                if (query.next())
+                    sink += query.value(2).toString().size();
+                query.finish();
+            }
+        });
+}
+
+MARROWICK_BENCH_CASE(db_walk_order_list) {
+    constexpr int Lists = 20;
+    walkOrderLists(storesDatabase(), Lists, OrderListCount,
+                   qPrintable(QStringLiteral("table of %1 lines").arg(OrderListCount * LinesPerOrderList)));
+    constexpr int SmallLists = 20;
+    walkOrderLists(orderItemsDatabase(SmallLists), Lists, SmallLists,
+                   qPrintable(QStringLiteral("table of %1 lines").arg(SmallLists * LinesPerOrderList)));
+}
+
+MARROWICK_BENCH_CASE(db_add_records) {
+    constexpr int Records = 10000;
+    const QString cursorPath = newStoresDatabase(QStringLiteral("AddCursor.mdb"));
+    const QString baselinePath = newStoresDatabase(QStringLiteral("AddBaseline.mdb"));
+    TableCursor cursor(QString::fromLatin1(OrderItems::Table));
+    openOrDie(cursor, cursorPath);
+    QSqlDatabase db = baselineConnection(baselinePath);
+    const auto fields = [](int round, int i) {
+        return QStringList{orderListNumber(round * 1000 + i / 50), QStringLiteral("01/03/2026"),
+                           QStringLiteral("end of March"), QString::number(i % 7 + 1), QString::number(i % 7 + 1),
+                           QStringLiteral("line %1").arg(i), QStringLiteral("F0001 %1").arg(i), QStringLiteral("2.5")};
+    };
+    // The same commit granularity on both sides: all records of a round in one transaction.
+    int cursorRound = 0;
+    int baselineRound = 0;
+    compare(
+        QStringLiteral("add and store %1 OrderItems records in one transaction").arg(Records),
+        [&] {
+            const int r = cursorRound++;
+            const Status stored = StoresDatabase::inTransaction(cursorPath, QStringLiteral("add records"), [&] {
+                for (int i = 0; i < Records; ++i) {
+                    if (Status added = cursor.addNew(); !added)
+                        return added;
+                    const QStringList values = fields(r, i);
+                    cursor.setText(OrderItems::OrderItemsId, values.at(0));
+                    cursor.setText(OrderItems::Date, values.at(1));
+                    cursor.setText(OrderItems::RqDate, values.at(2));
+                    cursor.setText(OrderItems::Quantity, values.at(3));
+                    cursor.setText(OrderItems::OutstandingQuantity, values.at(4));
+                    cursor.setText(OrderItems::Comment, values.at(5));
+                    cursor.setText(OrderItems::PartRef, values.at(6));
+                    cursor.setText(OrderItems::UnitValue, values.at(7));
+                    if (Status saved = cursor.saveCurrentRecord(); !saved)
+                        return saved;
+                }
+                return Status::success();
+            });
+            if (!stored)
+                qFatal("%s", qPrintable(stored.error()));
+        },
+        [&] {
+            const int r = baselineRound++;
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("BEGIN"));
+            query.prepare(QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Date, RqDate, Quantity, "
+                                         "OutstandingQuantity, Comment, PartRef, UnitValue) VALUES (?, ?, ?, ?, ?, "
+                                         "?, ?, ?)"));
+            for (int i = 0; i < Records; ++i) {
+                const QStringList values = fields(r, i);
+                query.bindValue(0, values.at(0));
+                query.bindValue(1, values.at(1));
+                query.bindValue(2, values.at(2));
+                query.bindValue(3, values.at(3).toDouble());
+                query.bindValue(4, values.at(4).toDouble());
+                query.bindValue(5, values.at(5));
+                query.bindValue(6, values.at(6));
+                query.bindValue(7, values.at(7).toDouble());
+                query.exec();
+            }
+            query.exec(QStringLiteral("COMMIT"));
+        });
+
+    // One commit per record, as a window storing a record at a time does; every commit reaches the disk.
+    constexpr int Single = 200;
+    compare(
+        QStringLiteral("add and store %1 OrderItems records, one commit each").arg(Single),
+        [&] {
+            for (int i = 0; i < Single; ++i) {
+                cursor.addNew();
+                cursor.setText(OrderItems::OrderItemsId, QStringLiteral("900000"));
+                cursor.setText(OrderItems::Quantity, QString::number(i));
+                cursor.saveCurrentRecord();
+            }
+        },
+        [&] {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Quantity) VALUES (?, ?)"));
+            for (int i = 0; i < Single; ++i) {
+                query.bindValue(0, QStringLiteral("900000"));
+                query.bindValue(1, double(i));
+                query.exec();
+            }
+        },
+        1);
+}

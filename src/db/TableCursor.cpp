@@ -1,0 +1,849 @@
+#include "db/TableCursor.h"
+
+#include "db/DatabaseFiles.h"
+#include "db/NumberText.h"
+#include "db/Schema.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVector>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace Marrowick {
+
+namespace {
+
+// Rows read ahead by one query of a walk.
+constexpr int BlockSize = 256;
+
+struct Row {
+    qint64 rowid = 0;
+    QVector<QVariant> values;
+};
+
+enum class Place {
+    Closed,
+    Before,  // before the first record (bof)
+    After,   // past the last record (eof)
+    Empty,   // the table has no records (bof and eof)
+    At,      // on a stored record
+    Gone,    // the current record was deleted; moves go on from where it stood
+    NoMatch, // the last seek found nothing
+    New,     // on a pending new record
+};
+
+struct Failure {
+    int number;
+    QString problem;
+};
+
+} // namespace
+
+struct TableCursor::Impl {
+    explicit Impl(TableCursor* owner, QString source) : q(owner), recordSource(std::move(source)) {}
+
+    TableCursor* q;
+    QString recordSource;
+    QString databaseName;
+    QString indexName;
+
+    std::shared_ptr<DatabaseFiles::OpenFile> file;
+    QSqlDatabase db;
+    QString table; // the table's name as the file spells it
+    QStringList fields;
+    QVector<Schema::FieldKind> kinds;
+    QString columnList; // rowid and every field, for SELECT
+    QHash<QString, QSqlQuery> statements;
+
+    Place place = Place::Closed;
+    bool noMatch = false;
+    Row current; // At; Gone: where the deleted record stood; New: the values so far (all empty)
+    std::optional<Row> beforeNew;
+    std::map<int, QString> pending; // field position -> text
+
+    std::vector<Row> block; // rows in walk order around the current one
+    int blockPos = -1;
+    quint64 blockGeneration = 0;
+    bool blockIndexed = false;
+    int keyColumn = -1; // field position of the chosen index's field
+
+    int lastErrorNumber = 0;
+    QString lastErrorText;
+
+    // --- messages --------------------------------------------------------------------------------
+    Status fail(int number, const QString& action, const QString& problem) {
+        lastErrorNumber = number;
+        lastErrorText = QStringLiteral("Cannot %1 in table %2 of %3: %4")
+                            .arg(action, recordSource, QDir::toNativeSeparators(databaseName), problem);
+        return Status::failure(lastErrorText);
+    }
+    Status fail(const QString& action, const Failure& failure) { return fail(failure.number, action, failure.problem); }
+    static Failure engineFailure(const QSqlError& error) {
+        bool ok = false;
+        const int code = error.nativeErrorCode().toInt(&ok);
+        return {ok && code != 0 ? code : GeneralError, error.text()};
+    }
+    Status notOpen(const QString& action) {
+        return fail(CannotOpen, action, QStringLiteral("the table is not open"));
+    }
+
+    // --- layout ----------------------------------------------------------------------------------
+    int fieldPosition(const QString& field) const {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+
+    std::optional<Failure> readLayout() {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(recordSource))))
+            return engineFailure(query.lastError());
+        fields.clear();
+        kinds.clear();
+        const Schema::TableSpec* spec = Schema::table(recordSource);
+        while (query.next()) {
+            const QString name = query.value(1).toString();
+            const QString type = query.value(2).toString().toUpper();
+            fields.append(name);
+            const Schema::FieldSpec* known = spec ? spec->field(name) : nullptr;
+            const bool number = known ? known->kind == Schema::FieldKind::Number
+                                      : type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
+                                            type.contains(QLatin1String("NUM")) ||
+                                            type.contains(QLatin1String("FLOA")) ||
+                                            type.contains(QLatin1String("DOUB"));
+            kinds.append(number ? Schema::FieldKind::Number : Schema::FieldKind::Text);
+        }
+        query.finish();
+        if (fields.isEmpty())
+            return Failure{CannotOpen, QStringLiteral("the file has no such table")};
+        table = recordSource;
+        QStringList columns{QStringLiteral("rowid")};
+        for (const QString& field : fields)
+            columns.append(quoteIdentifier(field));
+        columnList = columns.join(QStringLiteral(", "));
+        return std::nullopt;
+    }
+
+    // The field of the chosen index.
+    std::optional<Failure> resolveIndex() {
+        keyColumn = -1;
+        if (indexName.isEmpty())
+            return std::nullopt;
+        QString field;
+        if (const Schema::TableSpec* spec = Schema::table(recordSource);
+            spec && spec->index.name.compare(indexName, Qt::CaseInsensitive) == 0) {
+            field = spec->index.field;
+        } else {
+            QSqlQuery query(db);
+            if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(indexName))) && query.next())
+                field = query.value(2).toString();
+            query.finish();
+        }
+        keyColumn = field.isEmpty() ? -1 : fieldPosition(field);
+        if (keyColumn < 0)
+            return Failure{UnknownIndex, QStringLiteral("the table has no index named %1").arg(indexName)};
+        return std::nullopt;
+    }
+
+    bool indexed() const { return keyColumn >= 0; }
+
+    // --- reading ---------------------------------------------------------------------------------
+    // The prepared statement for sql, kept for the next use; nullptr (and the failure) when the engine
+    // refuses it.
+    QSqlQuery* statement(const QString& sql, std::optional<Failure>& failure) {
+        auto found = statements.find(sql);
+        if (found == statements.end()) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.prepare(sql)) {
+                failure = engineFailure(query.lastError());
+                return nullptr;
+            }
+            found = statements.insert(sql, query);
+        }
+        return &found.value();
+    }
+
+    // Runs a SELECT of whole rows and reads all it gives; the query is finished so that no read
+    // transaction stays open on the shared connection.
+    std::optional<Failure> select(const QString& where, const QVariantList& values, int limit, std::vector<Row>& rows) {
+        std::optional<Failure> failure;
+        QSqlQuery* prepared =
+            statement(QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?").arg(columnList, quoteIdentifier(table), where),
+                      failure);
+        if (!prepared)
+            return failure;
+        QSqlQuery& query = *prepared;
+        int position = 0;
+        for (const QVariant& value : values)
+            query.bindValue(position++, value);
+        query.bindValue(position, limit);
+        if (!query.exec()) {
+            const Failure refused = engineFailure(query.lastError());
+            query.finish();
+            return refused;
+        }
+        const int columns = fields.size();
+        while (query.next()) {
+            Row row;
+            row.rowid = query.value(0).toLongLong();
+            row.values.resize(columns);
+            for (int i = 0; i < columns; ++i)
+                row.values[i] = query.value(i + 1);
+            rows.push_back(std::move(row));
+        }
+        query.finish();
+        return std::nullopt;
+    }
+
+    QString key() const { return quoteIdentifier(fields.at(keyColumn)); }
+
+    // Rows after anchor (from the first record without one) in the walk's order.
+    std::optional<Failure> fetchForward(const Row* anchor, std::vector<Row>& rows) {
+        if (!indexed()) {
+            if (!anchor)
+                return select(QStringLiteral("ORDER BY rowid"), {}, BlockSize, rows);
+            return select(QStringLiteral("WHERE rowid > ? ORDER BY rowid"), {anchor->rowid}, BlockSize, rows);
+        }
+        const QString k = key();
+        const QString order = QStringLiteral(" ORDER BY %1 COLLATE NOCASE, rowid").arg(k);
+        if (!anchor)
+            return select(order, {}, BlockSize, rows);
+        // Equal keys follow in row id order; they and the greater keys are sought separately because
+        // SQLite does not seek on the second part of a row value comparison.
+        const QVariant anchorKey = anchor->values.at(keyColumn);
+        std::optional<Failure> failure;
+        if (anchorKey.isNull()) {
+            failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid > ? ORDER BY rowid").arg(k), {anchor->rowid},
+                             BlockSize, rows);
+            if (!failure && rows.size() < size_t(BlockSize))
+                failure = select(QStringLiteral("WHERE %1 >= '' COLLATE NOCASE").arg(k) + order, {},
+                                 BlockSize - int(rows.size()), rows);
+        } else {
+            failure = select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE AND rowid > ?").arg(k) + order,
+                             {anchorKey, anchor->rowid}, BlockSize, rows);
+            if (!failure && rows.size() < size_t(BlockSize))
+                failure = select(QStringLiteral("WHERE %1 > ? COLLATE NOCASE").arg(k) + order, {anchorKey},
+                                 BlockSize - int(rows.size()), rows);
+        }
+        return failure;
+    }
+
+    // Rows before anchor (from the last record without one), returned in walk order.
+    std::optional<Failure> fetchBackward(const Row* anchor, std::vector<Row>& rows) {
+        std::optional<Failure> failure;
+        if (!indexed()) {
+            failure = anchor ? select(QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC"), {anchor->rowid},
+                                      BlockSize, rows)
+                             : select(QStringLiteral("ORDER BY rowid DESC"), {}, BlockSize, rows);
+        } else {
+            const QString k = key();
+            const QString order = QStringLiteral(" ORDER BY %1 COLLATE NOCASE DESC, rowid DESC").arg(k);
+            if (!anchor) {
+                failure = select(order, {}, BlockSize, rows);
+            } else if (const QVariant anchorKey = anchor->values.at(keyColumn); anchorKey.isNull()) {
+                failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid < ? ORDER BY rowid DESC").arg(k),
+                                 {anchor->rowid}, BlockSize, rows);
+            } else {
+                failure = select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE AND rowid < ?").arg(k) + order,
+                                 {anchorKey, anchor->rowid}, BlockSize, rows);
+                if (!failure && rows.size() < size_t(BlockSize))
+                    failure = select(QStringLiteral("WHERE %1 < ? COLLATE NOCASE").arg(k) + order, {anchorKey},
+                                     BlockSize - int(rows.size()), rows);
+                if (!failure && rows.size() < size_t(BlockSize))
+                    failure = select(QStringLiteral("WHERE %1 IS NULL ORDER BY rowid DESC").arg(k), {},
+                                     BlockSize - int(rows.size()), rows);
+            }
+        }
+        std::reverse(rows.begin(), rows.end());
+        return failure;
+    }
+
+    bool blockValid() const {
+        return file && !block.empty() && blockPos >= 0 && blockGeneration == file->generation &&
+               blockIndexed == indexed();
+    }
+
+    void setBlock(std::vector<Row> rows, int position) {
+        block = std::move(rows);
+        blockPos = position;
+        blockGeneration = file->generation;
+        blockIndexed = indexed();
+        current = block.at(size_t(position));
+        place = Place::At;
+    }
+
+    void dropBlock() {
+        block.clear();
+        blockPos = -1;
+    }
+
+    // --- storing ---------------------------------------------------------------------------------
+    std::optional<Failure> convert(int field, const QString& text, QVariant& value) const {
+        if (kinds.at(field) == Schema::FieldKind::Number) {
+            if (text.trimmed().isEmpty()) {
+                value = QVariant();
+                return std::nullopt;
+            }
+            const std::optional<double> number = NumberText::toNumber(text);
+            if (!number)
+                return Failure{FieldNotNumeric,
+                               QStringLiteral("the field %1 must hold a number, not \"%2\"").arg(fields.at(field), text)};
+            value = *number;
+            return std::nullopt;
+        }
+        value = text.isEmpty() ? QVariant() : QVariant(text);
+        return std::nullopt;
+    }
+
+    QStringList pendingFieldNames() const {
+        QStringList names;
+        for (const auto& edit : pending)
+            names.append(fields.at(edit.first));
+        return names;
+    }
+
+    // Leaves a new record that was never stored; there is no current record until the next move.
+    void discardNew() {
+        pending.clear();
+        if (beforeNew) {
+            current = *beforeNew;
+            place = Place::Gone;
+        } else {
+            place = Place::Before;
+        }
+        beforeNew.reset();
+        dropBlock();
+    }
+
+    // Stores pending edits or the pending new record. Edits that cannot be stored because there is no
+    // record for them are dropped (the failure says so); edits the engine refused stay pending.
+    // A new record nothing was set in is stored only when asked for explicitly.
+    Status storePending(bool storeUntouchedNew = false) {
+        if (place == Place::New) {
+            if (pending.empty() && !storeUntouchedNew) {
+                discardNew();
+                return Status::success();
+            }
+            return storeNew();
+        }
+        if (pending.empty())
+            return Status::success();
+        if (place != Place::At) {
+            const QStringList names = pendingFieldNames();
+            pending.clear();
+            Q_EMIT q->currentRecordChanged();
+            return fail(NoCurrentRecord, QStringLiteral("store the edits of %1").arg(names.join(QStringLiteral(", "))),
+                        QStringLiteral("there is no current record"));
+        }
+        QStringList assignments;
+        QVariantList values;
+        for (const auto& [field, text] : pending) {
+            QVariant value;
+            if (std::optional<Failure> failure = convert(field, text, value))
+                return fail(QStringLiteral("store the record"), *failure);
+            assignments.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" = ?"));
+            values.append(value);
+        }
+        std::optional<Failure> refused;
+        QSqlQuery* prepared = statement(
+            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdentifier(table), assignments.join(", ")),
+            refused);
+        if (!prepared)
+            return fail(QStringLiteral("store the record"), *refused);
+        QSqlQuery& update = *prepared;
+        int position = 0;
+        for (const QVariant& value : values)
+            update.bindValue(position++, value);
+        update.bindValue(position, current.rowid);
+        const bool executed = update.exec();
+        const int affected = executed ? update.numRowsAffected() : 0;
+        const QSqlError error = update.lastError();
+        update.finish();
+        if (!executed)
+            return fail(QStringLiteral("store the record"), engineFailure(error));
+        const bool wasValid = blockValid();
+        ++file->generation;
+        if (affected == 0) {
+            pending.clear();
+            place = Place::Gone;
+            dropBlock();
+            Q_EMIT q->currentRecordChanged();
+            return fail(RecordDeleted, QStringLiteral("store the record"),
+                        QStringLiteral("the record was deleted in the meantime"));
+        }
+        bool keyChanged = false;
+        position = 0;
+        for (const auto& edit : pending) {
+            keyChanged = keyChanged || edit.first == keyColumn;
+            current.values[edit.first] = values.at(position++);
+        }
+        pending.clear();
+        // The block read ahead stays good unless the change moved the record in the walk's order.
+        if (wasValid && !(keyChanged && indexed())) {
+            block[size_t(blockPos)] = current;
+            blockGeneration = file->generation;
+        } else {
+            dropBlock();
+        }
+        return Status::success();
+    }
+
+    Status storeNew() {
+        QStringList names;
+        QStringList marks;
+        QVariantList values;
+        for (const auto& [field, text] : pending) {
+            QVariant value;
+            if (std::optional<Failure> failure = convert(field, text, value))
+                return fail(QStringLiteral("store the new record"), *failure);
+            names.append(quoteIdentifier(fields.at(field)));
+            marks.append(QStringLiteral("?"));
+            values.append(value);
+        }
+        std::optional<Failure> refused;
+        QSqlQuery* prepared =
+            statement(names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
+                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                            .arg(quoteIdentifier(table), names.join(", "), marks.join(", ")),
+                      refused);
+        if (!prepared)
+            return fail(QStringLiteral("store the new record"), *refused);
+        QSqlQuery& insert = *prepared;
+        for (int i = 0; i < values.size(); ++i)
+            insert.bindValue(i, values.at(i));
+        const bool executed = insert.exec();
+        const QVariant rowid = insert.lastInsertId();
+        const QSqlError error = insert.lastError();
+        insert.finish();
+        if (!executed)
+            return fail(QStringLiteral("store the new record"), engineFailure(error));
+        ++file->generation;
+        Row row;
+        row.rowid = rowid.toLongLong();
+        row.values.resize(fields.size());
+        int position = 0;
+        for (const auto& edit : pending)
+            row.values[edit.first] = values.at(position++);
+        pending.clear();
+        beforeNew.reset();
+        setBlock({row}, 0);
+        return Status::success();
+    }
+
+    void detach() {
+        statements.clear();
+        if (file)
+            file->cursors.erase(q);
+        file.reset();
+        db = QSqlDatabase();
+        dropBlock();
+        pending.clear();
+        beforeNew.reset();
+        place = Place::Closed;
+        noMatch = false;
+    }
+};
+
+TableCursor::TableCursor(const QString& recordSource, QObject* parent)
+    : QObject(parent), d(std::make_unique<Impl>(this, recordSource)) {}
+
+TableCursor::~TableCursor() {
+    if (d->place != Place::Closed) {
+        if (Status stored = d->storePending(); !stored) {
+            bool stillReports = true;
+            raiseDataError(stored, &stillReports);
+            if (stillReports)
+                qWarning("%s", qPrintable(stored.error()));
+        }
+    }
+    const QSignalBlocker quiet(this);
+    d->detach();
+}
+
+const QString& TableCursor::recordSource() const {
+    return d->recordSource;
+}
+
+void TableCursor::setDatabaseName(const QString& path) {
+    d->databaseName = path;
+}
+
+const QString& TableCursor::databaseName() const {
+    return d->databaseName;
+}
+
+Status TableCursor::refresh() {
+    if (d->place != Place::Closed) {
+        if (Status stored = d->storePending(); !stored)
+            return stored;
+    }
+    const StoresDatabase::Check check =
+        Schema::table(d->recordSource) ? StoresDatabase::Check::StoresSchema : StoresDatabase::Check::AnySqlite;
+    Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened = DatabaseFiles::open(d->databaseName, check);
+    if (!opened) {
+        d->detach();
+        Q_EMIT currentRecordChanged();
+        d->lastErrorNumber = CannotOpen;
+        d->lastErrorText = opened.error();
+        return opened.status();
+    }
+    if (d->file != *opened) {
+        d->detach();
+        d->file = *opened;
+        d->db = d->file->database();
+        d->file->cursors.insert(this);
+    }
+    d->indexName.clear();
+    d->keyColumn = -1;
+    d->noMatch = false;
+    d->pending.clear();
+    d->beforeNew.reset();
+    d->dropBlock();
+    d->statements.clear(); // the table may have changed shape
+    if (std::optional<Failure> failure = d->readLayout()) {
+        const Status status = d->fail(QStringLiteral("open the table"), *failure);
+        d->detach();
+        Q_EMIT currentRecordChanged();
+        return status;
+    }
+    d->place = Place::Before;
+    std::vector<Row> rows;
+    if (std::optional<Failure> failure = d->fetchForward(nullptr, rows)) {
+        const Status status = d->fail(QStringLiteral("open the table"), *failure);
+        d->detach();
+        Q_EMIT currentRecordChanged();
+        return status;
+    }
+    if (rows.empty())
+        d->place = Place::Empty;
+    else
+        d->setBlock(std::move(rows), 0);
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+Status TableCursor::close() {
+    if (d->place == Place::Closed)
+        return Status::success();
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    d->detach();
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+bool TableCursor::isOpen() const {
+    return d->place != Place::Closed;
+}
+
+void TableCursor::setIndex(const QString& indexName) {
+    if (d->indexName == indexName)
+        return;
+    d->indexName = indexName;
+    d->keyColumn = -1;
+    if (d->place != Place::Closed)
+        d->resolveIndex(); // an unknown index is reported by the next seek or move
+    d->dropBlock();
+}
+
+const QString& TableCursor::index() const {
+    return d->indexName;
+}
+
+Status TableCursor::seek(const QString& key) {
+    const QString action = QStringLiteral("seek \"%1\"").arg(key);
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (d->indexName.isEmpty())
+        return d->fail(NoCurrentIndex, action, QStringLiteral("no index is chosen"));
+    if (std::optional<Failure> failure = d->resolveIndex())
+        return d->fail(action, *failure);
+    std::vector<Row> rows;
+    const QString k = d->key();
+    if (std::optional<Failure> failure =
+            d->select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE ORDER BY %1 COLLATE NOCASE, rowid").arg(k), {key},
+                      BlockSize, rows))
+        return d->fail(action, *failure);
+    d->noMatch = rows.empty();
+    if (rows.empty()) {
+        d->place = Place::NoMatch;
+        d->dropBlock();
+    } else {
+        d->setBlock(std::move(rows), 0);
+    }
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+bool TableCursor::noMatch() const {
+    return d->noMatch;
+}
+
+Status TableCursor::moveFirst() {
+    const QString action = QStringLiteral("move to the first record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (std::optional<Failure> failure = d->resolveIndex())
+        return d->fail(action, *failure);
+    std::vector<Row> rows;
+    if (std::optional<Failure> failure = d->fetchForward(nullptr, rows))
+        return d->fail(action, *failure);
+    d->noMatch = false;
+    if (rows.empty()) {
+        d->place = Place::Empty;
+        d->dropBlock();
+    } else {
+        d->setBlock(std::move(rows), 0);
+    }
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+Status TableCursor::moveLast() {
+    const QString action = QStringLiteral("move to the last record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (std::optional<Failure> failure = d->resolveIndex())
+        return d->fail(action, *failure);
+    std::vector<Row> rows;
+    if (std::optional<Failure> failure = d->fetchBackward(nullptr, rows))
+        return d->fail(action, *failure);
+    d->noMatch = false;
+    if (rows.empty()) {
+        d->place = Place::Empty;
+        d->dropBlock();
+    } else {
+        const int last = int(rows.size()) - 1;
+        d->setBlock(std::move(rows), last);
+    }
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+Status TableCursor::moveNext() {
+    const QString action = QStringLiteral("move to the next record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (d->place == Place::Before)
+        return moveFirst();
+    if (d->place != Place::At && d->place != Place::Gone)
+        return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
+    d->noMatch = false;
+    if (d->place == Place::At && d->blockValid() && d->blockPos + 1 < int(d->block.size())) {
+        d->current = d->block.at(size_t(++d->blockPos));
+    } else {
+        if (std::optional<Failure> failure = d->resolveIndex())
+            return d->fail(action, *failure);
+        std::vector<Row> rows;
+        if (std::optional<Failure> failure = d->fetchForward(&d->current, rows))
+            return d->fail(action, *failure);
+        if (rows.empty()) {
+            d->place = Place::After;
+            d->dropBlock();
+        } else {
+            d->setBlock(std::move(rows), 0);
+        }
+    }
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+Status TableCursor::movePrevious() {
+    const QString action = QStringLiteral("move to the previous record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (d->place == Place::After)
+        return moveLast();
+    if (d->place != Place::At && d->place != Place::Gone)
+        return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
+    d->noMatch = false;
+    if (d->place == Place::At && d->blockValid() && d->blockPos > 0) {
+        d->current = d->block.at(size_t(--d->blockPos));
+    } else {
+        if (std::optional<Failure> failure = d->resolveIndex())
+            return d->fail(action, *failure);
+        std::vector<Row> rows;
+        if (std::optional<Failure> failure = d->fetchBackward(&d->current, rows))
+            return d->fail(action, *failure);
+        if (rows.empty()) {
+            d->place = Place::Before;
+            d->dropBlock();
+        } else {
+            const int last = int(rows.size()) - 1;
+            d->setBlock(std::move(rows), last);
+        }
+    }
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+bool TableCursor::eof() const {
+    switch (d->place) {
+    case Place::Closed:
+    case Place::After:
+    case Place::Empty:
+    case Place::NoMatch:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TableCursor::bof() const {
+    return d->place == Place::Closed || d->place == Place::Before || d->place == Place::Empty;
+}
+
+bool TableCursor::hasCurrentRecord() const {
+    return d->place == Place::At || d->place == Place::New;
+}
+
+bool TableCursor::isNewRecord() const {
+    return d->place == Place::New;
+}
+
+Status TableCursor::addNew() {
+    const QString action = QStringLiteral("add a new record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (d->place == Place::At || d->place == Place::Gone)
+        d->beforeNew = d->current;
+    else
+        d->beforeNew.reset();
+    d->current = Row{};
+    d->current.values.resize(d->fields.size());
+    d->place = Place::New;
+    Q_EMIT currentRecordChanged();
+    return Status::success();
+}
+
+Status TableCursor::saveCurrentRecord() {
+    if (d->place == Place::Closed && d->pending.empty())
+        return d->notOpen(QStringLiteral("save the current record"));
+    const bool hadEdits = d->place == Place::New || !d->pending.empty();
+    if (Status stored = d->storePending(true); !stored)
+        return stored;
+    if (hadEdits)
+        Q_EMIT currentRecordChanged(); // number fields show their stored form
+    return Status::success();
+}
+
+Status TableCursor::deleteCurrent() {
+    const QString action = QStringLiteral("delete the current record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (d->place == Place::New) {
+        // Deleting a new record that was never stored drops it.
+        d->discardNew();
+        Q_EMIT currentRecordChanged();
+        return Status::success();
+    }
+    if (d->place != Place::At)
+        return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
+    d->pending.clear(); // edits of a record being deleted go with it
+    std::optional<Failure> refused;
+    QSqlQuery* prepared =
+        d->statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(d->table)), refused);
+    if (!prepared)
+        return d->fail(action, *refused);
+    QSqlQuery& remove = *prepared;
+    remove.bindValue(0, d->current.rowid);
+    const bool executed = remove.exec();
+    const int affected = executed ? remove.numRowsAffected() : 0;
+    const QSqlError error = remove.lastError();
+    remove.finish();
+    if (!executed)
+        return d->fail(action, Impl::engineFailure(error));
+    ++d->file->generation;
+    d->place = Place::Gone;
+    d->dropBlock();
+    Q_EMIT currentRecordChanged();
+    if (affected == 0)
+        return d->fail(RecordDeleted, action, QStringLiteral("the record was deleted in the meantime"));
+    return Status::success();
+}
+
+QVariant TableCursor::value(const QString& field) const {
+    const int position = d->fieldPosition(field);
+    if (position < 0)
+        return QVariant();
+    if (auto edit = d->pending.find(position); edit != d->pending.end()) {
+        QVariant converted;
+        if (d->convert(position, edit->second, converted))
+            return edit->second; // not a number: the text as typed
+        return converted;
+    }
+    if (d->place != Place::At)
+        return QVariant();
+    return d->current.values.at(position);
+}
+
+QString TableCursor::text(const QString& field) const {
+    const int position = d->fieldPosition(field);
+    if (position < 0)
+        return QString();
+    if (auto edit = d->pending.find(position); edit != d->pending.end())
+        return edit->second;
+    if (d->place != Place::At)
+        return QString();
+    const QVariant& stored = d->current.values.at(position);
+    if (stored.isNull())
+        return QString();
+    if (d->kinds.at(position) == Schema::FieldKind::Number) {
+        const int type = stored.metaType().id();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+            return NumberText::format(stored.toDouble());
+    }
+    return stored.toString();
+}
+
+void TableCursor::setText(const QString& field, const QString& text) {
+    if (d->place == Place::Closed)
+        return; // the failure to open was reported; there is nothing to store into
+    const int position = d->fieldPosition(field);
+    if (position < 0) {
+        qWarning("Table %s has no field %s", qPrintable(d->recordSource), qPrintable(field));
+        return;
+    }
+    if (text == this->text(field))
+        return;
+    d->pending[position] = text;
+}
+
+bool TableCursor::hasPendingEdits() const {
+    return !d->pending.empty() || d->place == Place::New;
+}
+
+void TableCursor::raiseDataError(const Status& failure, bool* stillReports) {
+    bool local = true;
+    bool* flag = stillReports ? stillReports : &local;
+    *flag = true;
+    const int number = failure.error() == d->lastErrorText && d->lastErrorNumber != 0 ? d->lastErrorNumber : GeneralError;
+    Q_EMIT dataError(number, flag);
+}
+
+int TableCursor::lastErrorNumber() const {
+    return d->lastErrorNumber;
+}
+
+} // namespace Marrowick

@@ -1,0 +1,85 @@
+#include "DbTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Marrowick::Testing {
+
+namespace {
+
+template <typename Work>
+auto withConnection(const QString& path, Work work) {
+    static int serial = 0;
+    const QString name = QStringLiteral("test-raw-%1").arg(++serial);
+    auto result = [&] {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        if (!db.open())
+            qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.lastError().text()));
+        auto value = work(db);
+        db.close();
+        return value;
+    }();
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+} // namespace
+
+QList<QVariantList> rawRows(const QString& path, const QString& sql) {
+    return withConnection(path, [&](QSqlDatabase& db) {
+        QList<QVariantList> rows;
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        while (query.next()) {
+            QVariantList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                row.append(query.value(i));
+            rows.append(row);
+        }
+        return rows;
+    });
+}
+
+QStringList rawColumn(const QString& path, const QString& sql) {
+    QStringList column;
+    for (const QVariantList& row : rawRows(path, sql))
+        column.append(row.value(0).toString());
+    return column;
+}
+
+bool rawExec(const QString& path, const QStringList& statements, bool allowFailure) {
+    return withConnection(path, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        query.exec(QStringLiteral("BEGIN"));
+        for (const QString& statement : statements) {
+            if (!query.exec(statement)) {
+                if (!allowFailure)
+                    qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+                query.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+        }
+        if (!query.exec(QStringLiteral("COMMIT"))) {
+            if (!allowFailure)
+                qFatal("COMMIT: %s", qPrintable(query.lastError().text()));
+            return false;
+        }
+        return true;
+    });
+}
+
+QByteArray fileChecksum(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("missing");
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+} // namespace Marrowick::Testing

@@ -1,0 +1,427 @@
+#include "DbTestSupport.h"
+
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+#include "support/TestFolder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace Marrowick;
+using namespace Marrowick::Testing;
+namespace Tools = Schema::Tools;
+namespace OrderItems = Schema::OrderItems;
+
+namespace {
+
+// A fresh program folder whose Tools table holds the given tools, in that order.
+struct Fixture {
+    explicit Fixture(const QStringList& partRefs = {}) {
+        QStringList inserts;
+        for (const QString& partRef : partRefs)
+            inserts.append(QStringLiteral("INSERT INTO Tools (PartRef, Description) VALUES ('%1', 'about %1')")
+                               .arg(partRef));
+        rawExec(path(), inserts);
+    }
+    QString path() const { return folder.filePath("Stores.mdb"); }
+    std::unique_ptr<TableCursor> open(const char* table) const {
+        auto cursor = std::make_unique<TableCursor>(QString::fromLatin1(table));
+        cursor->setDatabaseName(path());
+        const Status opened = cursor->refresh();
+        if (!opened)
+            qFatal("%s", qPrintable(opened.error()));
+        return cursor;
+    }
+    TestFolder folder;
+};
+
+// The field of every record from the current one to the end of the walk.
+QStringList walk(TableCursor& cursor, const QString& field) {
+    QStringList seen;
+    while (!cursor.eof()) {
+        seen.append(cursor.text(field));
+        if (!cursor.moveNext())
+            break;
+    }
+    return seen;
+}
+
+QStringList walkBack(TableCursor& cursor, const QString& field) {
+    QStringList seen;
+    while (!cursor.bof()) {
+        seen.prepend(cursor.text(field));
+        if (!cursor.movePrevious())
+            break;
+    }
+    return seen;
+}
+
+} // namespace
+
+class TestTableCursor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pendingEditsAreStored_data() {
+        QTest::addColumn<QString>("operation");
+        for (const char* operation : {"moveNext", "movePrevious", "moveFirst", "moveLast", "seek", "refresh", "close",
+                                      "saveCurrentRecord", "addNew", "destroy", "closeFile"})
+            QTest::newRow(operation) << operation;
+    }
+    void pendingEditsAreStored() {
+        QFETCH(QString, operation);
+        Fixture fixture({"A 1", "B 2", "C 3"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(cursor->moveNext());
+        cursor->setText(Tools::Description, "changed");
+        cursor->setText(Tools::CostEach, " 2.50 ");
+        QVERIFY(cursor->hasPendingEdits());
+        QCOMPARE(cursor->text(Tools::Description), "changed");
+        QCOMPARE(cursor->value(Tools::CostEach).toDouble(), 2.5);
+        QCOMPARE(rawColumn(fixture.path(), "SELECT Description FROM Tools WHERE PartRef = 'B 2'"), {"about B 2"});
+
+        Status done = Status::success();
+        if (operation == "moveNext")
+            done = cursor->moveNext();
+        else if (operation == "movePrevious")
+            done = cursor->movePrevious();
+        else if (operation == "moveFirst")
+            done = cursor->moveFirst();
+        else if (operation == "moveLast")
+            done = cursor->moveLast();
+        else if (operation == "seek")
+            cursor->setIndex(Tools::Index), done = cursor->seek("C 3");
+        else if (operation == "refresh")
+            done = cursor->refresh();
+        else if (operation == "close")
+            done = cursor->close();
+        else if (operation == "saveCurrentRecord")
+            done = cursor->saveCurrentRecord();
+        else if (operation == "addNew")
+            done = cursor->addNew();
+        else if (operation == "destroy")
+            cursor.reset();
+        else if (operation == "closeFile")
+            done = StoresDatabase::closeFile(fixture.path());
+        QVERIFY2(done, qPrintable(done.error()));
+        if (cursor)
+            QVERIFY(!cursor->hasPendingEdits() || cursor->isNewRecord());
+        QCOMPARE(rawRows(fixture.path(), "SELECT Description, CostEach, typeof(CostEach) FROM Tools WHERE PartRef = 'B 2'"),
+                 QList<QVariantList>({{"changed", 2.5, "real"}}));
+        if (operation == "saveCurrentRecord") {
+            QCOMPARE(cursor->text(Tools::PartRef), "B 2"); // stored without moving
+            QCOMPARE(cursor->text(Tools::CostEach), "2.5");
+        }
+    }
+
+    void numberAndEmptyFields() {
+        Fixture fixture({"A 1"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        cursor->setText(Tools::Quantity, "7");
+        cursor->setText(Tools::AllocatedQty, "-0.125");
+        cursor->setText(Tools::Description, "");
+        QVERIFY(cursor->saveCurrentRecord());
+        QCOMPARE(rawRows(fixture.path(), "SELECT Quantity, AllocatedQty, Description IS NULL, CostEach IS NULL FROM Tools"),
+                 QList<QVariantList>({{7.0, -0.125, 1, 1}}));
+        QCOMPARE(cursor->text(Tools::Quantity), "7");
+        QCOMPARE(cursor->text(Tools::AllocatedQty), "-0.125");
+        QCOMPARE(cursor->text(Tools::Description), QString());
+        QCOMPARE(cursor->text(Tools::CostEach), QString());
+        QVERIFY(cursor->value(Tools::CostEach).isNull());
+
+        // Text that is not a number fails the store, names the field, and stays pending.
+        cursor->setText(Tools::Quantity, "");
+        cursor->setText(Tools::CostEach, "12 each");
+        const Status refused = cursor->moveNext();
+        QVERIFY(!refused);
+        QVERIFY2(refused.error().contains("CostEach") && refused.error().contains("Tools") &&
+                     refused.error().contains("\"12 each\""),
+                 qPrintable(refused.error()));
+        QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::FieldNotNumeric));
+        QVERIFY(cursor->hasPendingEdits());
+        QCOMPARE(cursor->text(Tools::CostEach), "12 each");
+        QCOMPARE(cursor->text(Tools::PartRef), "A 1"); // did not move
+        cursor->setText(Tools::CostEach, "12");
+        QVERIFY(cursor->moveNext());
+        QVERIFY(cursor->eof());
+        QCOMPARE(rawRows(fixture.path(), "SELECT Quantity IS NULL, CostEach FROM Tools"), QList<QVariantList>({{1, 12.0}}));
+    }
+
+    void addNewThenSeekMakesTheNewRecordCurrent() {
+        Fixture fixture({"A 1", "C 3"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        cursor->setIndex(Tools::Index);
+        QVERIFY(cursor->seek("B 2"));
+        QVERIFY(cursor->noMatch());
+        QVERIFY(cursor->eof());
+        QVERIFY(cursor->addNew());
+        QVERIFY(cursor->isNewRecord());
+        QCOMPARE(cursor->text(Tools::PartRef), QString());
+        cursor->setText(Tools::PartRef, "B 2");
+        QVERIFY(cursor->seek("B 2"));
+        QVERIFY(!cursor->noMatch());
+        QVERIFY(!cursor->isNewRecord());
+        QCOMPARE(cursor->text(Tools::PartRef), "B 2");
+        QCOMPARE(cursor->text(Tools::Description), QString());
+        // In index order the new record stands between the others.
+        QVERIFY(cursor->moveNext());
+        QCOMPARE(cursor->text(Tools::PartRef), "C 3");
+        QCOMPARE(rawColumn(fixture.path(), "SELECT PartRef FROM Tools ORDER BY rowid"),
+                 QStringList({"A 1", "C 3", "B 2"}));
+    }
+
+    void saveCurrentRecordOfNewRecordKeepsItCurrent() {
+        Fixture fixture({"A 1"});
+        std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
+        QVERIFY(lines->addNew());
+        lines->setText(OrderItems::OrderItemsId, "1001");
+        lines->setText(OrderItems::Quantity, "4");
+        QVERIFY(lines->saveCurrentRecord());
+        QVERIFY(lines->hasCurrentRecord());
+        QVERIFY(!lines->isNewRecord());
+        QCOMPARE(lines->text(OrderItems::Quantity), "4");
+        lines->setText(OrderItems::Comment, "urgent"); // an edit of the stored record, not a second record
+        QVERIFY(lines->moveNext());
+        QVERIFY(lines->eof());
+        QCOMPARE(rawRows(fixture.path(), "SELECT OrderItemsId, Quantity, Comment FROM OrderItems"),
+                 QList<QVariantList>({{"1001", 4.0, "urgent"}}));
+
+        // A new record nothing was set in is dropped by a move.
+        QVERIFY(lines->addNew());
+        QVERIFY(lines->moveFirst());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM OrderItems"), {"1"});
+    }
+
+    void deleteThenMoveFirst() {
+        Fixture fixture({"A 1", "B 2", "C 3"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QSignalSpy changed(cursor.get(), &TableCursor::currentRecordChanged);
+        QVERIFY(cursor->moveNext());
+        cursor->setText(Tools::Description, "lost with the record");
+        QVERIFY(cursor->deleteCurrent());
+        QCOMPARE(changed.count(), 2);
+        QVERIFY(!cursor->hasCurrentRecord());
+        QVERIFY(!cursor->eof());
+        QCOMPARE(cursor->text(Tools::PartRef), QString());
+        QVERIFY(!cursor->deleteCurrent());
+        QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::NoCurrentRecord));
+        QVERIFY(cursor->moveFirst());
+        QCOMPARE(walk(*cursor, Tools::PartRef), QStringList({"A 1", "C 3"}));
+        QCOMPARE(rawColumn(fixture.path(), "SELECT PartRef FROM Tools ORDER BY rowid"), QStringList({"A 1", "C 3"}));
+
+        // Next after a delete goes on from where the deleted record stood.
+        QVERIFY(cursor->moveFirst());
+        QVERIFY(cursor->deleteCurrent());
+        QVERIFY(cursor->moveNext());
+        QCOMPARE(cursor->text(Tools::PartRef), "C 3");
+    }
+
+    void walksFollowStoredOrderThenIndexOrder() {
+        Fixture fixture({"C 3", "a 1", "B 2"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(cursor->index().isEmpty());
+        QCOMPARE(walk(*cursor, Tools::PartRef), QStringList({"C 3", "a 1", "B 2"}));
+        QVERIFY(cursor->moveLast());
+        QCOMPARE(walkBack(*cursor, Tools::PartRef), QStringList({"C 3", "a 1", "B 2"}));
+        cursor->setIndex(Tools::Index);
+        QVERIFY(cursor->seek("A 1"));
+        QCOMPARE(walk(*cursor, Tools::PartRef), QStringList({"a 1", "B 2", "C 3"}));
+        QVERIFY(cursor->moveLast());
+        QCOMPARE(walkBack(*cursor, Tools::PartRef), QStringList({"a 1", "B 2", "C 3"}));
+        // A refresh forgets the index.
+        QVERIFY(cursor->refresh());
+        QVERIFY(cursor->index().isEmpty());
+        QCOMPARE(walk(*cursor, Tools::PartRef), QStringList({"C 3", "a 1", "B 2"}));
+    }
+
+    void orderListWalkKeepsLinesInTheOrderAdded() {
+        // Two order lists whose lines were added in turns, more of them than one block holds, plus
+        // lists before and after them in index order.
+        Fixture fixture;
+        QStringList inserts{"INSERT INTO OrderItems (OrderItemsId, Comment) VALUES ('9', 'after')",
+                            "INSERT INTO OrderItems (OrderItemsId, Comment) VALUES ('1', 'before')"};
+        QStringList expected7;
+        for (int i = 0; i < 700; ++i) {
+            const QString list = i % 3 == 1 ? "8" : "7";
+            inserts.append(QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Comment) VALUES ('%1', 'line %2')")
+                               .arg(list)
+                               .arg(i));
+            if (list == "7")
+                expected7.append(QStringLiteral("line %1").arg(i));
+        }
+        rawExec(fixture.path(), inserts);
+        std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
+        lines->setIndex(OrderItems::Index);
+        QVERIFY(lines->seek("7"));
+        QStringList seen;
+        while (!lines->eof() && lines->text(OrderItems::OrderItemsId) == "7") {
+            seen.append(lines->text(OrderItems::Comment));
+            QVERIFY(lines->moveNext());
+        }
+        QCOMPARE(seen, expected7);
+        QCOMPARE(lines->text(OrderItems::OrderItemsId), "8");
+
+        // Backwards through the same list, across block boundaries.
+        QVERIFY(lines->seek("8"));
+        QVERIFY(lines->movePrevious());
+        QStringList back;
+        while (!lines->bof() && lines->text(OrderItems::OrderItemsId) == "7") {
+            back.prepend(lines->text(OrderItems::Comment));
+            QVERIFY(lines->movePrevious());
+        }
+        QCOMPARE(back, expected7);
+        QCOMPARE(lines->text(OrderItems::Comment), "before");
+
+        // A line added now comes after the list's older lines.
+        QVERIFY(lines->addNew());
+        lines->setText(OrderItems::OrderItemsId, "7");
+        lines->setText(OrderItems::Comment, "newest");
+        QVERIFY(lines->seek("7"));
+        QCOMPARE(lines->text(OrderItems::Comment), expected7.first());
+        QStringList all;
+        while (!lines->eof() && lines->text(OrderItems::OrderItemsId) == "7") {
+            all.append(lines->text(OrderItems::Comment));
+            QVERIFY(lines->moveNext());
+        }
+        QCOMPARE(all, expected7 + QStringList{"newest"});
+    }
+
+    void endOfTableOnAnEmptyTable() {
+        Fixture fixture;
+        std::unique_ptr<TableCursor> cursor = fixture.open(OrderItems::Table);
+        QVERIFY(cursor->isOpen());
+        QVERIFY(cursor->eof());
+        QVERIFY(cursor->bof());
+        QVERIFY(!cursor->hasCurrentRecord());
+        QCOMPARE(cursor->text(OrderItems::Comment), QString());
+        QVERIFY(cursor->moveFirst());
+        QVERIFY(cursor->moveLast());
+        QVERIFY(cursor->eof());
+        const Status next = cursor->moveNext();
+        QVERIFY(!next);
+        QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::NoCurrentRecord));
+        QVERIFY2(next.error().contains("OrderItems") && next.error().contains(fixture.path()), qPrintable(next.error()));
+
+        // Edits typed with no record to hold them are not lost silently.
+        cursor->setText(OrderItems::Comment, "typed at the end");
+        const Status stored = cursor->moveFirst();
+        QVERIFY(!stored);
+        QVERIFY2(stored.error().contains("Comment") && stored.error().contains("no current record"),
+                 qPrintable(stored.error()));
+        QVERIFY(!cursor->hasPendingEdits());
+        QVERIFY(cursor->moveFirst());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM OrderItems"), {"0"});
+    }
+
+    void seekComparesWithoutLetterCase_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("lower case") << "drill 6" << "DRILL 6";
+        QTest::newRow("same case") << "DRILL 6" << "DRILL 6";
+        QTest::newRow("mixed case") << "Drill 6" << "DRILL 6";
+        QTest::newRow("another tool") << "tap m8" << "Tap M8";
+        QTest::newRow("no such tool") << "DRILL 7" << QString();
+        QTest::newRow("a prefix only") << "DRILL" << QString();
+        QTest::newRow("trailing space") << "DRILL 6 " << QString();
+        QTest::newRow("empty") << "" << QString();
+        QTest::newRow("quote in key") << "O'Brien's \"reamer\"" << "O'Brien's \"reamer\"";
+    }
+    void seekComparesWithoutLetterCase() {
+        QFETCH(QString, key);
+        QFETCH(QString, found);
+        Fixture fixture({"Tap M8", "DRILL 6", "DRILL 60"});
+        rawExec(fixture.path(), {"INSERT INTO Tools (PartRef) VALUES ('O''Brien''s \"reamer\"')"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        cursor->setIndex(Tools::Index);
+        QVERIFY(cursor->seek(key));
+        QCOMPARE(cursor->noMatch(), found.isEmpty());
+        QCOMPARE(cursor->hasCurrentRecord(), !found.isEmpty());
+        QCOMPARE(cursor->text(Tools::PartRef), found);
+    }
+
+    void seekNeedsAKnownIndex() {
+        Fixture fixture({"A 1"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(!cursor->seek("A 1"));
+        QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::NoCurrentIndex));
+        cursor->setIndex("NoSuchIndex");
+        const Status unknown = cursor->seek("A 1");
+        QVERIFY(!unknown);
+        QVERIFY(unknown.error().contains("NoSuchIndex"));
+        QCOMPARE(cursor->text(Tools::PartRef), "A 1"); // still where it was
+    }
+
+    void twoCursorsSeeEachOthersStoredChanges() {
+        Fixture fixture({"A 1", "B 2", "C 3"});
+        std::unique_ptr<TableCursor> first = fixture.open(Tools::Table);
+        std::unique_ptr<TableCursor> second = fixture.open(Tools::Table);
+        QCOMPARE(second->text(Tools::PartRef), "A 1"); // second has read ahead
+
+        QVERIFY(first->moveNext());
+        first->setText(Tools::Description, "from the first");
+        QVERIFY(first->moveNext()); // stores
+        QVERIFY(second->moveNext());
+        QCOMPARE(second->text(Tools::Description), "from the first");
+
+        QVERIFY(second->addNew());
+        second->setText(Tools::PartRef, "D 4");
+        QVERIFY(second->saveCurrentRecord());
+        QVERIFY(first->moveNext());
+        QCOMPARE(first->text(Tools::PartRef), "D 4");
+
+        QVERIFY(second->moveFirst());
+        QVERIFY(second->deleteCurrent());
+        first->setIndex(Tools::Index);
+        QVERIFY(first->seek("a 1"));
+        QVERIFY(first->noMatch());
+
+        // An edit of a record another cursor deleted cannot be stored, and says so.
+        QVERIFY(first->seek("B 2"));
+        QVERIFY(second->moveNext());
+        QCOMPARE(second->text(Tools::PartRef), "B 2");
+        QVERIFY(second->deleteCurrent());
+        first->setText(Tools::Description, "too late");
+        const Status stored = first->moveNext();
+        QVERIFY(!stored);
+        QCOMPARE(first->lastErrorNumber(), int(TableCursor::RecordDeleted));
+
+        // Both work through the one connection, and no read is left open on it: another program
+        // can write at once.
+        QVERIFY(first->moveFirst());
+        QVERIFY(rawExec(fixture.path(), {"UPDATE Tools SET Quantity = 5"}, true));
+        QVERIFY(first->refresh());
+        QCOMPARE(first->text(Tools::Quantity), "5");
+    }
+
+    void dataErrorCarriesTheNumberOfTheFailure() {
+        Fixture fixture;
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QSignalSpy errors(cursor.get(), &TableCursor::dataError);
+        connect(cursor.get(), &TableCursor::dataError, this, [](int, bool* stillReports) { *stillReports = false; });
+        const Status failed = cursor->moveNext();
+        bool stillReports = true;
+        cursor->raiseDataError(failed, &stillReports);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).toInt(), int(TableCursor::NoCurrentRecord));
+        QVERIFY(!stillReports);
+
+        // An engine error carries SQLite's number: a key the unique index already holds.
+        QVERIFY(cursor->addNew());
+        cursor->setText(Tools::PartRef, "A 1");
+        QVERIFY(cursor->saveCurrentRecord());
+        QVERIFY(cursor->addNew());
+        cursor->setText(Tools::PartRef, "a 1");
+        const Status duplicate = cursor->saveCurrentRecord();
+        QVERIFY(!duplicate);
+        QVERIFY(cursor->isNewRecord()); // kept, so the user can change the key
+        cursor->raiseDataError(duplicate, &stillReports);
+        QCOMPARE(errors.at(1).at(0).toInt(), 2067);
+        cursor->raiseDataError(Status::failure("something else"), &stillReports);
+        QCOMPARE(errors.at(2).at(0).toInt(), int(TableCursor::GeneralError));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTableCursor)
+#include "TestTableCursor.moc"
