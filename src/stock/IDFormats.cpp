@@ -29,6 +29,7 @@ IDFormats::IDFormats(AppContext& context, QWidget* parent)
     m_ui->datIDFormats->setCursor(m_datIDFormats, &messageBox());
     m_ui->datIDFormats->setCaption(QStringLiteral("IDFormats"));
 
+    connect(m_datIDFormats, &TableCursor::currentRecordChanged, this, &IDFormats::datIDFormatsRecordChanged);
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &IDFormats::cmdAddFindClicked);
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &IDFormats::cmdDeleteClicked);
     addHelpLabel(QStringLiteral("** ID Formats **"));
@@ -85,13 +86,21 @@ void IDFormats::cmdDeleteClicked() {
     reportFailure(operation, m_datIDFormats->moveFirst());
 }
 
+void IDFormats::datIDFormatsRecordChanged() {
+    // Words typed with no format shown would belong to no record: the fields take text only while
+    // a format is shown.
+    const bool editable = m_commandsEnabled && m_datIDFormats->hasCurrentRecord();
+    for (QLineEdit* field : {m_ui->txtWord2, m_ui->txtWord3, m_ui->txtword4, m_ui->txtWordDesc1, m_ui->txtWordDesc2,
+                             m_ui->txtWordDesc3, m_ui->txtWordDesc4})
+        field->setEnabled(editable);
+}
+
 void IDFormats::enableCommands(bool enabled) {
+    m_commandsEnabled = enabled;
     for (QWidget* control : {static_cast<QWidget*>(m_ui->datIDFormats), static_cast<QWidget*>(m_ui->cmdAddFind),
-                             static_cast<QWidget*>(m_ui->cmdDelete), static_cast<QWidget*>(m_ui->txtWord2),
-                             static_cast<QWidget*>(m_ui->txtWord3), static_cast<QWidget*>(m_ui->txtword4),
-                             static_cast<QWidget*>(m_ui->txtWordDesc1), static_cast<QWidget*>(m_ui->txtWordDesc2),
-                             static_cast<QWidget*>(m_ui->txtWordDesc3), static_cast<QWidget*>(m_ui->txtWordDesc4)})
+                             static_cast<QWidget*>(m_ui->cmdDelete)})
         control->setEnabled(enabled);
+    datIDFormatsRecordChanged();
 }
 
 bool IDFormats::reportFailure(const QString& operation, const Status& status) {

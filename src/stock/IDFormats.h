@@ -30,12 +30,15 @@ private:
     void cmdAddFindClicked();
     void cmdDeleteClicked();
 
+    void datIDFormatsRecordChanged();
+
     void enableCommands(bool enabled);
     // Shows a failed cursor operation in a message naming what was being done; true when it failed.
     bool reportFailure(const QString& operation, const Status& status);
 
     std::unique_ptr<Ui::IDFormats> m_ui;
     TableCursor* m_datIDFormats;
+    bool m_commandsEnabled = false;
 };
 
 } // namespace Marrowick

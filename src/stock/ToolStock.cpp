@@ -67,6 +67,7 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &ToolStock::cmdAddFindClicked);
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &ToolStock::cmdDeleteClicked);
     connect(m_datIDFormats, &TableCursor::dataError, this, &ToolStock::datIDFormatsDataError);
+    connect(m_datTools, &TableCursor::currentRecordChanged, this, &ToolStock::datToolsRecordChanged);
     // Leaving a field by Tab, by a click elsewhere or by the keyboard of another control all lose focus.
     for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
         numeric->installEventFilter(this);
@@ -251,7 +252,7 @@ void ToolStock::txtAllocatedQtyLeft() {
 }
 
 void ToolStock::checkNumericEntry(QLineEdit* field) {
-    // With no tool shown there is no figure to guard.
+    // With no tool shown the fields are blank and take no text: there is no figure to guard.
     if (!m_datTools->hasCurrentRecord() || NumberText::isNumeric(field->text()))
         return;
     field->setText(QStringLiteral("0"));
@@ -265,13 +266,21 @@ void ToolStock::datIDFormatsDataError(int errorNumber, bool* stillReports) {
     showCurrentIdFormat();
 }
 
+void ToolStock::datToolsRecordChanged() {
+    // Figures typed with no tool shown would belong to no record: the fields take text only while a tool
+    // is shown.
+    const bool editable = m_commandsEnabled && m_datTools->hasCurrentRecord();
+    for (QLineEdit* field : {m_ui->Text1, m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
+        field->setEnabled(editable);
+}
+
 void ToolStock::enableCommands(bool enabled) {
+    m_commandsEnabled = enabled;
     for (QWidget* control : {static_cast<QWidget*>(m_ui->cmdAddFind), static_cast<QWidget*>(m_ui->cmdDelete),
                              static_cast<QWidget*>(m_ui->lstStock), static_cast<QWidget*>(m_ui->lstIDFormats),
-                             static_cast<QWidget*>(m_ui->Text1), static_cast<QWidget*>(m_ui->txtUnitValue),
-                             static_cast<QWidget*>(m_ui->txtQuantity), static_cast<QWidget*>(m_ui->txtAllocatedQty),
                              static_cast<QWidget*>(m_ui->txtNewToolID)})
         control->setEnabled(enabled);
+    datToolsRecordChanged();
 }
 
 void ToolStock::emptyLists() {

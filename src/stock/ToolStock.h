@@ -42,6 +42,7 @@ private:
     void txtQuantityLeft();
     void txtAllocatedQtyLeft();
     void datIDFormatsDataError(int errorNumber, bool* stillReports);
+    void datToolsRecordChanged();
 
     void pickIdFormat(const QString& entry);
     void pickTool(const QString& entry);
@@ -61,6 +62,7 @@ private:
     // when the cursor has been moved elsewhere since.
     QString m_pickedTool;
     QString m_pickedIdFormat;
+    bool m_commandsEnabled = false;
 };
 
 } // namespace Marrowick

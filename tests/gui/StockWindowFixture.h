@@ -3,6 +3,7 @@
 // Shared by the GUI flows of the Tool ID Formats and Tool Stock windows: a program folder with a fresh
 // stores database, rows put in and read back with plain SQL, and controls found by their objectNames.
 
+#include "app/ModuleCatalog.h"
 #include "db/StoresDatabase.h"
 #include "settings/SettingsFile.h"
 #include "support/TestFolder.h"
@@ -18,10 +19,9 @@ namespace Marrowick::Testing {
 
 class StockWindowFixture {
 public:
+    // The program folder comes with an empty stores database, as a first start leaves it.
     StockWindowFixture() : databasePath(folder.filePath(QString::fromLatin1(FileNames::DefaultDatabase))) {
-        const Status created = StoresDatabase::create(databasePath);
-        if (!created)
-            qFatal("%s", qPrintable(created.error()));
+        registerModuleWindows(folder.context().windows());
     }
     ~StockWindowFixture() {
         QApplication::closeAllWindows();
@@ -38,14 +38,20 @@ public:
     }
 
     // Runs one statement with positional values, as another window or program would change the table.
+    // It runs as a transaction of the database layer, so that open cursors read the table anew.
     void exec(const QString& sql, const QVariantList& values = {}) const {
-        QSqlQuery query(connection());
-        if (!query.prepare(sql))
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        if (!query.exec())
-            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        const Status done = StoresDatabase::inTransaction(databasePath, sql, [&]() -> Status {
+            QSqlQuery query(connection());
+            if (!query.prepare(sql))
+                return Status::failure(query.lastError().text());
+            for (const QVariant& value : values)
+                query.addBindValue(value);
+            if (!query.exec())
+                return Status::failure(query.lastError().text());
+            return Status::success();
+        });
+        if (!done)
+            qFatal("%s", qPrintable(done.error()));
     }
 
     // The rows of a query, each row's columns joined by "|", empty fields as empty text.

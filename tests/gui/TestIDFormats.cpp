@@ -63,6 +63,8 @@ private Q_SLOTS:
         StockWindowFixture fixture;
         IDFormats* window = fixture.folder.context().windows().show<IDFormats>();
         QCOMPARE(shown(window), QStringLiteral("|||||||"));
+        // With no format shown there is nothing to type into.
+        QVERIFY(!control<QLineEdit>(window, "txtWord2")->isEnabled());
 
         fixture.folder.doubles.inputBox.setNextAnswers({answer});
         QTest::mouseClick(control<QPushButton>(window, "cmdAddFind"), Qt::LeftButton);
@@ -75,6 +77,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.rows(allFormats), QStringList{answer + QStringLiteral("||||ID Family|||")});
         QCOMPARE(shown(window), answer + QStringLiteral("||||ID Family|||"));
         QVERIFY(fixture.folder.doubles.messageBox.shown.isEmpty());
+        QVERIFY(control<QLineEdit>(window, "txtWord2")->isEnabled());
 
         // Words typed into the new format are stored when the cursor next moves.
         control<QLineEdit>(window, "txtWord2")->setText(QStringLiteral("00.00"));
@@ -144,6 +147,7 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>(window, "cmdDelete"), Qt::LeftButton);
         QVERIFY(fixture.rows(allFormats).isEmpty());
         QCOMPARE(shown(window), QStringLiteral("|||||||"));
+        QVERIFY(!control<QLineEdit>(window, "txtWordDesc1")->isEnabled());
 
         // With no record shown, Delete asks nothing.
         QTest::mouseClick(control<QPushButton>(window, "cmdDelete"), Qt::LeftButton);

@@ -148,6 +148,7 @@ private Q_SLOTS:
         QVERIFY(entries(window, "lstIDFormats").isEmpty());
         QCOMPARE(toolShown(window), QStringLiteral("||||"));
         QCOMPARE(formatShown(window), QStringLiteral(" ,  ,  , |   |"));
+        QVERIFY(!control<QLineEdit>(window, "txtQuantity")->isEnabled());
 
         // Delete with no tool shown asks nothing; with no format any non-empty ID is taken.
         click(window, "cmdDelete");
@@ -157,6 +158,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef FROM Tools")), QStringList{"odd id"});
         QCOMPARE(entries(window, "lstStock"), QStringList{"odd id"});
         QCOMPARE(toolShown(window), QStringLiteral("odd id||||"));
+        QVERIFY(control<QLineEdit>(window, "txtQuantity")->isEnabled());
 
         // An empty new tool ID does nothing.
         control<QLineEdit>(window, "txtNewToolID")->clear();
@@ -293,7 +295,8 @@ private Q_SLOTS:
                  (QStringList{"TAP M6 HSS", "DRILL 12.50 HSS"}));
         QCOMPARE(entries(window, "lstStock"), (QStringList{"DRILL 12.50 HSS", "TAP M6 HSS"}));
         QCOMPARE(selectedEntries(window, "lstStock"), QStringList{"TAP M6 HSS"});
-        QCOMPARE(toolShown(window), QStringLiteral("TAP M6 HSS|Tap|3.5|4|1"));
+        // The first record after a delete follows the index that Add Find chose.
+        QCOMPARE(toolShown(window), QStringLiteral("DRILL 12.50 HSS|Jobber drill|2.5|10|0"));
     }
 
     void deleteCancelledThenEveryTool() {
@@ -311,6 +314,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.rows(toolCount), QStringList{"0"});
         QVERIFY(entries(window, "lstStock").isEmpty());
         QCOMPARE(toolShown(window), QStringLiteral("||||"));
+        QVERIFY(!control<QLineEdit>(window, "Text1")->isEnabled());
         click(window, "cmdDelete");
         QCOMPARE(fixture.folder.doubles.messageBox.shown.size(), 4);
     }
