@@ -1,8 +1,12 @@
 #include "stock/StockRecords.h"
 
 #include "db/Schema.h"
+#include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace Marrowick::StockRecords {
 
@@ -14,19 +18,24 @@ Status reopenOnStoresDatabase(TableCursor& cursor, const ProgramFolder& folder) 
     return cursor.refresh();
 }
 
-Result<QStringList> readColumn(TableCursor& cursor, const QString& field) {
+Result<QStringList> readColumn(const TableCursor& cursor, const QString& field) {
+    // One plain read of the column on the cursor's own connection: the lists are sorted anyway, and a
+    // record-at-a-time walk of a large table through the cursor costs several times as much.
+    const Result<QSqlDatabase> db = StoresDatabase::connection(cursor.databaseName());
+    if (!db)
+        return db.status();
+    QSqlQuery query(*db);
+    query.setForwardOnly(true);
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM %2").arg(quoteIdentifier(field), quoteIdentifier(cursor.recordSource()));
     QStringList values;
-    if (cursor.eof())
-        return values;
-    if (Status moved = cursor.moveFirst(); !moved)
-        return moved;
-    while (!cursor.eof()) {
-        values.append(cursor.text(field));
-        if (Status moved = cursor.moveNext(); !moved)
-            return moved;
-    }
-    if (Status moved = cursor.moveFirst(); !moved)
-        return moved;
+    if (!query.exec(sql))
+        return Status::failure(QStringLiteral("Cannot read the %1 of every record of %2 in %3: %4")
+                                   .arg(field, cursor.recordSource(), cursor.databaseName(), query.lastError().text()));
+    while (query.next())
+        values.append(query.value(0).toString());
+    // A finished query keeps no read transaction open on the shared connection.
+    query.finish();
     return values;
 }
 

@@ -18,22 +18,32 @@ class TestStockRecords : public QObject {
     }
 
 private Q_SLOTS:
-    void readColumnWalksInStoredOrderAndReturnsToFirst() {
+    void readColumnReadsEveryKeyWithoutMovingTheCursor() {
         StockWindowFixture fixture;
         TableCursor tools(QStringLiteral("Tools"));
         open(fixture, tools);
         Result<QStringList> none = StockRecords::readColumn(tools, QStringLiteral("PartRef"));
         QVERIFY2(none.ok(), qPrintable(none.error()));
         QVERIFY(none->isEmpty());
-        QVERIFY(tools.eof());
 
-        for (const char* partRef : {"TAP M6", "DRILL 12.50", "AAA", "DRILL 06.00"})
+        for (const char* partRef : {"TAP M6", "DRILL 12.50", "AAA", "DRILL 06.00", "O'BRIEN \"X\""})
             fixture.addTool(QString::fromLatin1(partRef));
+        fixture.exec(QStringLiteral("INSERT INTO Tools (PartRef) VALUES (NULL)"));
         QVERIFY(tools.refresh().ok());
+        QVERIFY(tools.moveNext().ok());
         Result<QStringList> all = StockRecords::readColumn(tools, QStringLiteral("PartRef"));
         QVERIFY2(all.ok(), qPrintable(all.error()));
-        QCOMPARE(*all, (QStringList{"TAP M6", "DRILL 12.50", "AAA", "DRILL 06.00"}));
-        QCOMPARE(tools.text(QStringLiteral("PartRef")), QStringLiteral("TAP M6"));
+        QStringList sorted = *all;
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{"", "AAA", "DRILL 06.00", "DRILL 12.50", "O'BRIEN \"X\"", "TAP M6"}));
+        QCOMPARE(tools.text(QStringLiteral("PartRef")), QStringLiteral("DRILL 12.50"));
+
+        // A cursor that is not open on a database reads nothing and says where it looked.
+        TableCursor closed(QStringLiteral("Tools"));
+        closed.setDatabaseName(fixture.folder.filePath(QStringLiteral("Gone.mdb")));
+        const Result<QStringList> failed = StockRecords::readColumn(closed, QStringLiteral("PartRef"));
+        QVERIFY(!failed.ok());
+        QVERIFY2(failed.error().contains(QStringLiteral("Gone.mdb")), qPrintable(failed.error()));
     }
 
     void seekExactly_data() {
