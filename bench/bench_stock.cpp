@@ -71,15 +71,18 @@ MARROWICK_BENCH_CASE(stock_activation) {
         qFatal("the lists hold %d tools and %d formats", int(stock->count()), int(formats->count()));
 
     QSqlDatabase db = baselineConnection(path);
-    compare(QStringLiteral("Tool Stock activation filling both lists, %1 tools and %2 formats").arg(ToolCount).arg(FormatCount),
-            [&] {
-                window.activate();
-                sink += stock->count() + formats->count();
-            },
-            [&] {
-                sink += readColumn(db, QStringLiteral("SELECT PartRef FROM Tools")).size();
-                sink += readColumn(db, QStringLiteral("SELECT FormatID FROM IDFormat")).size();
-            });
+    compare(
+        QStringLiteral("Tool Stock activation filling both lists, %1 tools and %2 formats")
+            .arg(ToolCount)
+            .arg(FormatCount),
+        [&] {
+            window.activate();
+            sink += stock->count() + formats->count();
+        },
+        [&] {
+            sink += readColumn(db, QStringLiteral("SELECT PartRef FROM Tools")).size();
+            sink += readColumn(db, QStringLiteral("SELECT FormatID FROM IDFormat")).size();
+        });
 
     // Where the time goes: the lists alone, from keys already read.
     const QStringList toolIds = readColumn(db, QStringLiteral("SELECT PartRef FROM Tools"));

@@ -166,8 +166,8 @@ void ToolStock::pickIdFormat(const QString& entry) {
     m_pickedIdFormat = entry;
     // The entry is sought as it stands: an ID format stored with a space at either end is found, and
     // never mistaken for another one.
-    const Result<bool> found =
-        StockRecords::seekExactly(*m_datIDFormats, QString::fromLatin1(F::Index), QString::fromLatin1(F::FormatID), entry);
+    const Result<bool> found = StockRecords::seekExactly(*m_datIDFormats, QString::fromLatin1(F::Index),
+                                                         QString::fromLatin1(F::FormatID), entry);
     showCurrentIdFormat();
     showFormatDescription();
     if (reportFailure(tr("Picking the ID format \"%1\"").arg(entry), found.status()))
@@ -195,7 +195,8 @@ void ToolStock::showCurrentIdFormat() {
 }
 
 void ToolStock::showFormatDescription() {
-    m_ui->lblFormatDescription->setText(ToolIdFormat::formatDescription(StockRecords::currentIdFormat(*m_datIDFormats)));
+    m_ui->lblFormatDescription->setText(
+        ToolIdFormat::formatDescription(StockRecords::currentIdFormat(*m_datIDFormats)));
 }
 
 void ToolStock::cmdAddFindClicked() {

@@ -99,8 +99,7 @@ public:
 };
 
 // The child of window with that objectName and type; the test stops loudly when there is none.
-template <typename W>
-W* control(QObject* window, const char* name) {
+template <typename W> W* control(QObject* window, const char* name) {
     W* found = window->findChild<W*>(QString::fromLatin1(name));
     if (!found)
         qFatal("no control %s", name);

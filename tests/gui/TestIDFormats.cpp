@@ -1,11 +1,13 @@
 #include "StockWindowFixture.h"
 
 #include "app/HelpLabel.h"
+#include "app/ToolStoreControlMenu.h"
 #include "db/NavigationBar.h"
 #include "db/TableCursor.h"
 #include "stock/IDFormats.h"
 #include "stock/ToolStock.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +52,15 @@ private Q_SLOTS:
 
         QTest::mouseClick(control<HelpLabel>(window, "Help"), Qt::LeftButton);
         QCOMPARE(fixture.folder.read(QStringLiteral("HelpModuleItem.ini")), QByteArray("** ID Formats **\r\n"));
+    }
+
+    void menuCommandsEnabled() {
+        StockWindowFixture fixture;
+        ToolStoreControlMenu menu(fixture.folder.context());
+        QVERIFY(control<QAction>(&menu, "mnuIDFormats")->isEnabled());
+        QVERIFY(control<QAction>(&menu, "mnuToolStock")->isEnabled());
+        control<QAction>(&menu, "mnuToolStock")->trigger();
+        QVERIFY(fixture.folder.context().windows().find(QStringLiteral("ToolStock")));
     }
 
     void addFindAddsOneFormat_data() {

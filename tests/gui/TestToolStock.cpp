@@ -119,12 +119,10 @@ private Q_SLOTS:
         seed(fixture);
         WindowManager& windows = fixture.folder.context().windows();
         ToolStock* window = open(fixture);
-        QCOMPARE(entries(window, "lstStock"),
-                 (QStringList{"DRILL 06.00 HSS", "DRILL 12.50 HSS", "TAP M6 HSS"}));
+        QCOMPARE(entries(window, "lstStock"), (QStringList{"DRILL 06.00 HSS", "DRILL 12.50 HSS", "TAP M6 HSS"}));
         QCOMPARE(entries(window, "lstIDFormats"), (QStringList{"DRILL", "TAP"}));
         QCOMPARE(toolShown(window), QStringLiteral("TAP M6 HSS|Tap|3.5|4|1"));
-        QCOMPARE(formatShown(window),
-                 QStringLiteral("ID Family , Diameter , Material , |DRILL 00.00 HSS |DRILL"));
+        QCOMPARE(formatShown(window), QStringLiteral("ID Family , Diameter , Material , |DRILL 00.00 HSS |DRILL"));
 
         // The next activation rebuilds both lists and goes back to the first records.
         choose(window, "lstIDFormats", QStringLiteral("TAP"));
@@ -197,17 +195,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("newToolId");
         QTest::addColumn<int>("outcome");
-        QTest::newRow("passes") << "DRILL" << "DRILL 10.00 HSS" << int(Added);
-        QTest::newRow("point misplaced") << "DRILL" << "DRILL 6.50" << int(Refused);
-        QTest::newRow("no point") << "DRILL" << "DRILL 1250" << int(Refused);
-        QTest::newRow("letter case") << "DRILL" << "Drill 12.50" << int(Refused);
-        QTest::newRow("space not checked") << "DRILL" << "DRILLX12.50" << int(Added);
-        QTest::newRow("trailing space kept") << "DRILL" << "DRILL 10.00 " << int(Added);
-        QTest::newRow("existing tool") << "DRILL" << "DRILL 12.50 HSS" << int(Found);
-        QTest::newRow("existing tool that breaks the rule") << "TAP" << "DRILL 06.00 HSS" << int(Found);
-        QTest::newRow("checked against the picked format") << "TAP" << "DRILL 10.00 HSS" << int(Refused);
-        QTest::newRow("bare family name, pattern without point") << "TAP" << "TAP" << int(Added);
-        QTest::newRow("bare family name, pattern with point") << "DRILL" << "DRILL" << int(Refused);
+        QTest::newRow("passes") << "DRILL"
+                                << "DRILL 10.00 HSS" << int(Added);
+        QTest::newRow("point misplaced") << "DRILL"
+                                         << "DRILL 6.50" << int(Refused);
+        QTest::newRow("no point") << "DRILL"
+                                  << "DRILL 1250" << int(Refused);
+        QTest::newRow("letter case") << "DRILL"
+                                     << "Drill 12.50" << int(Refused);
+        QTest::newRow("space not checked") << "DRILL"
+                                           << "DRILLX12.50" << int(Added);
+        QTest::newRow("trailing space kept") << "DRILL"
+                                             << "DRILL 10.00 " << int(Added);
+        QTest::newRow("existing tool") << "DRILL"
+                                       << "DRILL 12.50 HSS" << int(Found);
+        QTest::newRow("existing tool that breaks the rule") << "TAP"
+                                                            << "DRILL 06.00 HSS" << int(Found);
+        QTest::newRow("checked against the picked format") << "TAP"
+                                                           << "DRILL 10.00 HSS" << int(Refused);
+        QTest::newRow("bare family name, pattern without point") << "TAP"
+                                                                 << "TAP" << int(Added);
+        QTest::newRow("bare family name, pattern with point") << "DRILL"
+                                                              << "DRILL" << int(Refused);
     }
     void addFind() {
         QFETCH(QString, format);
@@ -324,13 +333,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("byTab");
         QTest::addColumn<QString>("kept");
-        QTest::newRow("emptied quantity, Tab") << "txtQuantity" << "" << true << "0";
-        QTest::newRow("emptied quantity, click") << "txtQuantity" << "" << false << "0";
-        QTest::newRow("letters in unit value") << "txtUnitValue" << "abc" << true << "0";
-        QTest::newRow("thousands separator") << "txtUnitValue" << "1,250" << false << "0";
-        QTest::newRow("allocated, blank") << "txtAllocatedQty" << "  " << true << "0";
-        QTest::newRow("allocated, fraction") << "txtAllocatedQty" << "2.5" << true << "2.5";
-        QTest::newRow("negative quantity") << "txtQuantity" << "-3" << false << "-3";
+        QTest::newRow("emptied quantity, Tab") << "txtQuantity"
+                                               << "" << true << "0";
+        QTest::newRow("emptied quantity, click") << "txtQuantity"
+                                                 << "" << false << "0";
+        QTest::newRow("letters in unit value") << "txtUnitValue"
+                                               << "abc" << true << "0";
+        QTest::newRow("thousands separator") << "txtUnitValue"
+                                             << "1,250" << false << "0";
+        QTest::newRow("allocated, blank") << "txtAllocatedQty"
+                                          << "  " << true << "0";
+        QTest::newRow("allocated, fraction") << "txtAllocatedQty"
+                                             << "2.5" << true << "2.5";
+        QTest::newRow("negative quantity") << "txtQuantity"
+                                           << "-3" << false << "-3";
     }
     void numericEntryCheck() {
         QFETCH(QString, field);
@@ -363,9 +379,24 @@ private Q_SLOTS:
         }
         // What the field kept is what is stored.
         choose(window, "lstStock", QStringLiteral("DRILL 12.50 HSS"));
-        const char* column = field == "txtQuantity" ? "Quantity" : field == "txtUnitValue" ? "CostEach" : "AllocatedQty";
+        const char* column = field == "txtQuantity"    ? "Quantity"
+                             : field == "txtUnitValue" ? "CostEach"
+                                                       : "AllocatedQty";
         QCOMPARE(fixture.rows(QStringLiteral("SELECT %1 FROM Tools WHERE PartRef = 'TAP M6 HSS'").arg(column)),
                  QStringList{kept});
+    }
+
+    void closingWhileANumberFieldHoldsText() {
+        StockWindowFixture fixture;
+        seed(fixture);
+        ToolStock* window = open(fixture);
+        auto* quantity = control<QLineEdit>(window, "txtQuantity");
+        quantity->setFocus(Qt::MouseFocusReason);
+        quantity->setText(QStringLiteral("twelve"));
+        QVERIFY(window->close());
+        QCOMPARE(fixture.folder.doubles.messageBox.texts(), QStringList{"Non Numeric data entered Zero Used"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools WHERE PartRef = 'TAP M6 HSS'")),
+                 QStringList{"0"});
     }
 
     void entriesDeletedByAnotherWindow() {

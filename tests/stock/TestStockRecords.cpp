@@ -65,7 +65,8 @@ private Q_SLOTS:
         TableCursor tools(QStringLiteral("Tools"));
         open(fixture, tools);
 
-        const Result<bool> sought = StockRecords::seekExactly(tools, QStringLiteral("PartRef"), QStringLiteral("PartRef"), key);
+        const Result<bool> sought =
+            StockRecords::seekExactly(tools, QStringLiteral("PartRef"), QStringLiteral("PartRef"), key);
         QVERIFY2(sought.ok(), qPrintable(sought.error()));
         QCOMPARE(*sought, found);
         QCOMPARE(tools.text(QStringLiteral("PartRef")), found ? key : QString());
@@ -81,8 +82,8 @@ private Q_SLOTS:
         TableCursor tools(QStringLiteral("Tools"));
         open(fixture, tools);
         for (const char* key : {"DRILL 1", "Drill 1"}) {
-            const Result<bool> sought =
-                StockRecords::seekExactly(tools, QStringLiteral("PartRef"), QStringLiteral("PartRef"), QString::fromLatin1(key));
+            const Result<bool> sought = StockRecords::seekExactly(tools, QStringLiteral("PartRef"),
+                                                                  QStringLiteral("PartRef"), QString::fromLatin1(key));
             QVERIFY(sought.ok() && *sought);
             QCOMPARE(tools.text(QStringLiteral("PartRef")), QString::fromLatin1(key));
         }

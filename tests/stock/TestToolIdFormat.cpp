@@ -63,26 +63,66 @@ private Q_SLOTS:
         QTest::addColumn<QString>("newToolId");
         QTest::addColumn<bool>("passes");
         // The "." of "DRILL 00.00" stands at position 9.
-        QTest::newRow("point in place") << "DRILL" << "00.00" << "DRILL 12.50 HSS" << true;
-        QTest::newRow("point too early") << "DRILL" << "00.00" << "DRILL 6.50" << false;
-        QTest::newRow("point too late") << "DRILL" << "00.00" << "DRILL 125.0" << false;
-        QTest::newRow("no point") << "DRILL" << "00.00" << "DRILL 1250" << false;
-        QTest::newRow("letter case counts") << "DRILL" << "00.00" << "Drill 12.50" << false;
-        QTest::newRow("space not checked, point rule") << "DRILL" << "00.00" << "DRILLX12.50" << true;
-        QTest::newRow("later words not checked") << "DRILL" << "00.00" << "DRILL 12.5 . ." << true;
-        QTest::newRow("bare family name, point wanted") << "DRILL" << "00.00" << "DRILL" << false;
-        QTest::newRow("shorter than family name") << "DRILL" << "HSS" << "DRI" << false;
-        QTest::newRow("other family") << "DRILL" << "HSS" << "TAP M6" << false;
-        QTest::newRow("leading space") << "DRILL" << "HSS" << " DRILL 5" << false;
-        QTest::newRow("no point in pattern: any tail") << "DRILL" << "HSS" << "DRILL 6.50" << true;
-        QTest::newRow("no point in pattern: bare family") << "DRILL" << "HSS" << "DRILL" << true;
-        QTest::newRow("no point in pattern: no space") << "DRILL" << "HSS" << "DRILLING" << true;
-        QTest::newRow("no format: any ID") << "" << "" << "anything at all" << true;
-        QTest::newRow("no format: one character") << "" << "" << "x" << true;
-        QTest::newRow("point in family name") << "M.6" << "0.0" << "M.6 1.5" << true;
-        QTest::newRow("point in family name, other tail") << "M.6" << "0.0" << "M.61.5" << true;
-        QTest::newRow("empty family, pattern with point") << "" << "0.5" << " 1.5" << true;
-        QTest::newRow("empty family, point misplaced") << "" << "0.5" << "1.5" << false;
+        QTest::newRow("point in place") << "DRILL"
+                                        << "00.00"
+                                        << "DRILL 12.50 HSS" << true;
+        QTest::newRow("point too early") << "DRILL"
+                                         << "00.00"
+                                         << "DRILL 6.50" << false;
+        QTest::newRow("point too late") << "DRILL"
+                                        << "00.00"
+                                        << "DRILL 125.0" << false;
+        QTest::newRow("no point") << "DRILL"
+                                  << "00.00"
+                                  << "DRILL 1250" << false;
+        QTest::newRow("letter case counts") << "DRILL"
+                                            << "00.00"
+                                            << "Drill 12.50" << false;
+        QTest::newRow("space not checked, point rule") << "DRILL"
+                                                       << "00.00"
+                                                       << "DRILLX12.50" << true;
+        QTest::newRow("later words not checked") << "DRILL"
+                                                 << "00.00"
+                                                 << "DRILL 12.5 . ." << true;
+        QTest::newRow("bare family name, point wanted") << "DRILL"
+                                                        << "00.00"
+                                                        << "DRILL" << false;
+        QTest::newRow("shorter than family name") << "DRILL"
+                                                  << "HSS"
+                                                  << "DRI" << false;
+        QTest::newRow("other family") << "DRILL"
+                                      << "HSS"
+                                      << "TAP M6" << false;
+        QTest::newRow("leading space") << "DRILL"
+                                       << "HSS"
+                                       << " DRILL 5" << false;
+        QTest::newRow("no point in pattern: any tail") << "DRILL"
+                                                       << "HSS"
+                                                       << "DRILL 6.50" << true;
+        QTest::newRow("no point in pattern: bare family") << "DRILL"
+                                                          << "HSS"
+                                                          << "DRILL" << true;
+        QTest::newRow("no point in pattern: no space") << "DRILL"
+                                                       << "HSS"
+                                                       << "DRILLING" << true;
+        QTest::newRow("no format: any ID") << ""
+                                           << ""
+                                           << "anything at all" << true;
+        QTest::newRow("no format: one character") << ""
+                                                  << ""
+                                                  << "x" << true;
+        QTest::newRow("point in family name") << "M.6"
+                                              << "0.0"
+                                              << "M.6 1.5" << true;
+        QTest::newRow("point in family name, other tail") << "M.6"
+                                                          << "0.0"
+                                                          << "M.61.5" << true;
+        QTest::newRow("empty family, pattern with point") << ""
+                                                          << "0.5"
+                                                          << " 1.5" << true;
+        QTest::newRow("empty family, point misplaced") << ""
+                                                       << "0.5"
+                                                       << "1.5" << false;
     }
     void passesRule() {
         QFETCH(QString, formatId);
