@@ -8,6 +8,8 @@
 #include "utilities/DatabaseEdit.h"
 #include "utilities/StoresDatabaseRepair.h"
 #include "suppliers/SupplierDetail.h"
+#include "stock/IDFormats.h"
+#include "stock/ToolStock.h"
 
 namespace Marrowick {
 
@@ -25,6 +27,8 @@ void registerModuleWindows(WindowManager& windows) {
     add<StoresDatabaseRepair>(windows, "StoresDatabaseRepair");
     add<DatabaseEdit>(windows, "DatabaseEdit");
     add<SupplierDetail>(windows, "SupplierDetail");
+    add<IDFormats>(windows, "IDFormats");
+    add<ToolStock>(windows, "ToolStock");
 }
 
 } // namespace Marrowick

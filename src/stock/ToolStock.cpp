@@ -1,0 +1,299 @@
+#include "stock/ToolStock.h"
+
+#include "db/BoundField.h"
+#include "db/NumberText.h"
+#include "db/Schema.h"
+#include "db/TableCursor.h"
+#include "stock/StockList.h"
+#include "stock/StockRecords.h"
+#include "ui_ToolStock.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+
+namespace Marrowick {
+
+namespace T = Schema::Tools;
+namespace F = Schema::IDFormat;
+
+namespace {
+
+// The template and the new tool ID share one fixed-pitch font, so that each character typed stands under
+// the template character at the same position.
+QFont fixedPitchFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
+                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(9.75);
+    return font;
+}
+
+QString selectedText(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+} // namespace
+
+ToolStock::ToolStock(AppContext& context, QWidget* parent)
+    : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::ToolStock>()) {
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("ToolStock"));
+
+    m_datTools = new TableCursor(QString::fromLatin1(T::Table), this);
+    m_datTools->setObjectName(QStringLiteral("datTools"));
+    m_datIDFormats = new TableCursor(QString::fromLatin1(F::Table), this);
+    m_datIDFormats->setObjectName(QStringLiteral("datIDFormats"));
+    BoundField::bind(m_datTools, {{m_ui->txtToolID, T::PartRef},
+                                  {m_ui->Text1, T::Description},
+                                  {m_ui->txtUnitValue, T::CostEach},
+                                  {m_ui->txtQuantity, T::Quantity},
+                                  {m_ui->txtAllocatedQty, T::AllocatedQty}});
+
+    m_ui->txtToolIDFormat->setFont(fixedPitchFont());
+    m_ui->txtNewToolID->setFont(fixedPitchFont());
+    QPalette menuGround = m_ui->txtToolIDFormat->palette();
+    const QColor menuColour = QApplication::palette("QMenu").color(QPalette::Window);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        menuGround.setColor(group, QPalette::Base, menuColour);
+    m_ui->txtToolIDFormat->setPalette(menuGround);
+
+    connect(m_ui->lstIDFormats, &QListWidget::itemSelectionChanged, this, &ToolStock::lstIDFormatsChosen);
+    connect(m_ui->lstIDFormats, &QListWidget::itemClicked, this, &ToolStock::lstIDFormatsClicked);
+    connect(m_ui->lstStock, &QListWidget::itemSelectionChanged, this, &ToolStock::lstStockChosen);
+    connect(m_ui->lstStock, &QListWidget::itemClicked, this, &ToolStock::lstStockClicked);
+    connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &ToolStock::cmdAddFindClicked);
+    connect(m_ui->cmdDelete, &QPushButton::clicked, this, &ToolStock::cmdDeleteClicked);
+    connect(m_datIDFormats, &TableCursor::dataError, this, &ToolStock::datIDFormatsDataError);
+    connect(m_datTools, &TableCursor::currentRecordChanged, this, &ToolStock::datToolsRecordChanged);
+    // Leaving a field by Tab, by a click elsewhere or by the keyboard of another control all lose focus.
+    for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
+        numeric->installEventFilter(this);
+    addHelpLabel(QStringLiteral("** Tool Stock **"));
+
+    // Nothing to work on until an activation has opened the tables.
+    enableCommands(false);
+}
+
+ToolStock::~ToolStock() {
+    for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
+        numeric->removeEventFilter(this);
+    m_datTools->disconnect(this);
+    m_datIDFormats->disconnect(this);
+}
+
+Status ToolStock::storePendingEdits() {
+    // Closing while a number field holds what was typed does not leave the field: check it here, so that
+    // no non-numeric text is stored.
+    for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
+        if (numeric->hasFocus())
+            checkNumericEntry(numeric);
+    const Status tools = m_datTools->close();
+    const Status idFormats = m_datIDFormats->close();
+    return tools.ok() ? idFormats : tools;
+}
+
+void ToolStock::windowActivated() {
+    m_pickedTool.clear();
+    m_pickedIdFormat.clear();
+
+    // Each cursor is pointed at the stores database afresh and its keys read in stored order.
+    auto reopenAndRead = [this](TableCursor& cursor, const char* keyField) -> Result<QStringList> {
+        if (Status opened = StockRecords::reopenOnStoresDatabase(cursor, context().folder()); !opened)
+            return opened;
+        return StockRecords::readColumn(cursor, QString::fromLatin1(keyField));
+    };
+    Result<QStringList> toolIds = reopenAndRead(*m_datTools, T::PartRef);
+    Result<QStringList> formatIds = toolIds ? reopenAndRead(*m_datIDFormats, F::FormatID) : toolIds.status();
+
+    if (!formatIds) {
+        // Lists of another database, or half of one, would mislead: show nothing and say why.
+        const Status closed = storePendingEdits();
+        emptyLists();
+        showCurrentIdFormat();
+        showFormatDescription();
+        enableCommands(false);
+        reportFailure(tr("Opening the tool stock"), formatIds.status());
+        reportFailure(tr("Storing the tool shown"), closed);
+        return;
+    }
+    StockList::fill(m_ui->lstStock, std::move(toolIds).value());
+    StockList::fill(m_ui->lstIDFormats, std::move(formatIds).value());
+    showCurrentIdFormat();
+    showFormatDescription();
+    enableCommands(true);
+}
+
+bool ToolStock::eventFilter(QObject* watched, QEvent* event) {
+    // A focus lost to a context menu comes back to the field: the user has not left it.
+    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        if (watched == m_ui->txtUnitValue)
+            txtUnitValueLeft();
+        else if (watched == m_ui->txtQuantity)
+            txtQuantityLeft();
+        else if (watched == m_ui->txtAllocatedQty)
+            txtAllocatedQtyLeft();
+    }
+    return ModuleWindow::eventFilter(watched, event);
+}
+
+void ToolStock::lstIDFormatsChosen() {
+    const QString entry = selectedText(m_ui->lstIDFormats);
+    if (!entry.isNull())
+        pickIdFormat(entry);
+}
+
+void ToolStock::lstIDFormatsClicked(QListWidgetItem* item) {
+    // Clicking the selected entry again brings its format back after the cursor moved elsewhere.
+    if (item && item->text() != m_pickedIdFormat)
+        pickIdFormat(item->text());
+}
+
+void ToolStock::lstStockChosen() {
+    const QString entry = selectedText(m_ui->lstStock);
+    if (!entry.isNull())
+        pickTool(entry);
+}
+
+void ToolStock::lstStockClicked(QListWidgetItem* item) {
+    if (item && item->text() != m_pickedTool)
+        pickTool(item->text());
+}
+
+void ToolStock::pickIdFormat(const QString& entry) {
+    m_pickedIdFormat = entry;
+    // The entry is sought as it stands: an ID format stored with a space at either end is found, and
+    // never mistaken for another one.
+    const Result<bool> found = StockRecords::seekExactly(*m_datIDFormats, QString::fromLatin1(F::Index),
+                                                         QString::fromLatin1(F::FormatID), entry);
+    showCurrentIdFormat();
+    showFormatDescription();
+    if (reportFailure(tr("Picking the ID format \"%1\"").arg(entry), found.status()))
+        return;
+    if (!*found)
+        messageBox().inform(tr("The ID format \"%1\" is no longer in the stores database.").arg(entry));
+}
+
+void ToolStock::pickTool(const QString& entry) {
+    m_pickedTool = entry;
+    const Result<bool> found =
+        StockRecords::seekExactly(*m_datTools, QString::fromLatin1(T::Index), QString::fromLatin1(T::PartRef), entry);
+    // Add Find with this text finds this very tool.
+    m_ui->txtNewToolID->setText(entry);
+    if (reportFailure(tr("Picking the tool \"%1\"").arg(entry), found.status()))
+        return;
+    if (!*found)
+        messageBox().inform(tr("The tool \"%1\" is no longer in the stores database.").arg(entry));
+}
+
+void ToolStock::showCurrentIdFormat() {
+    const IdFormatWords format = StockRecords::currentIdFormat(*m_datIDFormats);
+    m_ui->txtToolIDFormat->setText(ToolIdFormat::toolIdTemplate(format));
+    m_ui->txtNewToolID->setText(format.formatId);
+}
+
+void ToolStock::showFormatDescription() {
+    m_ui->lblFormatDescription->setText(
+        ToolIdFormat::formatDescription(StockRecords::currentIdFormat(*m_datIDFormats)));
+}
+
+void ToolStock::cmdAddFindClicked() {
+    // The new tool ID is the text as typed: spaces are part of it.
+    const QString newToolId = m_ui->txtNewToolID->text();
+    if (newToolId.isEmpty())
+        return;
+    const QString operation = tr("Add Find of the tool \"%1\"").arg(newToolId);
+    m_pickedTool.clear();
+
+    m_datTools->setIndex(QString::fromLatin1(T::Index));
+    if (reportFailure(operation, m_datTools->seek(newToolId)) || !m_datTools->noMatch())
+        return;
+
+    if (!ToolIdFormat::passesRule(newToolId, StockRecords::currentIdFormat(*m_datIDFormats))) {
+        messageBox().inform(tr("Invalid ID Number format"));
+        return;
+    }
+
+    if (reportFailure(operation, m_datTools->addNew()))
+        return;
+    m_datTools->setText(QString::fromLatin1(T::PartRef), newToolId);
+    // Seeking the new ID stores the new record and makes it current.
+    m_datTools->setIndex(QString::fromLatin1(T::Index));
+    if (reportFailure(operation, m_datTools->seek(newToolId)) || m_datTools->noMatch())
+        return;
+    m_ui->lstStock->addItem(m_datTools->text(QString::fromLatin1(T::PartRef)));
+}
+
+void ToolStock::cmdDeleteClicked() {
+    const QString partRef = m_datTools->text(QString::fromLatin1(T::PartRef));
+    if (partRef.isEmpty())
+        return;
+    if (!messageBox().confirm(tr("Do you really want to Delete this Record"), tr("Delete Record")))
+        return;
+    const QString operation = tr("Delete of the tool \"%1\"").arg(partRef);
+    m_pickedTool.clear();
+    if (reportFailure(operation, m_datTools->deleteCurrent()))
+        return;
+    StockList::removeEntry(m_ui->lstStock, partRef);
+    reportFailure(operation, m_datTools->moveFirst());
+}
+
+void ToolStock::txtUnitValueLeft() {
+    checkNumericEntry(m_ui->txtUnitValue);
+}
+
+void ToolStock::txtQuantityLeft() {
+    checkNumericEntry(m_ui->txtQuantity);
+}
+
+void ToolStock::txtAllocatedQtyLeft() {
+    checkNumericEntry(m_ui->txtAllocatedQty);
+}
+
+void ToolStock::checkNumericEntry(QLineEdit* field) {
+    // With no tool shown the fields are blank and take no text: there is no figure to guard.
+    if (!m_datTools->hasCurrentRecord() || NumberText::isNumeric(field->text()))
+        return;
+    field->setText(QStringLiteral("0"));
+    messageBox().inform(tr("Non Numeric data entered Zero Used"));
+}
+
+void ToolStock::datIDFormatsDataError(int errorNumber, bool* stillReports) {
+    // The cursor reports the error itself; the window only shows where the cursor now stands.
+    Q_UNUSED(errorNumber)
+    Q_UNUSED(stillReports)
+    showCurrentIdFormat();
+}
+
+void ToolStock::datToolsRecordChanged() {
+    // Figures typed with no tool shown would belong to no record: the fields take text only while a tool
+    // is shown.
+    const bool editable = m_commandsEnabled && m_datTools->hasCurrentRecord();
+    for (QLineEdit* field : {m_ui->Text1, m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
+        field->setEnabled(editable);
+}
+
+void ToolStock::enableCommands(bool enabled) {
+    m_commandsEnabled = enabled;
+    for (QWidget* control : {static_cast<QWidget*>(m_ui->cmdAddFind), static_cast<QWidget*>(m_ui->cmdDelete),
+                             static_cast<QWidget*>(m_ui->lstStock), static_cast<QWidget*>(m_ui->lstIDFormats),
+                             static_cast<QWidget*>(m_ui->txtNewToolID)})
+        control->setEnabled(enabled);
+    datToolsRecordChanged();
+}
+
+void ToolStock::emptyLists() {
+    StockList::fill(m_ui->lstStock, {});
+    StockList::fill(m_ui->lstIDFormats, {});
+}
+
+bool ToolStock::reportFailure(const QString& operation, const Status& status) {
+    if (status.ok())
+        return false;
+    messageBox().inform(tr("%1 failed.\n\n%2").arg(operation, status.error()), QString(), MessageIcon::Warning);
+    return true;
+}
+
+} // namespace Marrowick

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+#include "stock/ToolIdFormat.h"
+
+#include <memory>
+
+namespace Ui {
+class ToolStock;
+}
+
+class QLineEdit;
+class QListWidgetItem;
+
+namespace Marrowick {
+
+class TableCursor;
+
+// The Tool Stock window: the catalogue of tools. Lists every tool ID and every standard ID format, shows
+// and edits one tool, finds or adds a tool by an ID that follows the current ID format, and deletes tools.
+class ToolStock : public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit ToolStock(AppContext& context, QWidget* parent = nullptr);
+    ~ToolStock() override;
+
+    // Closing stores the edits of the tool shown.
+    Status storePendingEdits() override;
+
+protected:
+    void windowActivated() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void lstIDFormatsChosen();
+    void lstIDFormatsClicked(QListWidgetItem* item);
+    void lstStockChosen();
+    void lstStockClicked(QListWidgetItem* item);
+    void cmdAddFindClicked();
+    void cmdDeleteClicked();
+    void txtUnitValueLeft();
+    void txtQuantityLeft();
+    void txtAllocatedQtyLeft();
+    void datIDFormatsDataError(int errorNumber, bool* stillReports);
+    void datToolsRecordChanged();
+
+    void pickIdFormat(const QString& entry);
+    void pickTool(const QString& entry);
+    // The template and the new tool ID from the current ID format.
+    void showCurrentIdFormat();
+    void showFormatDescription();
+    void checkNumericEntry(QLineEdit* field);
+    void enableCommands(bool enabled);
+    void emptyLists();
+    // Shows a failed cursor operation in a message naming what was being done; true when it failed.
+    bool reportFailure(const QString& operation, const Status& status);
+
+    std::unique_ptr<Ui::ToolStock> m_ui;
+    TableCursor* m_datTools;
+    TableCursor* m_datIDFormats;
+    // The list entries the cursors were last moved to by a pick; a click on that entry again picks it only
+    // when the cursor has been moved elsewhere since.
+    QString m_pickedTool;
+    QString m_pickedIdFormat;
+    bool m_commandsEnabled = false;
+};
+
+} // namespace Marrowick
