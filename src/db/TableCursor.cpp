@@ -798,6 +798,18 @@ QVariant TableCursor::value(const QString& field) const {
     return d->current.values.at(position);
 }
 
+// How a bound field shows a stored value: a number as its plain decimal text, an empty field as empty text.
+static QString shownText(Schema::FieldKind kind, const QVariant& stored) {
+    if (stored.isNull())
+        return QString();
+    if (kind == Schema::FieldKind::Number) {
+        const int type = stored.metaType().id();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+            return NumberText::format(stored.toDouble());
+    }
+    return stored.toString();
+}
+
 QString TableCursor::text(const QString& field) const {
     const int position = d->fieldPosition(field);
     if (position < 0)
@@ -806,15 +818,45 @@ QString TableCursor::text(const QString& field) const {
         return edit->second;
     if (d->place != Place::At)
         return QString();
-    const QVariant& stored = d->current.values.at(position);
-    if (stored.isNull())
-        return QString();
-    if (d->kinds.at(position) == Schema::FieldKind::Number) {
-        const int type = stored.metaType().id();
-        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
-            return NumberText::format(stored.toDouble());
+    return shownText(d->kinds.at(position), d->current.values.at(position));
+}
+
+Result<QList<QStringList>> TableCursor::readAllRecords(const QStringList& fields) {
+    const QString action = QStringLiteral("read every record");
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    QStringList columns;
+    QVector<Schema::FieldKind> kinds;
+    for (const QString& field : fields) {
+        const int position = d->fieldPosition(field);
+        if (position < 0)
+            return d->fail(GeneralError, action, QStringLiteral("the table has no field %1").arg(field));
+        columns.append(quoteIdentifier(d->fields.at(position)));
+        kinds.append(d->kinds.at(position));
     }
-    return stored.toString();
+    QSqlQuery query(d->db);
+    query.setForwardOnly(true);
+    const QString select = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+                               .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table));
+    if (!query.exec(select))
+        return d->fail(action, Impl::engineFailure(query.lastError()));
+    QList<QStringList> records;
+    while (query.next()) {
+        QStringList record;
+        record.reserve(kinds.size());
+        for (int column = 0; column < kinds.size(); ++column)
+            record.append(shownText(kinds.at(column), query.value(column)));
+        records.append(std::move(record));
+    }
+    // A read that stopped early is an error, not a shorter list.
+    const QSqlError error = query.lastError();
+    // A finished query keeps no read transaction open on the shared connection.
+    query.finish();
+    if (error.isValid())
+        return d->fail(action, Impl::engineFailure(error));
+    return records;
 }
 
 void TableCursor::setText(const QString& field, const QString& text) {

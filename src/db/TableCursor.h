@@ -93,6 +93,10 @@ public:
     // The field as a bound field shows it: text as stored, a number as its plain decimal text,
     // an empty field (and any field at eof()) as empty text.
     QString text(const QString& field) const;
+    // The listed fields of every record, in stored order and as bound fields show them, read in one pass
+    // without moving the cursor: what a window needs to fill a list. Pending edits are stored first.
+    Result<QList<QStringList>> readAllRecords(const QStringList& fields);
+
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);
     bool hasPendingEdits() const;

@@ -5,8 +5,6 @@
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace Marrowick::StockRecords {
 
@@ -18,24 +16,14 @@ Status reopenOnStoresDatabase(TableCursor& cursor, const ProgramFolder& folder) 
     return cursor.refresh();
 }
 
-Result<QStringList> readColumn(const TableCursor& cursor, const QString& field) {
-    // One plain read of the column on the cursor's own connection: the lists are sorted anyway, and a
-    // record-at-a-time walk of a large table through the cursor costs several times as much.
-    const Result<QSqlDatabase> db = StoresDatabase::connection(cursor.databaseName());
-    if (!db)
-        return db.status();
-    QSqlQuery query(*db);
-    query.setForwardOnly(true);
-    const QString sql =
-        QStringLiteral("SELECT %1 FROM %2").arg(quoteIdentifier(field), quoteIdentifier(cursor.recordSource()));
+Result<QStringList> readColumn(TableCursor& cursor, const QString& field) {
+    Result<QList<QStringList>> records = cursor.readAllRecords({field});
+    if (!records)
+        return records.status();
     QStringList values;
-    if (!query.exec(sql))
-        return Status::failure(QStringLiteral("Cannot read the %1 of every record of %2 in %3: %4")
-                                   .arg(field, cursor.recordSource(), cursor.databaseName(), query.lastError().text()));
-    while (query.next())
-        values.append(query.value(0).toString());
-    // A finished query keeps no read transaction open on the shared connection.
-    query.finish();
+    values.reserve(records->size());
+    for (const QStringList& record : *records)
+        values.append(record.first());
     return values;
 }
 

@@ -18,9 +18,9 @@ namespace StockRecords {
 // first record. The error names the file.
 Status reopenOnStoresDatabase(TableCursor& cursor, const ProgramFolder& folder);
 
-// Every record's text field (empty text for an empty field), in no particular order, read in one go
-// from the table and database the cursor is open on. The cursor does not move.
-Result<QStringList> readColumn(const TableCursor& cursor, const QString& field);
+// Every record's field as its bound field shows it, in stored order, read in one pass. The cursor does
+// not move.
+Result<QStringList> readColumn(TableCursor& cursor, const QString& field);
 
 // Makes the record whose field holds exactly key (letter case counting) the cursor's current record,
 // through the named index. The cursor's own seek ignores letter case, so a list entry could otherwise

@@ -54,7 +54,7 @@ void SupplierDetail::windowActivated() {
     }
     // The list is read in one pass beside the cursor, which stays on the first supplier in stored
     // order: the supplier the window shows after every activation.
-    Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(m_suppliers->databaseName());
+    Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(*m_suppliers);
     if (!entries) {
         showSupplierEntries({});
         messageBox().inform(entries.error(), QString(), MessageIcon::Warning);

@@ -1,10 +1,8 @@
 #include "suppliers/SupplierListEntry.h"
 
 #include "db/Schema.h"
-#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -104,37 +102,23 @@ QString supplierIdOf(const QString& entryText, const QVariant& keptId) {
     return supplierIdFromText(entryText);
 }
 
-Result<QList<SupplierListEntry>> readAll(const QString& databasePath) {
+Result<QList<SupplierListEntry>> readAll(TableCursor& suppliers) {
     namespace Field = Schema::Supplier;
-    const auto failed = [&databasePath](const QString& why) {
-        return Status::failure(QStringLiteral("Cannot read the supplier list of %1: %2").arg(databasePath, why));
-    };
-    Result<QSqlDatabase> db = StoresDatabase::connection(databasePath);
-    if (!db)
-        return db.status();
-    QSqlQuery query(*db);
-    query.setForwardOnly(true);
-    const QString select = QStringLiteral("SELECT %1, %2, %3 FROM %4")
-                               .arg(quoteIdentifier(QString::fromLatin1(Field::SupplierID)),
-                                    quoteIdentifier(QString::fromLatin1(Field::Group)),
-                                    quoteIdentifier(QString::fromLatin1(Field::AddressLine1)),
-                                    quoteIdentifier(QString::fromLatin1(Field::Table)));
-    if (!query.exec(select))
-        return failed(query.lastError().text());
+    Result<QList<QStringList>> records =
+        suppliers.readAllRecords({QString::fromLatin1(Field::SupplierID), QString::fromLatin1(Field::Group),
+                                  QString::fromLatin1(Field::AddressLine1)});
+    if (!records)
+        return records.status();
     QList<SupplierListEntry> entries;
-    while (query.next()) {
-        const QString supplierId = query.value(0).toString();
-        const QString group = query.value(1).toString();
-        const QString companyName = query.value(2).toString();
+    entries.reserve(records->size() * 2);
+    for (const QStringList& record : *records) {
+        const QString& supplierId = record.at(0);
+        const QString& group = record.at(1);
+        const QString& companyName = record.at(2);
         if (hasGroupEntry(group, companyName))
             entries.append({groupEntry(group, companyName, supplierId), supplierId});
         entries.append({nameEntry(companyName, supplierId), supplierId});
     }
-    // A read that stopped early is an error, not a shorter list.
-    if (query.lastError().isValid())
-        return failed(query.lastError().text());
-    // No read transaction stays open on the shared connection.
-    query.finish();
     return entries;
 }
 

@@ -8,6 +8,8 @@
 
 namespace Marrowick {
 
+class TableCursor;
+
 // One entry of a supplier drop-down (the supplier window's list, the order form's supplier choice).
 // The entry keeps its supplier's ID beside its text, so the supplier is found again whatever the
 // company name holds, a "|" included.
@@ -55,9 +57,9 @@ QString supplierIdFromText(const QString& entryText);
 // written in its text.
 QString supplierIdOf(const QString& entryText, const QVariant& keptId);
 
-// The entries of every supplier of the stores database at databasePath, unsorted, read in one pass
-// over the shared connection, so that what any cursor stored is included.
-Result<QList<SupplierListEntry>> readAll(const QString& databasePath);
+// The entries of every supplier of the table the cursor is open on, unsorted, read in one pass.
+// The cursor does not move.
+Result<QList<SupplierListEntry>> readAll(TableCursor& suppliers);
 
 } // namespace SupplierEntries
 } // namespace Marrowick
