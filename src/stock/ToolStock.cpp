@@ -1,5 +1,7 @@
 #include "stock/ToolStock.h"
 
+#include "app/FixedPitchFont.h"
+
 #include "db/BoundField.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
@@ -17,18 +19,6 @@ namespace T = Schema::Tools;
 namespace F = Schema::IDFormat;
 
 namespace {
-
-// The template and the new tool ID share one fixed-pitch font, so that each character typed stands under
-// the template character at the same position.
-QFont fixedPitchFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    font.setPointSizeF(9.75);
-    return font;
-}
 
 QString selectedText(const QListWidget* list) {
     const QList<QListWidgetItem*> selected = list->selectedItems();

@@ -2,7 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui_MarrowickHelp.h"
-#include "utilities/FixedPitchFont.h"
+#include "app/FixedPitchFont.h"
 #include "utilities/HelpText.h"
 
 #include <QLayout>
@@ -13,7 +13,7 @@ MarrowickHelp::MarrowickHelp(AppContext& context, QWidget* parent)
     : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::MarrowickHelp>()) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("MarrowickHelp"));
-    m_ui->lstHelp->setFont(helpTextFont());
+    m_ui->lstHelp->setFont(fixedPitchFont());
 }
 
 MarrowickHelp::~MarrowickHelp() = default;

@@ -2,7 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui_MarrowickHelpEdit.h"
-#include "utilities/FixedPitchFont.h"
+#include "app/FixedPitchFont.h"
 
 #include <QLocale>
 #include <QShortcut>
@@ -14,7 +14,7 @@ MarrowickHelpEdit::MarrowickHelpEdit(AppContext& context, QWidget* parent)
     : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::MarrowickHelpEdit>()) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("MarrowickHelpEdit"));
-    m_ui->TextDisplay->setFont(helpTextFont());
+    m_ui->TextDisplay->setFont(fixedPitchFont());
     m_saveRefusal = QStringLiteral("The help text file has not been opened yet, so there is nothing to save.");
     connect(m_ui->cmdSave, &QPushButton::clicked, this, &MarrowickHelpEdit::cmdSaveClicked);
     // "Save" is the window's cancel button: Esc saves and leaves the window open.

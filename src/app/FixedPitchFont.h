@@ -5,9 +5,9 @@
 
 namespace Marrowick {
 
-// Courier 9.75 where it is installed; otherwise the nearest fixed-pitch face, so that the help text's
-// own column layout stays aligned.
-inline QFont helpTextFont() {
+// Courier 9.75 where it is installed; otherwise the nearest fixed-pitch face. Texts laid out in columns
+// (the help text, a tool ID under its template) stay aligned in it.
+inline QFont fixedPitchFont() {
     QFont font;
     font.setFamilies({QStringLiteral("Courier"), QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
                       QStringLiteral("DejaVu Sans Mono"), QStringLiteral("Monospace")});
