@@ -61,6 +61,13 @@ void ModuleWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool ModuleWindow::reportFailure(const QString& operation, const Status& status) {
+    if (status.ok())
+        return false;
+    messageBox().inform(tr("%1 failed.\n\n%2").arg(operation, status.error()), QString(), MessageIcon::Warning);
+    return true;
+}
+
 void ModuleWindow::addHelpLabel(const QString& marker) {
     m_helpLabel = findChild<HelpLabel*>(QStringLiteral("Help"));
     if (!m_helpLabel) {

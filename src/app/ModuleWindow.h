@@ -38,6 +38,9 @@ protected:
     // Puts the Help label at the window's lower left; a click opens help at marker.
     void addHelpLabel(const QString& marker);
 
+    // Shows a failed operation in a message naming what was being done; true when it failed.
+    bool reportFailure(const QString& operation, const Status& status);
+
     AppContext& context() const { return m_context; }
     Services& services() const { return m_context.services(); }
     MessageBoxService& messageBox() const { return m_context.messageBox(); }

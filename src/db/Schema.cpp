@@ -3,9 +3,9 @@
 namespace Marrowick::Schema {
 
 const FieldSpec* TableSpec::field(const QString& fieldName) const {
-    for (const FieldSpec& spec : fields) {
-        if (spec.name.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return &spec;
+    for (const FieldSpec& candidate : fields) {
+        if (candidate.name.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return &candidate;
     }
     return nullptr;
 }
@@ -43,9 +43,9 @@ const QList<TableSpec>& storesTables() {
 }
 
 const TableSpec* table(const QString& tableName) {
-    for (const TableSpec& spec : storesTables()) {
-        if (spec.name.compare(tableName, Qt::CaseInsensitive) == 0)
-            return &spec;
+    for (const TableSpec& candidate : storesTables()) {
+        if (candidate.name.compare(tableName, Qt::CaseInsensitive) == 0)
+            return &candidate;
     }
     return nullptr;
 }

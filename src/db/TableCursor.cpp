@@ -108,12 +108,12 @@ struct TableCursor::Impl {
             return engineFailure(query.lastError());
         fields.clear();
         kinds.clear();
-        const Schema::TableSpec* spec = Schema::table(recordSource);
+        const Schema::TableSpec* tableSpec = Schema::table(recordSource);
         while (query.next()) {
             const QString name = query.value(1).toString();
             const QString type = query.value(2).toString().toUpper();
             fields.append(name);
-            const Schema::FieldSpec* known = spec ? spec->field(name) : nullptr;
+            const Schema::FieldSpec* known = tableSpec ? tableSpec->field(name) : nullptr;
             const bool number = known ? known->kind == Schema::FieldKind::Number
                                       : type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
                                             type.contains(QLatin1String("NUM")) ||
@@ -138,9 +138,9 @@ struct TableCursor::Impl {
         if (indexName.isEmpty())
             return std::nullopt;
         QString field;
-        if (const Schema::TableSpec* spec = Schema::table(recordSource);
-            spec && spec->index.name.compare(indexName, Qt::CaseInsensitive) == 0) {
-            field = spec->index.field;
+        if (const Schema::TableSpec* tableSpec = Schema::table(recordSource);
+            tableSpec && tableSpec->index.name.compare(indexName, Qt::CaseInsensitive) == 0) {
+            field = tableSpec->index.field;
         } else {
             QSqlQuery query(db);
             if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(indexName))) && query.next())

@@ -103,11 +103,4 @@ void IDFormats::enableCommands(bool enabled) {
     datIDFormatsRecordChanged();
 }
 
-bool IDFormats::reportFailure(const QString& operation, const Status& status) {
-    if (status.ok())
-        return false;
-    messageBox().inform(tr("%1 failed.\n\n%2").arg(operation, status.error()), QString(), MessageIcon::Warning);
-    return true;
-}
-
 } // namespace Marrowick

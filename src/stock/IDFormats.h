@@ -33,8 +33,6 @@ private:
     void datIDFormatsRecordChanged();
 
     void enableCommands(bool enabled);
-    // Shows a failed cursor operation in a message naming what was being done; true when it failed.
-    bool reportFailure(const QString& operation, const Status& status);
 
     std::unique_ptr<Ui::IDFormats> m_ui;
     TableCursor* m_datIDFormats;

@@ -279,11 +279,4 @@ void ToolStock::emptyLists() {
     StockList::fill(m_ui->lstIDFormats, {});
 }
 
-bool ToolStock::reportFailure(const QString& operation, const Status& status) {
-    if (status.ok())
-        return false;
-    messageBox().inform(tr("%1 failed.\n\n%2").arg(operation, status.error()), QString(), MessageIcon::Warning);
-    return true;
-}
-
 } // namespace Marrowick

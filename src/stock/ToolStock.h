@@ -52,8 +52,6 @@ private:
     void checkNumericEntry(QLineEdit* field);
     void enableCommands(bool enabled);
     void emptyLists();
-    // Shows a failed cursor operation in a message naming what was being done; true when it failed.
-    bool reportFailure(const QString& operation, const Status& status);
 
     std::unique_ptr<Ui::ToolStock> m_ui;
     TableCursor* m_datTools;

@@ -96,11 +96,11 @@ void SupplierDetail::findOrAddSupplier(const QString& supplierId) {
     if (supplierId.isEmpty())
         return;
     m_suppliers->setIndex(QString::fromLatin1(Field::Index));
-    if (!reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
+    if (reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
         return;
     if (!m_suppliers->noMatch())
         return;
-    if (!reportFailure(tr("Adding supplier %1").arg(supplierId), m_suppliers->addNew()))
+    if (reportFailure(tr("Adding supplier %1").arg(supplierId), m_suppliers->addNew()))
         return;
     m_suppliers->setText(Field::SupplierID, supplierId);
     // The seek stores the new supplier and makes it current; it joins the list at the next activation.
@@ -120,7 +120,7 @@ void SupplierDetail::lstSuppliersActivated(int index) {
     if (supplierId.isEmpty())
         return;
     m_suppliers->setIndex(QString::fromLatin1(Field::Index));
-    if (!reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
+    if (reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
         return;
     // An entry outlives its supplier when it was deleted in another program window since the list was
     // built: the fields stay blank and nothing is added back.
@@ -134,7 +134,7 @@ void SupplierDetail::cmdDeleteClicked() {
         return;
     if (!messageBox().confirm(tr("Do you really want to Delete this Record"), tr("Delete Record")))
         return;
-    if (!reportFailure(tr("Deleting supplier %1").arg(supplierId), m_suppliers->deleteCurrent()))
+    if (reportFailure(tr("Deleting supplier %1").arg(supplierId), m_suppliers->deleteCurrent()))
         return;
     removeEntriesOf(supplierId);
     reportFailure(tr("Showing the first supplier"), m_suppliers->moveFirst());
@@ -163,13 +163,6 @@ void SupplierDetail::setCommandsEnabled(bool enabled) {
              m_ui->txtAddressLine2, m_ui->txtAddressLine3, m_ui->txtAddressLine4, m_ui->txtAddressLine5,
              m_ui->txtTelephone, m_ui->txtFax})
         control->setEnabled(enabled);
-}
-
-bool SupplierDetail::reportFailure(const QString& operation, const Status& status) {
-    if (status)
-        return true;
-    messageBox().inform(tr("%1 failed: %2").arg(operation, status.error()), QString(), MessageIcon::Warning);
-    return false;
 }
 
 } // namespace Marrowick

@@ -37,7 +37,6 @@ private:
     void findOrAddSupplier(const QString& supplierId);
     void removeEntriesOf(const QString& supplierId);
     void setCommandsEnabled(bool enabled);
-    bool reportFailure(const QString& operation, const Status& status);
 
     std::unique_ptr<Ui::SupplierDetail> m_ui;
     TableCursor* m_suppliers;

@@ -77,8 +77,8 @@ struct TableShape {
 QList<TableShape> tablesToCarry(const QSqlDatabase& damaged, const QSqlDatabase& fresh, QStringList* extraTableSql) {
     QList<TableShape> shapes;
     std::set<QString> stores;
-    for (const Schema::TableSpec& spec : Schema::storesTables())
-        stores.insert(spec.name.toLower());
+    for (const Schema::TableSpec& tableSpec : Schema::storesTables())
+        stores.insert(tableSpec.name.toLower());
 
     QSqlQuery master(damaged);
     QStringList names;
@@ -91,9 +91,9 @@ QList<TableShape> tablesToCarry(const QSqlDatabase& damaged, const QSqlDatabase&
                 extraTableSql->append(master.value(1).toString());
         }
     }
-    for (const Schema::TableSpec& spec : Schema::storesTables()) {
-        if (!names.contains(spec.name, Qt::CaseInsensitive))
-            names.append(spec.name);
+    for (const Schema::TableSpec& tableSpec : Schema::storesTables()) {
+        if (!names.contains(tableSpec.name, Qt::CaseInsensitive))
+            names.append(tableSpec.name);
     }
     for (const QString& name : names) {
         TableShape shape{name, {}};
@@ -104,8 +104,8 @@ QList<TableShape> tablesToCarry(const QSqlDatabase& damaged, const QSqlDatabase&
                 damagedColumns.append(info.value(1).toString());
         }
         if (damagedColumns.isEmpty()) {
-            if (const Schema::TableSpec* spec = Schema::table(name)) {
-                for (const Schema::FieldSpec& field : spec->fields)
+            if (const Schema::TableSpec* tableSpec = Schema::table(name)) {
+                for (const Schema::FieldSpec& field : tableSpec->fields)
                     damagedColumns.append(field.name);
             }
         }
@@ -349,11 +349,11 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
             while (master.next())
                 names.append(master.value(0).toString());
             if (!master.lastError().isValid()) {
-                for (const Schema::TableSpec& spec : Schema::storesTables()) {
-                    if (!names.contains(spec.name, Qt::CaseInsensitive))
+                for (const Schema::TableSpec& tableSpec : Schema::storesTables()) {
+                    if (!names.contains(tableSpec.name, Qt::CaseInsensitive))
                         return R::failure(QStringLiteral("%1 is not a stores database of this program: it has no "
                                                          "table %2. Nothing was repaired.")
-                                              .arg(path, spec.name));
+                                              .arg(path, tableSpec.name));
                 }
             }
         }

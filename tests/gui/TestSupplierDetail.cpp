@@ -385,7 +385,7 @@ private Q_SLOTS:
         f.sql(QString("DROP TABLE %1").arg(quoteIdentifier(Field::Table)));
         f.addFind("NEW");
         QCOMPARE(f.messages().size(), 1);
-        QVERIFY2(f.messages().first().startsWith("Finding supplier NEW failed: "), qPrintable(f.messages().first()));
+        QVERIFY2(f.messages().first().startsWith("Finding supplier NEW failed.\n\n"), qPrintable(f.messages().first()));
     }
 };
 
