@@ -10,9 +10,12 @@
 //
 // Cases print figures; they assert nothing about time.
 
+#include "app/Services.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
+#include <cstdio>
 #include <functional>
 
 namespace Marrowick::Bench {
@@ -25,7 +28,7 @@ struct Registrar {
 
 #define MARROWICK_BENCH_CASE(name)                                                                                     \
     static void name();                                                                                                \
-    static const ::Marrowick::Bench::Registrar name##_registrar(#name, &name);                                        \
+    static const ::Marrowick::Bench::Registrar name##_registrar(#name, &name);                                         \
     static void name()
 
 // Sizes of the shared stores database.
@@ -55,6 +58,17 @@ QString temporaryFolder();
 // A connection of its own to the file (not the program's shared one), with the same synchronous
 // setting, for plain SQL baselines.
 QSqlDatabase baselineConnection(const QString& path);
+
+// Windows under measurement answer no dialogs: a message is a failure of the case, printed and counted.
+class PrintingMessageBox final : public MessageBoxService {
+public:
+    MessageAnswer show(const MessageRequest& request) override {
+        std::printf("  message: %s\n", qPrintable(request.text));
+        ++shown;
+        return MessageAnswer::Ok;
+    }
+    int shown = 0;
+};
 
 // The order list number of list n.
 QString orderListNumber(int n);

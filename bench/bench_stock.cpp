@@ -4,6 +4,7 @@
 
 #include "app/AppContext.h"
 #include "db/Schema.h"
+#include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "stock/StockList.h"
@@ -22,15 +23,6 @@ using namespace Marrowick::Bench;
 namespace {
 
 qint64 sink = 0; // keeps the reads from being optimised away
-
-// Messages would stop the run: print them instead.
-class PrintedMessages final : public MessageBoxService {
-public:
-    MessageAnswer show(const MessageRequest& request) override {
-        std::printf("message: %s\n", qPrintable(request.text));
-        return MessageAnswer::Ok;
-    }
-};
 
 // Lets the benchmark run the window's activation handler again and again.
 class MeasuredToolStock : public ToolStock {
@@ -59,7 +51,7 @@ MARROWICK_BENCH_CASE(stock_activation) {
     ProgramFolder folder(folderPath);
     if (Status written = SettingsFile::replace(folder.filePath(QStringLiteral("StoresPos.ini")), {path}); !written)
         qFatal("%s", qPrintable(written.error()));
-    PrintedMessages messages;
+    PrintingMessageBox messages;
     AppContext context(Services{&messages, nullptr, nullptr, nullptr, nullptr, nullptr}, folder);
 
     MeasuredToolStock window(context);
@@ -95,5 +87,10 @@ MARROWICK_BENCH_CASE(stock_activation) {
                StockList::fill(&stockList, toolIds);
                StockList::fill(&formatList, formatIds);
            }));
+    TableCursor tools(QStringLiteral("Tools"));
+    tools.setDatabaseName(path);
+    report(QStringLiteral("  of which reopening the Tools cursor"), timeMs([&] { tools.refresh(); }));
+    report(QStringLiteral("  of which reading PartRef through the cursor"),
+           timeMs([&] { sink += tools.readColumns({QStringLiteral("PartRef")})->first().size(); }));
     window.storePendingEdits();
 }

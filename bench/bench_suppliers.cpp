@@ -26,17 +26,6 @@ namespace {
 
 qint64 supplierSink = 0; // keeps the reads from being optimised away
 
-// Any message during a benchmark is a failure of the case: print it.
-class PrintingMessageBox final : public MessageBoxService {
-public:
-    MessageAnswer show(const MessageRequest& request) override {
-        std::printf("  message: %s\n", qPrintable(request.text));
-        ++shown;
-        return MessageAnswer::Ok;
-    }
-    int shown = 0;
-};
-
 // A program folder whose StoresPos.ini names the shared stores database.
 QString supplierProgramFolder() {
     const QString folder = temporaryFolder() + QStringLiteral("/suppliers");

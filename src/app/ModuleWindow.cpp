@@ -10,7 +10,8 @@ namespace Marrowick {
 static constexpr Qt::WindowFlags moduleWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 
-ModuleWindow::ModuleWindow(AppContext& context, QWidget* parent) : QWidget(parent, moduleWindowFlags), m_context(context) {
+ModuleWindow::ModuleWindow(AppContext& context, QWidget* parent)
+    : QWidget(parent, moduleWindowFlags), m_context(context) {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 

@@ -89,9 +89,7 @@ struct TableCursor::Impl {
         const int code = error.nativeErrorCode().toInt(&ok);
         return {ok && code != 0 ? code : GeneralError, error.text()};
     }
-    Status notOpen(const QString& action) {
-        return fail(CannotOpen, action, QStringLiteral("the table is not open"));
-    }
+    Status notOpen(const QString& action) { return fail(CannotOpen, action, QStringLiteral("the table is not open")); }
 
     // --- layout ----------------------------------------------------------------------------------
     int fieldPosition(const QString& field) const {
@@ -114,11 +112,11 @@ struct TableCursor::Impl {
             const QString type = query.value(2).toString().toUpper();
             fields.append(name);
             const Schema::FieldSpec* known = tableSpec ? tableSpec->field(name) : nullptr;
-            const bool number = known ? known->kind == Schema::FieldKind::Number
-                                      : type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
-                                            type.contains(QLatin1String("NUM")) ||
-                                            type.contains(QLatin1String("FLOA")) ||
-                                            type.contains(QLatin1String("DOUB"));
+            const bool number = known
+                                    ? known->kind == Schema::FieldKind::Number
+                                    : type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("INT")) ||
+                                          type.contains(QLatin1String("NUM")) || type.contains(QLatin1String("FLOA")) ||
+                                          type.contains(QLatin1String("DOUB"));
             kinds.append(number ? Schema::FieldKind::Number : Schema::FieldKind::Text);
         }
         query.finish();
@@ -176,9 +174,8 @@ struct TableCursor::Impl {
     // transaction stays open on the shared connection.
     std::optional<Failure> select(const QString& where, const QVariantList& values, int limit, std::vector<Row>& rows) {
         std::optional<Failure> failure;
-        QSqlQuery* prepared =
-            statement(QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?").arg(columnList, quoteIdentifier(table), where),
-                      failure);
+        QSqlQuery* prepared = statement(
+            QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?").arg(columnList, quoteIdentifier(table), where), failure);
         if (!prepared)
             return failure;
         QSqlQuery& query = *prepared;
@@ -241,9 +238,9 @@ struct TableCursor::Impl {
     std::optional<Failure> fetchBackward(const Row* anchor, std::vector<Row>& rows) {
         std::optional<Failure> failure;
         if (!indexed()) {
-            failure = anchor ? select(QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC"), {anchor->rowid},
-                                      BlockSize, rows)
-                             : select(QStringLiteral("ORDER BY rowid DESC"), {}, BlockSize, rows);
+            failure =
+                anchor ? select(QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC"), {anchor->rowid}, BlockSize, rows)
+                       : select(QStringLiteral("ORDER BY rowid DESC"), {}, BlockSize, rows);
         } else {
             const QString k = key();
             const QString order = QStringLiteral(" ORDER BY %1 COLLATE NOCASE DESC, rowid DESC").arg(k);
@@ -295,8 +292,9 @@ struct TableCursor::Impl {
             }
             const std::optional<double> number = NumberText::toNumber(text);
             if (!number)
-                return Failure{FieldNotNumeric,
-                               QStringLiteral("the field %1 must hold a number, not \"%2\"").arg(fields.at(field), text)};
+                return Failure{
+                    FieldNotNumeric,
+                    QStringLiteral("the field %1 must hold a number, not \"%2\"").arg(fields.at(field), text)};
             value = *number;
             return std::nullopt;
         }
@@ -821,7 +819,7 @@ QString TableCursor::text(const QString& field) const {
     return shownText(d->kinds.at(position), d->current.values.at(position));
 }
 
-Result<QList<QStringList>> TableCursor::readAllRecords(const QStringList& fields) {
+Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
     const QString action = QStringLiteral("read every record");
     if (d->place == Place::Closed)
         return d->notOpen(action);
@@ -842,13 +840,10 @@ Result<QList<QStringList>> TableCursor::readAllRecords(const QStringList& fields
                                .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table));
     if (!query.exec(select))
         return d->fail(action, Impl::engineFailure(query.lastError()));
-    QList<QStringList> records;
+    QList<QStringList> columnValues(kinds.size());
     while (query.next()) {
-        QStringList record;
-        record.reserve(kinds.size());
         for (int column = 0; column < kinds.size(); ++column)
-            record.append(shownText(kinds.at(column), query.value(column)));
-        records.append(std::move(record));
+            columnValues[column].append(shownText(kinds.at(column), query.value(column)));
     }
     // A read that stopped early is an error, not a shorter list.
     const QSqlError error = query.lastError();
@@ -856,7 +851,7 @@ Result<QList<QStringList>> TableCursor::readAllRecords(const QStringList& fields
     query.finish();
     if (error.isValid())
         return d->fail(action, Impl::engineFailure(error));
-    return records;
+    return columnValues;
 }
 
 void TableCursor::setText(const QString& field, const QString& text) {
@@ -880,7 +875,8 @@ void TableCursor::raiseDataError(const Status& failure, bool* stillReports) {
     bool local = true;
     bool* flag = stillReports ? stillReports : &local;
     *flag = true;
-    const int number = failure.error() == d->lastErrorText && d->lastErrorNumber != 0 ? d->lastErrorNumber : GeneralError;
+    const int number =
+        failure.error() == d->lastErrorText && d->lastErrorNumber != 0 ? d->lastErrorNumber : GeneralError;
     Q_EMIT dataError(number, flag);
 }
 

@@ -49,13 +49,13 @@ public:
     // (5 busy, 8 read-only, 13 disk full, 2067 a key the unique index already holds, ...), which never
     // equals one of these.
     enum ErrorNumber {
-        GeneralError = 3000,        // a failure the cursor did not number itself
-        NoCurrentIndex = 3019,      // seek without an index chosen
-        NoCurrentRecord = 3021,     // a move, store or delete that needs a current record
-        UnknownIndex = 3015,        // the table has no index of that name
-        CannotOpen = 3051,          // the file or table cannot be opened; the cursor is closed
-        RecordDeleted = 3167,       // the current record was deleted through another cursor
-        FieldNotNumeric = 3421,     // text that is not a number set in a number field
+        GeneralError = 3000,    // a failure the cursor did not number itself
+        NoCurrentIndex = 3019,  // seek without an index chosen
+        NoCurrentRecord = 3021, // a move, store or delete that needs a current record
+        UnknownIndex = 3015,    // the table has no index of that name
+        CannotOpen = 3051,      // the file or table cannot be opened; the cursor is closed
+        RecordDeleted = 3167,   // the current record was deleted through another cursor
+        FieldNotNumeric = 3421, // text that is not a number set in a number field
     };
 
     explicit TableCursor(const QString& recordSource, QObject* parent = nullptr);
@@ -93,9 +93,10 @@ public:
     // The field as a bound field shows it: text as stored, a number as its plain decimal text,
     // an empty field (and any field at eof()) as empty text.
     QString text(const QString& field) const;
-    // The listed fields of every record, in stored order and as bound fields show them, read in one pass
-    // without moving the cursor: what a window needs to fill a list. Pending edits are stored first.
-    Result<QList<QStringList>> readAllRecords(const QStringList& fields);
+    // The listed fields of every record as bound fields show them, read in one pass without moving the
+    // cursor: what a window needs to fill a list. One list per field, each in stored order, so that
+    // column n of record r is result[n][r]. Pending edits are stored first.
+    Result<QList<QStringList>> readColumns(const QStringList& fields);
 
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);

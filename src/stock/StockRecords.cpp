@@ -5,7 +5,6 @@
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
 
-
 namespace Marrowick::StockRecords {
 
 Status reopenOnStoresDatabase(TableCursor& cursor, const ProgramFolder& folder) {
@@ -17,14 +16,10 @@ Status reopenOnStoresDatabase(TableCursor& cursor, const ProgramFolder& folder) 
 }
 
 Result<QStringList> readColumn(TableCursor& cursor, const QString& field) {
-    Result<QList<QStringList>> records = cursor.readAllRecords({field});
-    if (!records)
-        return records.status();
-    QStringList values;
-    values.reserve(records->size());
-    for (const QStringList& record : *records)
-        values.append(record.first());
-    return values;
+    Result<QList<QStringList>> columns = cursor.readColumns({field});
+    if (!columns)
+        return columns.status();
+    return columns->first();
 }
 
 Result<bool> seekExactly(TableCursor& cursor, const QString& index, const QString& field, const QString& key) {

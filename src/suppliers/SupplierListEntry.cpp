@@ -104,17 +104,20 @@ QString supplierIdOf(const QString& entryText, const QVariant& keptId) {
 
 Result<QList<SupplierListEntry>> readAll(TableCursor& suppliers) {
     namespace Field = Schema::Supplier;
-    Result<QList<QStringList>> records =
-        suppliers.readAllRecords({QString::fromLatin1(Field::SupplierID), QString::fromLatin1(Field::Group),
-                                  QString::fromLatin1(Field::AddressLine1)});
-    if (!records)
-        return records.status();
+    Result<QList<QStringList>> columns =
+        suppliers.readColumns({QString::fromLatin1(Field::SupplierID), QString::fromLatin1(Field::Group),
+                               QString::fromLatin1(Field::AddressLine1)});
+    if (!columns)
+        return columns.status();
+    const QStringList& supplierIds = columns->at(0);
+    const QStringList& groups = columns->at(1);
+    const QStringList& companyNames = columns->at(2);
     QList<SupplierListEntry> entries;
-    entries.reserve(records->size() * 2);
-    for (const QStringList& record : *records) {
-        const QString& supplierId = record.at(0);
-        const QString& group = record.at(1);
-        const QString& companyName = record.at(2);
+    entries.reserve(supplierIds.size() * 2);
+    for (qsizetype record = 0; record < supplierIds.size(); ++record) {
+        const QString& supplierId = supplierIds.at(record);
+        const QString& group = groups.at(record);
+        const QString& companyName = companyNames.at(record);
         if (hasGroupEntry(group, companyName))
             entries.append({groupEntry(group, companyName, supplierId), supplierId});
         entries.append({nameEntry(companyName, supplierId), supplierId});

@@ -6,6 +6,7 @@
 #include "app/ModuleCatalog.h"
 #include "db/StoresDatabase.h"
 #include "settings/SettingsFile.h"
+#include "support/Controls.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -97,13 +98,5 @@ public:
     TestFolder folder;
     const QString databasePath;
 };
-
-// The child of window with that objectName and type; the test stops loudly when there is none.
-template <typename W> W* control(QObject* window, const char* name) {
-    W* found = window->findChild<W*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
 
 } // namespace Marrowick::Testing

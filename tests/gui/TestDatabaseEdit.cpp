@@ -2,6 +2,7 @@
 #include "app/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
+#include "support/Controls.h"
 #include "support/TestFolder.h"
 #include "utilities/DatabaseEdit.h"
 
@@ -20,13 +21,6 @@ using namespace Marrowick;
 using namespace Marrowick::Testing;
 
 namespace {
-
-template <typename T> T* child(QWidget* window, const char* name) {
-    auto* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
 
 QString makeStores(TestFolder& folder) {
     const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it, empty
@@ -64,7 +58,7 @@ QString makeOtherSqlite(TestFolder& folder, int bigRows = 0) {
 
 QStringList listed(DatabaseEdit* window) {
     QStringList names;
-    auto* list = child<QListWidget>(window, "lstTables");
+    auto* list = control<QListWidget>(window, "lstTables");
     for (int i = 0; i < list->count(); ++i)
         names.append(list->item(i)->text());
     return names;
@@ -72,11 +66,11 @@ QStringList listed(DatabaseEdit* window) {
 
 void openFile(TestFolder& folder, DatabaseEdit* window, const QString& path) {
     folder.doubles.fileDialogs.setNextFileNames({path});
-    QTest::mouseClick(child<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
 }
 
 void pickTable(DatabaseEdit* window, const QString& name) {
-    auto* list = child<QListWidget>(window, "lstTables");
+    auto* list = control<QListWidget>(window, "lstTables");
     const auto items = list->findItems(name, Qt::MatchExactly);
     QVERIFY2(items.size() == 1, qPrintable(name));
     list->scrollToItem(items.first());
@@ -86,7 +80,7 @@ void pickTable(DatabaseEdit* window, const QString& name) {
 
 void exportTo(TestFolder& folder, DatabaseEdit* window, const QString& name) {
     folder.doubles.fileDialogs.setNextFileNames({name.isEmpty() ? QString() : folder.filePath(name)});
-    QTest::mouseClick(child<QPushButton>(window, "cmdTransferData"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(window, "cmdTransferData"), Qt::LeftButton);
 }
 
 } // namespace
@@ -108,18 +102,18 @@ private Q_SLOTS:
         QVERIFY(listed(window).isEmpty());
 
         folder.doubles.fileDialogs.setNextFileNames({folder.filePath("Stores.mdb")});
-        QTest::mouseClick(child<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
         const FileDialogRequest asked = folder.doubles.fileDialogs.openRequests.last();
         QCOMPARE(asked.filter, QStringLiteral("Stores.mdb |Stores.mdb"));
         QCOMPARE(asked.fileName, folder.filePath("Stores.mdb"));
         QCOMPARE(asked.initialFolder, QString());
         QCOMPARE(listed(window), (QStringList{"IDFormat", "OrderItems", "Supplier", "Tools"}));
-        QVERIFY(child<QLabel>(window, "lblReadOnly")->isHidden());
+        QVERIFY(control<QLabel>(window, "lblReadOnly")->isHidden());
         QVERIFY(folder.doubles.messageBox.shown.isEmpty());
 
         // A cancelled dialog changes nothing; the dialog keeps the name last chosen.
         folder.doubles.fileDialogs.setNextFileNames({QString()});
-        QTest::mouseClick(child<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
         QCOMPARE(listed(window).size(), 4);
         QCOMPARE(folder.doubles.fileDialogs.openRequests.last().fileName, folder.filePath("Stores.mdb"));
     }
@@ -130,7 +124,7 @@ private Q_SLOTS:
         window.show();
         openFile(folder, &window, makeStores(folder));
         pickTable(&window, "IDFormat");
-        auto* grid = child<QTableView>(&window, "grdTable");
+        auto* grid = control<QTableView>(&window, "grdTable");
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->columnCount(), 8);
 
@@ -176,12 +170,12 @@ private Q_SLOTS:
         pickTable(&window, "IDFormat");
         openFile(folder, &window, folder.copyTestData("jet/testV1997.mdb"));
         QCOMPARE(listed(&window), (QStringList{"Table1", "Table2", "Table3", "Table4"}));
-        QCOMPARE(child<QTableView>(&window, "grdTable")->model(), nullptr);
+        QCOMPARE(control<QTableView>(&window, "grdTable")->model(), nullptr);
         QCOMPARE(window.shownTable(), QString());
-        QVERIFY(child<QLabel>(&window, "lblReadOnly")->isVisible());
+        QVERIFY(control<QLabel>(&window, "lblReadOnly")->isVisible());
 
         pickTable(&window, "Table1");
-        auto* grid = child<QTableView>(&window, "grdTable");
+        auto* grid = control<QTableView>(&window, "grdTable");
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
         QVERIFY(!(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable));
@@ -211,7 +205,7 @@ private Q_SLOTS:
         openFile(folder, &window, path);
         QCOMPARE(listed(&window), (QStringList{"Big", "Empty table", "Parts; DROP TABLE x"}));
         pickTable(&window, "Parts; DROP TABLE x");
-        auto* grid = child<QTableView>(&window, "grdTable");
+        auto* grid = control<QTableView>(&window, "grdTable");
         QCOMPARE(grid->model()->rowCount(), 2);
         QCOMPARE(grid->model()->index(1, 1).data().toString(), QStringLiteral("7"));
 
@@ -237,9 +231,9 @@ private Q_SLOTS:
         TestFolder folder;
         DatabaseEdit window(folder.context());
         window.show();
-        auto* help = child<QLabel>(&window, "Help");
-        auto* description = child<QLabel>(&window, "lblHelp");
-        auto* list = child<QListWidget>(&window, "lstTables");
+        auto* help = control<QLabel>(&window, "Help");
+        auto* description = control<QLabel>(&window, "lblHelp");
+        auto* list = control<QListWidget>(&window, "lstTables");
         QCOMPARE(description->text(), QStringLiteral("This Module enables the change and copying of database data to a "
                                                      "CSV file format suitable for spreadsheet analysis"));
         QVERIFY(description->isHidden() && list->isVisible());

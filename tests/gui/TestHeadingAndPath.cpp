@@ -2,6 +2,7 @@
 #include "app/ModuleWindow.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
+#include "support/Controls.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -20,19 +21,12 @@ using namespace Marrowick::Testing;
 
 namespace {
 
-template <typename T> T* child(QWidget* window, const char* name) {
-    auto* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("%s has no %s", qPrintable(window->objectName()), name);
-    return found;
-}
-
 const char* const headingFields[] = {"txtLine1", "txtLine2", "TxtLine3", "txtLine4", "txtLine5"};
 
 QStringList headingTexts(QWidget* window) {
     QStringList texts;
     for (const char* name : headingFields)
-        texts << child<QLineEdit>(window, name)->text();
+        texts << control<QLineEdit>(window, name)->text();
     return texts;
 }
 
@@ -72,11 +66,11 @@ private Q_SLOTS:
         ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
         QCOMPARE(heading->windowTitle(), QStringLiteral("Company Address"));
         QCOMPARE(headingTexts(heading), QStringList({"Marrowick Works", "Unit 4, Mill Lane", "Hebden", "", ""}));
-        QCOMPARE(child<QLineEdit>(heading, "TxtLine3")->toolTip(), QStringLiteral("Address Line 3"));
+        QCOMPARE(control<QLineEdit>(heading, "TxtLine3")->toolTip(), QStringLiteral("Address Line 3"));
 
         // Unsaved edits: the file's three lines come back, the two fields after them keep what was typed.
         for (const char* name : headingFields)
-            child<QLineEdit>(heading, name)->setText(QStringLiteral("typed"));
+            control<QLineEdit>(heading, name)->setText(QStringLiteral("typed"));
         activate(other());
         activate(heading);
         QCOMPARE(headingTexts(heading),
@@ -98,8 +92,8 @@ private Q_SLOTS:
         m_folder->write("HeadingAddress.ini", "old 1\r\nold 2\r\nold 3\r\nold 4\r\nold 5\r\nold 6\r\n");
         ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
         for (int i = 0; i < 5; ++i)
-            child<QLineEdit>(heading, headingFields[i])->setText(fields.at(i));
-        auto* update = child<QPushButton>(heading, "cmdUpdateRecord");
+            control<QLineEdit>(heading, headingFields[i])->setText(fields.at(i));
+        auto* update = control<QPushButton>(heading, "cmdUpdateRecord");
         QCOMPARE(update->text(), QStringLiteral("Update Heading"));
         QTest::mouseClick(update, Qt::LeftButton);
         QCOMPARE(m_folder->read("HeadingAddress.ini"), file);
@@ -113,14 +107,14 @@ private Q_SLOTS:
         QVERIFY(messages().first().contains(path));
         QCOMPARE(headingTexts(heading), QStringList(5, QString()));
         // Update Heading creates it.
-        child<QLineEdit>(heading, "txtLine1")->setText(QStringLiteral("Marrowick Works"));
-        QTest::mouseClick(child<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
+        control<QLineEdit>(heading, "txtLine1")->setText(QStringLiteral("Marrowick Works"));
+        QTest::mouseClick(control<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
         QCOMPARE(m_folder->read("HeadingAddress.ini"), QByteArray("Marrowick Works\r\n\r\n\r\n\r\n\r\n"));
 
         // A folder in the file's place cannot be written over.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
-        QTest::mouseClick(child<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
         QCOMPARE(messages().size(), 2);
         QVERIFY(messages().last().contains(path));
     }
@@ -131,9 +125,9 @@ private Q_SLOTS:
         m_folder->write("StoresPos.ini", "/srv/elsewhere/Stores.mdb\r\n");
         ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Set Database Path"));
-        auto* shown = child<QLabel>(window, "lblDatabasePath");
+        auto* shown = control<QLabel>(window, "lblDatabasePath");
         QCOMPARE(shown->text(), QStringLiteral("/srv/elsewhere/Stores.mdb"));
-        QTest::mouseClick(child<QPushButton>(window, "cmdSetBlank"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "cmdSetBlank"), Qt::LeftButton);
         QCOMPARE(m_folder->read("StoresPos.ini"), QByteArray("Stores.mdb\r\n"));
         QCOMPARE(shown->text(), QStringLiteral("Stores.mdb"));
     }
@@ -142,14 +136,14 @@ private Q_SLOTS:
         // No location rule here: a network path is shown as stored.
         m_folder->write("StoresPos.ini", "\\\\server\\stores\\Stores.mdb\r\nsecond line\r\n");
         ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
-        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("\\\\server\\stores\\Stores.mdb"));
+        QCOMPARE(control<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("\\\\server\\stores\\Stores.mdb"));
     }
 
     void changeWritesTheChosenPath() {
         ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
         const QString chosen = QStringLiteral("/srv/stores 2026/archive/stores.mdb");
         m_folder->doubles.fileDialogs.setNextFileNames({chosen});
-        auto* change = child<QPushButton>(window, "cmdChangePath");
+        auto* change = control<QPushButton>(window, "cmdChangePath");
         QCOMPARE(change->toolTip(), QStringLiteral("Click to Update databsae location path"));
         QTest::mouseClick(change, Qt::LeftButton);
 
@@ -161,16 +155,16 @@ private Q_SLOTS:
         QCOMPARE(m_folder->read("StoresPos.ini"), chosen.toUtf8() + "\r\n");
 
         // The next activation shows it, and the next dialog starts from it.
-        child<QLabel>(window, "lblDatabasePath")->clear();
+        control<QLabel>(window, "lblDatabasePath")->clear();
         activate(other());
         activate(window);
-        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), chosen);
+        QCOMPARE(control<QLabel>(window, "lblDatabasePath")->text(), chosen);
         QTest::mouseClick(change, Qt::LeftButton); // cancelled: nothing changes
         QCOMPARE(m_folder->doubles.fileDialogs.openRequests.last().fileName, chosen);
         QCOMPARE(m_folder->doubles.fileDialogs.openRequests.last().initialFolder,
                  QStringLiteral("/srv/stores 2026/archive"));
         QCOMPARE(m_folder->read("StoresPos.ini"), chosen.toUtf8() + "\r\n");
-        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), chosen);
+        QCOMPARE(control<QLabel>(window, "lblDatabasePath")->text(), chosen);
         QVERIFY(messages().isEmpty());
     }
 
@@ -180,18 +174,18 @@ private Q_SLOTS:
         ModuleWindow* window = windows().show(QStringLiteral("SetStoresDatabasePath"));
         QCOMPARE(messages().size(), 1);
         QVERIFY(messages().first().contains(path));
-        QVERIFY(child<QLabel>(window, "lblDatabasePath")->text().isEmpty());
-        QTest::mouseClick(child<QPushButton>(window, "cmdSetBlank"), Qt::LeftButton);
+        QVERIFY(control<QLabel>(window, "lblDatabasePath")->text().isEmpty());
+        QTest::mouseClick(control<QPushButton>(window, "cmdSetBlank"), Qt::LeftButton);
         QCOMPARE(m_folder->read("StoresPos.ini"), QByteArray("Stores.mdb\r\n"));
 
         // Unwritable: the label keeps showing what is stored.
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
         m_folder->doubles.fileDialogs.setNextFileNames({QStringLiteral("/srv/Stores.mdb")});
-        QTest::mouseClick(child<QPushButton>(window, "cmdChangePath"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(window, "cmdChangePath"), Qt::LeftButton);
         QCOMPARE(messages().size(), 2);
         QVERIFY(messages().last().contains(path));
-        QCOMPARE(child<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("Stores.mdb"));
+        QCOMPARE(control<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("Stores.mdb"));
     }
 
     // The open-file dialog lists the database under any letter case, and every file on request. Qt's own
@@ -264,7 +258,7 @@ private Q_SLOTS:
         QFETCH(QString, window);
         QFETCH(QByteArray, marker);
         ModuleWindow* shown = windows().show(window);
-        auto* help = child<QLabel>(shown, "Help");
+        auto* help = control<QLabel>(shown, "Help");
         QCOMPARE(help->text(), QStringLiteral("Help"));
         QTest::mouseClick(help, Qt::LeftButton);
         QCOMPARE(m_folder->read("HelpModuleItem.ini"), marker);

@@ -1,5 +1,6 @@
 #include "app/ModuleCatalog.h"
 #include "app/ModuleWindow.h"
+#include "support/Controls.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
@@ -15,13 +16,6 @@ using namespace Marrowick;
 using namespace Marrowick::Testing;
 
 namespace {
-
-template <typename T> T* child(QWidget* window, const char* name) {
-    auto* found = window->findChild<T*>(QString::fromLatin1(name));
-    if (!found)
-        qFatal("%s has no %s", qPrintable(window->objectName()), name);
-    return found;
-}
 
 // A help text of count CR LF lines "line 1" ... with the given lines (numbered from 1) replaced.
 QByteArray helpText(int count, const QList<QPair<int, QByteArray>>& replaced = {}) {
@@ -46,7 +40,7 @@ void activate(ModuleWindow* window) {
 }
 
 void clickHelp(QWidget* window) {
-    QTest::mouseClick(child<QLabel>(window, "Help"), Qt::LeftButton);
+    QTest::mouseClick(control<QLabel>(window, "Help"), Qt::LeftButton);
 }
 
 } // namespace
@@ -60,7 +54,7 @@ private:
     WindowManager& windows() { return m_folder->context().windows(); }
     QListWidget* viewerList() {
         ModuleWindow* viewer = windows().find(QStringLiteral("MarrowickHelp"));
-        return viewer ? child<QListWidget>(viewer, "lstHelp") : nullptr;
+        return viewer ? control<QListWidget>(viewer, "lstHelp") : nullptr;
     }
     QStringList messages() const { return m_folder->doubles.messageBox.texts(); }
 
@@ -197,10 +191,10 @@ private Q_SLOTS:
         ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
         const QString path = m_folder->context().folder().filePath("MarrowickHelp.txt");
         QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  ") + path);
-        QCOMPARE(child<QLabel>(editor, "lblCurrentFile")->text(), path);
-        QVERIFY(!child<QLabel>(editor, "lblCurrentFile")->isVisible());
+        QCOMPARE(control<QLabel>(editor, "lblCurrentFile")->text(), path);
+        QVERIFY(!control<QLabel>(editor, "lblCurrentFile")->isVisible());
         QVERIFY(!editor->findChild<QLabel*>(QStringLiteral("Help")));
-        auto* display = child<QPlainTextEdit>(editor, "TextDisplay");
+        auto* display = control<QPlainTextEdit>(editor, "TextDisplay");
         QCOMPARE(display->toPlainText().split('\n').size(), 30);
         QVERIFY(display->font().fixedPitch());
 
@@ -214,7 +208,7 @@ private Q_SLOTS:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit ") + path + QStringLiteral(" - Saved 02:05 PM"));
 
         m_folder->doubles.clock.time = QTime(9, 7, 59);
-        QTest::mouseClick(child<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
         QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit ") + path + QStringLiteral(" - Saved 09:07 AM"));
         QCOMPARE(m_folder->read("MarrowickHelp.txt"), text + "A new last line\r\n");
         QVERIFY(messages().isEmpty());
@@ -233,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, saved);
         m_folder->write("MarrowickHelp.txt", file);
         ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
-        QTest::mouseClick(child<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
         QCOMPARE(m_folder->read("MarrowickHelp.txt"), saved.isEmpty() ? file : saved);
     }
 
@@ -252,7 +246,7 @@ private Q_SLOTS:
         bytes.truncate(size);
         m_folder->write("MarrowickHelp.txt", bytes);
         ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
-        auto* display = child<QPlainTextEdit>(editor, "TextDisplay");
+        auto* display = control<QPlainTextEdit>(editor, "TextDisplay");
         if (opens) {
             QVERIFY(messages().isEmpty());
             QCOMPARE(display->toPlainText().size(), 65000 - 812); // 813 lines: 812 line ends of 2 bytes become 1
@@ -267,7 +261,7 @@ private Q_SLOTS:
     void saveAfterRefusedFileLeavesItUnchanged() {
         m_folder->write("MarrowickHelp.txt", helpText(20));
         ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
-        auto* display = child<QPlainTextEdit>(editor, "TextDisplay");
+        auto* display = control<QPlainTextEdit>(editor, "TextDisplay");
         QCOMPARE(display->toPlainText().split('\n').size(), 20);
 
         // The file grows past the limit elsewhere; the editor is activated again after another window.
@@ -292,14 +286,14 @@ private Q_SLOTS:
         activate(editor);
         QCOMPARE(display->toPlainText(), QStringLiteral("small"));
         display->setPlainText(QStringLiteral("small\nbigger"));
-        QTest::mouseClick(child<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
         QCOMPARE(m_folder->read("MarrowickHelp.txt"), QByteArray("small\r\nbigger\r\n"));
     }
 
     void editorActivationReloadsAndDropsUnsavedEdits() {
         m_folder->write("MarrowickHelp.txt", "one\r\n");
         ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
-        auto* display = child<QPlainTextEdit>(editor, "TextDisplay");
+        auto* display = control<QPlainTextEdit>(editor, "TextDisplay");
         display->setPlainText(QStringLiteral("not saved"));
         m_folder->write("MarrowickHelp.txt", "two\r\n");
         windows().show(QStringLiteral("HeadingAddress"));
@@ -322,11 +316,11 @@ private Q_SLOTS:
         ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
         QCOMPARE(messages().size(), 1);
         QVERIFY(messages().first().contains(path));
-        auto* display = child<QPlainTextEdit>(editor, "TextDisplay");
+        auto* display = control<QPlainTextEdit>(editor, "TextDisplay");
         QVERIFY(display->toPlainText().isEmpty());
         // The storekeeper can write a help text from scratch.
         display->setPlainText(QStringLiteral("** Tool Stock **\nFirst words"));
-        QTest::mouseClick(child<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
         QCOMPARE(m_folder->read("MarrowickHelp.txt"), QByteArray("** Tool Stock **\r\nFirst words\r\n"));
     }
 
@@ -337,7 +331,7 @@ private Q_SLOTS:
         const QString path = m_folder->context().folder().filePath("MarrowickHelp.txt");
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkdir(path));
-        QTest::mouseClick(child<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);
         QCOMPARE(messages().size(), 1);
         QVERIFY(messages().first().contains(path));
         QVERIFY(!editor->windowTitle().contains(QStringLiteral("Saved")));

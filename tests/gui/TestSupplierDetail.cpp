@@ -6,6 +6,7 @@
 #include "db/TableCursor.h"
 #include "settings/SettingsFile.h"
 #include "suppliers/SupplierDetail.h"
+#include "support/Controls.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -101,12 +102,7 @@ public:
         return ids;
     }
 
-    template <typename W> W* control(const char* name) {
-        auto* found = window->findChild<W*>(QString::fromLatin1(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
+    template <typename W> W* control(const char* name) { return Testing::control<W>(window, name); }
     QComboBox* list() { return control<QComboBox>("lstSuppliers"); }
     QString field(const char* name) { return control<QLineEdit>(name)->text(); }
     QStringList entries() {
