@@ -278,6 +278,46 @@ struct TableCursor::Impl {
         place = Place::At;
     }
 
+    // --- moves --------------------------------------------------------------------------------------
+    enum Direction { Forward, Backward };
+    enum Start { FromEnd, FromCurrent };
+
+    // Moves to the first (Forward) or last (Backward) record in walk order, or one step on from the
+    // current record, served from the block read ahead while it lasts.
+    Status move(const QString& action, Direction direction, Start start) {
+        if (place == Place::Closed)
+            return notOpen(action);
+        if (Status stored = storePending(); !stored)
+            return stored;
+        if (start == FromCurrent && place != Place::At && place != Place::Gone)
+            return fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
+        noMatch = false;
+        const int step = direction == Forward ? 1 : -1;
+        const bool inBlock = start == FromCurrent && place == Place::At && blockValid() && blockPos + step >= 0 &&
+                             blockPos + step < int(block.size());
+        if (inBlock) {
+            blockPos += step;
+            current = block.at(size_t(blockPos));
+        } else {
+            if (std::optional<Failure> failure = resolveIndex())
+                return fail(action, *failure);
+            std::vector<Row> rows;
+            const Row* anchor = start == FromCurrent ? &current : nullptr;
+            if (std::optional<Failure> failure =
+                    direction == Forward ? fetchForward(anchor, rows) : fetchBackward(anchor, rows))
+                return fail(action, *failure);
+            if (rows.empty()) {
+                place = start == FromEnd ? Place::Empty : (direction == Forward ? Place::After : Place::Before);
+                dropBlock();
+            } else {
+                const int position = direction == Forward ? 0 : int(rows.size()) - 1;
+                setBlock(std::move(rows), position);
+            }
+        }
+        Q_EMIT q->currentRecordChanged();
+        return Status::success();
+    }
+
     void dropBlock() {
         block.clear();
         blockPos = -1;
@@ -589,109 +629,25 @@ bool TableCursor::noMatch() const {
 }
 
 Status TableCursor::moveFirst() {
-    const QString action = QStringLiteral("move to the first record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
-    if (Status stored = d->storePending(); !stored)
-        return stored;
-    if (std::optional<Failure> failure = d->resolveIndex())
-        return d->fail(action, *failure);
-    std::vector<Row> rows;
-    if (std::optional<Failure> failure = d->fetchForward(nullptr, rows))
-        return d->fail(action, *failure);
-    d->noMatch = false;
-    if (rows.empty()) {
-        d->place = Place::Empty;
-        d->dropBlock();
-    } else {
-        d->setBlock(std::move(rows), 0);
-    }
-    Q_EMIT currentRecordChanged();
-    return Status::success();
+    return d->move(QStringLiteral("move to the first record"), Impl::Forward, Impl::FromEnd);
 }
 
 Status TableCursor::moveLast() {
-    const QString action = QStringLiteral("move to the last record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
-    if (Status stored = d->storePending(); !stored)
-        return stored;
-    if (std::optional<Failure> failure = d->resolveIndex())
-        return d->fail(action, *failure);
-    std::vector<Row> rows;
-    if (std::optional<Failure> failure = d->fetchBackward(nullptr, rows))
-        return d->fail(action, *failure);
-    d->noMatch = false;
-    if (rows.empty()) {
-        d->place = Place::Empty;
-        d->dropBlock();
-    } else {
-        const int last = int(rows.size()) - 1;
-        d->setBlock(std::move(rows), last);
-    }
-    Q_EMIT currentRecordChanged();
-    return Status::success();
+    return d->move(QStringLiteral("move to the last record"), Impl::Backward, Impl::FromEnd);
 }
 
 Status TableCursor::moveNext() {
-    const QString action = QStringLiteral("move to the next record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
-    if (Status stored = d->storePending(); !stored)
-        return stored;
+    // Before the first record the next one is the first.
     if (d->place == Place::Before)
         return moveFirst();
-    if (d->place != Place::At && d->place != Place::Gone)
-        return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
-    d->noMatch = false;
-    if (d->place == Place::At && d->blockValid() && d->blockPos + 1 < int(d->block.size())) {
-        d->current = d->block.at(size_t(++d->blockPos));
-    } else {
-        if (std::optional<Failure> failure = d->resolveIndex())
-            return d->fail(action, *failure);
-        std::vector<Row> rows;
-        if (std::optional<Failure> failure = d->fetchForward(&d->current, rows))
-            return d->fail(action, *failure);
-        if (rows.empty()) {
-            d->place = Place::After;
-            d->dropBlock();
-        } else {
-            d->setBlock(std::move(rows), 0);
-        }
-    }
-    Q_EMIT currentRecordChanged();
-    return Status::success();
+    return d->move(QStringLiteral("move to the next record"), Impl::Forward, Impl::FromCurrent);
 }
 
 Status TableCursor::movePrevious() {
-    const QString action = QStringLiteral("move to the previous record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
-    if (Status stored = d->storePending(); !stored)
-        return stored;
+    // After the last record the previous one is the last.
     if (d->place == Place::After)
         return moveLast();
-    if (d->place != Place::At && d->place != Place::Gone)
-        return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
-    d->noMatch = false;
-    if (d->place == Place::At && d->blockValid() && d->blockPos > 0) {
-        d->current = d->block.at(size_t(--d->blockPos));
-    } else {
-        if (std::optional<Failure> failure = d->resolveIndex())
-            return d->fail(action, *failure);
-        std::vector<Row> rows;
-        if (std::optional<Failure> failure = d->fetchBackward(&d->current, rows))
-            return d->fail(action, *failure);
-        if (rows.empty()) {
-            d->place = Place::Before;
-            d->dropBlock();
-        } else {
-            const int last = int(rows.size()) - 1;
-            d->setBlock(std::move(rows), last);
-        }
-    }
-    Q_EMIT currentRecordChanged();
-    return Status::success();
+    return d->move(QStringLiteral("move to the previous record"), Impl::Backward, Impl::FromCurrent);
 }
 
 bool TableCursor::eof() const {
