@@ -10,7 +10,7 @@
 //
 // Cases print figures; they assert nothing about time.
 
-#include "app/Services.h"
+#include "common/Services.h"
 
 #include <QSqlDatabase>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ActivationTracker.h"
-#include "app/Services.h"
+#include "common/Services.h"
 #include "settings/ProgramFolder.h"
 
 #include <QHash>
@@ -26,6 +26,16 @@ public:
     explicit WindowManager(AppContext& context) : m_context(context) {}
 
     void registerWindow(const QString& className, Factory factory);
+    // Registers window class W under its own class name.
+    template <typename W>
+    void add() {
+        registerWindow(classNameOf<W>(), [](AppContext& context) { return new W(context); });
+    }
+    // The class name of W without its namespace, as windows are known by.
+    template <typename W>
+    static QString classNameOf() {
+        return QString::fromLatin1(W::staticMetaObject.className()).section(QLatin1String("::"), -1);
+    }
     bool isRegistered(const QString& className) const { return m_factories.contains(className); }
 
     // The open window of that class, created (not shown) when there is none; nullptr if unknown.
@@ -36,11 +46,11 @@ public:
 
     template <typename W>
     W* show() {
-        return static_cast<W*>(show(QString::fromLatin1(W::staticMetaObject.className()).section(QLatin1String("::"), -1)));
+        return static_cast<W*>(show(classNameOf<W>()));
     }
     template <typename W>
     W* instance() {
-        return static_cast<W*>(instance(QString::fromLatin1(W::staticMetaObject.className()).section(QLatin1String("::"), -1)));
+        return static_cast<W*>(instance(classNameOf<W>()));
     }
 
     // Closes every open module window; each stores what it has pending. False when one could not.

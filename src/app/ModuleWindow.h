@@ -25,6 +25,10 @@ public:
     // Stores what the window's controls hold for the database or files, as closing does.
     virtual Status storePendingEdits() { return Status::success(); }
 
+    // The main menu presets the open-file dialog of a window that opens files of the user's choice (the
+    // table viewer) before showing it; other windows ignore it.
+    virtual void presetOpenDialog(const FileDialogRequest& request) { Q_UNUSED(request) }
+
     HelpLabel* helpLabel() const { return m_helpLabel; }
 
 Q_SIGNALS:

@@ -80,14 +80,13 @@ void ToolStoreControlMenu::mnuEditDataBaseClicked() {
     }
     m_context.activations().windowBecameActive(this);
     ModuleWindow* window = m_context.windows().instance(QStringLiteral("DatabaseEdit"));
-    if (auto* preset = dynamic_cast<OpenDialogPreset*>(window)) {
-        FileDialogRequest request;
-        request.filter = QStringLiteral("Stores.mdb |Stores.mdb");
-        request.fileName = *databasePath;
-        preset->presetOpenDialog(request);
-    }
-    if (window)
-        window->showAndActivate();
+    if (!window)
+        return;
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Stores.mdb |Stores.mdb");
+    request.fileName = *databasePath;
+    window->presetOpenDialog(request);
+    window->showAndActivate();
 }
 
 void ToolStoreControlMenu::mnuExitClicked() {

@@ -12,13 +12,6 @@ class ToolStoreControlMenu;
 
 namespace Marrowick {
 
-// A window that takes a preset for its open-file dialog before it is shown (the table viewer).
-class OpenDialogPreset {
-public:
-    virtual ~OpenDialogPreset() = default;
-    virtual void presetOpenDialog(const FileDialogRequest& request) = 0;
-};
-
 // The main menu: one command for each module window, the About message and Exit. It has no close box;
 // Exit is the way out.
 class ToolStoreControlMenu : public QMainWindow {

@@ -1,7 +1,7 @@
 #include "stock/IDFormats.h"
 
-#include "db/BoundField.h"
-#include "db/NavigationBar.h"
+#include "widgets/BoundField.h"
+#include "widgets/NavigationBar.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "stock/StockRecords.h"

@@ -1,8 +1,8 @@
 #include "stock/ToolStock.h"
 
-#include "app/FixedPitchFont.h"
+#include "widgets/FixedPitchFont.h"
 
-#include "db/BoundField.h"
+#include "widgets/BoundField.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"

@@ -1,6 +1,6 @@
 #include "suppliers/SupplierDetail.h"
 
-#include "db/BoundField.h"
+#include "widgets/BoundField.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "suppliers/SupplierListModel.h"

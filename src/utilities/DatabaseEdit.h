@@ -22,7 +22,7 @@ namespace Marrowick {
 // file read-only), lists its user tables, shows a chosen table in the grid and writes it to a
 // comma-separated file. Cells of an SQLite table can be changed in the grid; each change is stored
 // at once. It has no activation handler.
-class DatabaseEdit : public ModuleWindow, public OpenDialogPreset {
+class DatabaseEdit : public ModuleWindow {
     Q_OBJECT
 public:
     explicit DatabaseEdit(AppContext& context, QWidget* parent = nullptr);

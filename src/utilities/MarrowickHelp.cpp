@@ -2,7 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui_MarrowickHelp.h"
-#include "app/FixedPitchFont.h"
+#include "widgets/FixedPitchFont.h"
 #include "utilities/HelpText.h"
 
 #include <QLayout>

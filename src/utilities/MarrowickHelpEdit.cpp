@@ -2,7 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui_MarrowickHelpEdit.h"
-#include "app/FixedPitchFont.h"
+#include "widgets/FixedPitchFont.h"
 
 #include <QLocale>
 #include <QShortcut>

@@ -3,7 +3,7 @@
 // Shared by the GUI flows of the Tool ID Formats and Tool Stock windows: a program folder with a fresh
 // stores database, rows put in and read back with plain SQL, and controls found by their objectNames.
 
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "db/StoresDatabase.h"
 #include "settings/SettingsFile.h"
 #include "support/Controls.h"

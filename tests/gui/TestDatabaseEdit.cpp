@@ -1,5 +1,5 @@
 #include "app/HelpLabel.h"
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
 #include "support/Controls.h"

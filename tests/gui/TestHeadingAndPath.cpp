@@ -1,4 +1,4 @@
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "app/ModuleWindow.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"

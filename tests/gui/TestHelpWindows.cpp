@@ -1,4 +1,4 @@
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "app/ModuleWindow.h"
 #include "support/Controls.h"
 #include "support/TestFolder.h"

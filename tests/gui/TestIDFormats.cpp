@@ -2,7 +2,7 @@
 
 #include "app/HelpLabel.h"
 #include "app/ToolStoreControlMenu.h"
-#include "db/NavigationBar.h"
+#include "widgets/NavigationBar.h"
 #include "db/TableCursor.h"
 #include "stock/IDFormats.h"
 #include "stock/ToolStock.h"

@@ -1,4 +1,4 @@
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
 #include "settings/SettingsFile.h"

@@ -1,5 +1,5 @@
 #include "app/HelpLabel.h"
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"

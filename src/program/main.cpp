@@ -1,5 +1,5 @@
 #include "app/AppContext.h"
-#include "app/ModuleCatalog.h"
+#include "program/ModuleCatalog.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"

@@ -1,4 +1,4 @@
-#include "db/BoundField.h"
+#include "widgets/BoundField.h"
 
 #include "db/TableCursor.h"
 

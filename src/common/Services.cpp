@@ -1,4 +1,4 @@
-#include "app/Services.h"
+#include "common/Services.h"
 
 #include <QLocale>
 

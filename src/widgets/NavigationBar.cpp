@@ -1,6 +1,6 @@
-#include "db/NavigationBar.h"
+#include "widgets/NavigationBar.h"
 
-#include "app/Services.h"
+#include "common/Services.h"
 #include "db/TableCursor.h"
 
 #include <QHBoxLayout>

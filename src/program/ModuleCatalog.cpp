@@ -1,0 +1,29 @@
+#include "program/ModuleCatalog.h"
+
+#include "app/AppContext.h"
+#include "utilities/HeadingAddress.h"
+#include "utilities/MarrowickHelp.h"
+#include "utilities/MarrowickHelpEdit.h"
+#include "utilities/SetStoresDatabasePath.h"
+#include "utilities/DatabaseEdit.h"
+#include "utilities/StoresDatabaseRepair.h"
+#include "suppliers/SupplierDetail.h"
+#include "stock/IDFormats.h"
+#include "stock/ToolStock.h"
+
+namespace Marrowick {
+
+void registerModuleWindows(WindowManager& windows) {
+    // Each module window is added here as it becomes part of the program.
+    windows.add<HeadingAddress>();
+    windows.add<SetStoresDatabasePath>();
+    windows.add<MarrowickHelp>();
+    windows.add<MarrowickHelpEdit>();
+    windows.add<StoresDatabaseRepair>();
+    windows.add<DatabaseEdit>();
+    windows.add<SupplierDetail>();
+    windows.add<IDFormats>();
+    windows.add<ToolStock>();
+}
+
+} // namespace Marrowick
