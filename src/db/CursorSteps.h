@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 
 namespace Marrowick {
@@ -32,14 +33,16 @@ Result<QStringList> readColumn(TableCursor& cursor, const QString& field);
 // no record is current (the bound fields are blank) and the result is false.
 Result<bool> seekExactly(TableCursor& cursor, const QString& index, const QString& field, const QString& key);
 
-enum class FoundOrAdded { Found, Added };
+enum class FoundOrAdded { Found, Added, NotAdded };
 
 // Find-or-add: seeks key through the named index; when nothing matches, adds a record holding key in
 // keyField (and the given initial fields) and seeks key again, which stores the new record and makes it
 // current. The key is used as typed. An empty key does nothing and gives Found with no record made
-// current by it; callers check for an empty key first.
-Result<FoundOrAdded> findOrAdd(TableCursor& cursor, const QString& index, const QString& keyField,
-                               const QString& key, const QList<QPair<QString, QString>>& initialFields = {});
+// current by it; callers check for an empty key first. When mayAdd is given and answers false once
+// nothing matched, nothing is added (NotAdded; no record is current).
+Result<FoundOrAdded> findOrAdd(TableCursor& cursor, const QString& index, const QString& keyField, const QString& key,
+                               const QList<QPair<QString, QString>>& initialFields = {},
+                               const std::function<bool()>& mayAdd = {});
 
 } // namespace CursorSteps
 } // namespace Marrowick

@@ -60,7 +60,7 @@ void DatabaseEdit::cmdOpenDatabaseClicked() {
 
     Result<ViewedDatabase> opened = ViewedDatabase::open(path);
     if (!opened) {
-        messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), opened);
         return;
     }
     clearGrid();
@@ -80,7 +80,7 @@ void DatabaseEdit::showTable(const QString& table) {
     if (m_database->kind == ViewedDatabase::Kind::Jet) {
         auto model = JetTableModel::open(m_database->path, table, this);
         if (!model) {
-            messageBox().inform(model.error(), QString(), MessageIcon::Warning);
+            reportFailure(QString(), model);
             return;
         }
         m_model = std::move(model).value().release();
@@ -88,7 +88,7 @@ void DatabaseEdit::showTable(const QString& table) {
     } else {
         Result<QSqlDatabase> db = m_database->connection();
         if (!db) {
-            messageBox().inform(db.error(), QString(), MessageIcon::Warning);
+            reportFailure(QString(), db);
             return;
         }
         auto* model = new EditableTableModel(*db, this);

@@ -22,7 +22,7 @@ QString HeadingAddress::headingFilePath() const {
 void HeadingAddress::windowActivated() {
     Result<QStringList> lines = SettingsFile::readLines(headingFilePath(), 5);
     if (!lines) {
-        messageBox().inform(lines.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), lines);
         return;
     }
     // As far as the file has lines; the fields after its last line keep what they show.
@@ -35,7 +35,7 @@ void HeadingAddress::cmdUpdateRecordClicked() {
     const QStringList lines{m_ui->txtLine1->text(), m_ui->txtLine2->text(), m_ui->TxtLine3->text(),
                             m_ui->txtLine4->text(), m_ui->txtLine5->text()};
     if (Status written = SettingsFile::replace(headingFilePath(), lines); !written)
-        messageBox().inform(written.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), written);
 }
 
 } // namespace Marrowick

@@ -70,7 +70,7 @@ void MarrowickHelpEdit::cmdSaveClicked() {
     }
     const QString path = m_ui->lblCurrentFile->text();
     if (Status saved = HelpText::save(path, displayedText(), m_encoding); !saved) {
-        messageBox().inform(saved.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), saved);
         return;
     }
     setWindowTitle(QStringLiteral("Help Edit ") + path + QStringLiteral(" - Saved ") + services().clock->timeText());
