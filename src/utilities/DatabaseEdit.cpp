@@ -94,6 +94,8 @@ void DatabaseEdit::fileAboutToClose(const QString& canonicalPath) {
         QFileInfo(m_database->path).canonicalFilePath() != canonicalPath)
         return;
     const QString table = m_shownTable;
+    // Text typed into a cell that is still open is stored while the file is still open.
+    m_ui->grdTable->setCurrentIndex(QModelIndex());
     clearGrid();
     showReadOnlyNote(QString());
     m_ui->lblFileClosed->setText(

@@ -18,18 +18,21 @@ namespace Marrowick {
 
 namespace {
 
-// SQLite's rule for the affinity of a declared column type: INTEGER, REAL and NUMERIC affinity hold
-// numbers; TEXT affinity ("CHAR", "CLOB", "TEXT") and BLOB affinity ("BLOB" or no type) do not.
-bool hasNumericAffinity(const QString& declaredType) {
+// A column declared to hold numbers: INTEGER or REAL affinity by SQLite's rule for declared types, or a
+// decimal type. Other types of NUMERIC affinity (DATE, DATETIME, BOOLEAN...) hold text as often as numbers,
+// so their cells go by what they hold.
+bool declaredNumeric(const QString& declaredType) {
     const QString type = declaredType.toUpper();
     if (type.contains(QLatin1String("INT")))
         return true;
     if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
-        type.contains(QLatin1String("TEXT")))
+        type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("BLOB")))
         return false;
-    if (type.isEmpty() || type.contains(QLatin1String("BLOB")))
-        return false;
-    return true;
+    for (const char* numeric : {"REAL", "FLOA", "DOUB", "NUMERIC", "DECIMAL"}) {
+        if (type.contains(QLatin1String(numeric)))
+            return true;
+    }
+    return false;
 }
 
 bool holdsNumber(const QVariant& value) {
@@ -131,7 +134,7 @@ Status EditableTableModel::describe() {
     std::map<int, int> keyColumns; // key position -> column
     for (int c = 0; c < record.count(); ++c) {
         const ColumnInfo column = info.value(record.fieldName(c).toLower());
-        m_columns.append(Column{record.fieldName(c), hasNumericAffinity(column.type), isTable && column.hidden == 0});
+        m_columns.append(Column{record.fieldName(c), declaredNumeric(column.type), isTable && column.hidden == 0});
         if (column.keyPosition > 0)
             keyColumns.emplace(column.keyPosition, c);
     }
@@ -263,7 +266,9 @@ int EditableTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 bool EditableTableModel::isNumberCell(int column, const QVariant& value) const {
-    return m_columns.at(column).number || holdsNumber(value);
+    if (value.isNull())
+        return m_columns.at(column).number;
+    return holdsNumber(value);
 }
 
 QString EditableTableModel::editText(int column, const QVariant& value) const {

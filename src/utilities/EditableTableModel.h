@@ -22,7 +22,7 @@ namespace Marrowick {
 // identical records (the same tool ordered twice on one day) can only be told apart by their row ids. A
 // table with neither (a view) is read-only.
 //
-// Cells are edited as text. A number cell (a column of numeric type, or a cell holding a number) takes
+// Cells are edited as text. A number cell (one holding a number, or an empty one of a number column) takes
 // only text that passes the program's numeric test and stores the number typed, digit for digit; an
 // empty text stores no value. A cell whose text is left as it was stores nothing. Binary cells are
 // read-only. A refused write is reported through writeFailed and the cell shows what the file holds.
@@ -57,7 +57,7 @@ private:
     enum class Addressing { RowId, PrimaryKey, None };
     struct Column {
         QString name;
-        bool number = false;  // of numeric type (INTEGER, REAL or NUMERIC affinity)
+        bool number = false;  // declared to hold numbers: its empty cells are number cells
         bool writable = true; // not a generated or hidden column
     };
     struct Row {

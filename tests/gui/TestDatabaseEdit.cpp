@@ -105,24 +105,34 @@ QList<QStringList> query(const QString& path, const QString& sql) {
     return rows;
 }
 
-// Opens the grid's editor on a cell as a double click does, types text into it (none: leaves it as it
-// opened) and presses Return, as a user does.
-void editCell(QTableView* grid, int row, int column, const std::optional<QString>& typed) {
+// Opens the grid's editor on a cell as a double click does; the test fails when it is not a line of text.
+QLineEdit* openEditor(QTableView* grid, int row, int column) {
     const QModelIndex cell = grid->model()->index(row, column);
     grid->setCurrentIndex(cell);
     grid->edit(cell);
-    QWidget* editor = grid->indexWidget(cell);
-    if (!editor) {
-        const auto children = grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        for (QWidget* child : children) {
-            if (child->isVisible())
-                editor = child;
-        }
+    QWidget* editor = nullptr;
+    const auto children = grid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->isVisible())
+            editor = child;
     }
-    QVERIFY2(editor, "no editor opened");
+    if (!editor) {
+        QTest::qFail("no editor opened", __FILE__, __LINE__);
+        return nullptr;
+    }
     auto* line = qobject_cast<QLineEdit*>(editor);
-    QVERIFY2(line, qPrintable(QStringLiteral("the cell opened a %1, not a line of text")
-                                  .arg(QString::fromLatin1(editor->metaObject()->className()))));
+    if (!line)
+        QTest::qFail(qPrintable(QStringLiteral("the cell opened a %1, not a line of text")
+                                    .arg(QString::fromLatin1(editor->metaObject()->className()))),
+                     __FILE__, __LINE__);
+    return line;
+}
+
+// Types text into a cell's editor (none: leaves it as it opened) and presses Return, as a user does.
+void editCell(QTableView* grid, int row, int column, const std::optional<QString>& typed) {
+    QLineEdit* line = openEditor(grid, row, column);
+    if (!line)
+        return;
     if (typed)
         line->setText(*typed);
     QTest::keyClick(line, Qt::Key_Return);
@@ -415,7 +425,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         const std::optional<QString> leftAsItWas;
-        const int item = 0, price = 1, count = 2, amount = 3, anything = 4;
+        const int item = 0, price = 1, count = 2, amount = 3, anything = 4, due = 5;
         QTest::newRow("12.375 left as it was") << price << "12.375" << leftAsItWas << "real"
                                                << "12.375"
                                                << "";
@@ -464,6 +474,12 @@ private Q_SLOTS:
         QTest::newRow("text stays as typed") << item << "'x'" << std::optional<QString>("007 ") << "text"
                                              << "'007 '"
                                              << "";
+        QTest::newRow("an empty number cell") << price << "NULL" << std::optional<QString>("x") << "null"
+                                              << "NULL"
+                                              << "\"x\" is not a number";
+        QTest::newRow("a date stays text") << due << "'2024-01-05'" << std::optional<QString>("2024-02-01") << "text"
+                                           << "'2024-02-01'"
+                                           << "";
         QTest::newRow("no text left as it was") << item << "NULL" << leftAsItWas << "null"
                                                 << "NULL"
                                                 << "";
@@ -476,12 +492,12 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QString, value);
         QFETCH(QString, message);
-        const QStringList names{"Item", "Price", "Count", "Amount", "Anything"};
+        const QStringList names{"Item", "Price", "Count", "Amount", "Anything", "Due"};
         TestFolder folder;
-        const QString path =
-            makeSqlite(folder, "prices.db",
-                       {"CREATE TABLE Prices (Item TEXT, Price REAL, Count INTEGER, Amount NUMERIC, Anything)",
-                        QStringLiteral("INSERT INTO Prices (%1) VALUES (%2)").arg(names.at(column), stored)});
+        const QString path = makeSqlite(
+            folder, "prices.db",
+            {"CREATE TABLE Prices (Item TEXT, Price REAL, Count INTEGER, Amount NUMERIC, Anything, Due DATE)",
+             QStringLiteral("INSERT INTO Prices (%1) VALUES (%2)").arg(names.at(column), stored)});
         DatabaseEdit window(folder.context());
         window.show();
         openFile(folder, &window, path);
@@ -556,6 +572,10 @@ private Q_SLOTS:
         QVERIFY(grid->model()->rowCount() < 3000);
         QVERIFY(closedNote->isHidden());
 
+        // Text still being typed into a cell is stored before the file closes.
+        QLineEdit* typing = openEditor(grid, 0, 1);
+        QVERIFY(typing);
+        typing->setText(QStringLiteral("first tool"));
         const Result<RepairReport> repaired = repairStoresDatabase(path, QDateTime(QDate(2026, 3, 14), QTime(14, 5)));
         QVERIFY2(repaired.ok(), qPrintable(repaired.error()));
         QCOMPARE(grid->model(), nullptr);
@@ -577,8 +597,8 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(folder.doubles.messageBox.texts(), QStringList());
-        QCOMPARE(query(path, "SELECT Description FROM Tools WHERE PartRef = 'T2999'"),
-                 (QList<QStringList>{{"last tool"}}));
+        QCOMPARE(query(path, "SELECT Description FROM Tools WHERE PartRef IN ('T0000', 'T2999') ORDER BY PartRef"),
+                 (QList<QStringList>{{"first tool"}, {"last tool"}}));
     }
 
     void tablesWithAwkwardNames_data() {
