@@ -3,6 +3,7 @@
 #include "db/Transaction.h"
 
 #include "db/DatabaseFiles.h"
+#include "db/FileClosing.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
@@ -319,6 +320,7 @@ Status StoresDatabase::closeFile(const QString& path) {
         if (Status closed = cursor->close(); !closed)
             return closed;
     }
+    Q_EMIT FileClosing::notices().aboutToClose(key);
     openFiles().erase(found);
     removeConnection(file->connectionName);
     return Status::success();

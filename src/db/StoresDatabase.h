@@ -38,7 +38,8 @@ public:
     static Status createDefaultIfMissing(const ProgramFolder& folder);
 
     // Closes every cursor on the file (each stores its pending edits first) and the shared connection,
-    // so the file can be repaired or replaced. Cursors stay closed until their next refresh.
+    // so the file can be repaired or replaced. Cursors stay closed until their next refresh; other readers
+    // of the connection are told through FileClosing first.
     // When a cursor cannot store its edits, that failure is returned and the file stays open.
     static Status closeFile(const QString& path);
 
