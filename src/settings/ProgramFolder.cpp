@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,21 @@ QString resolveDatabaseLocation(const QString& programFolder, const QString& loc
     return programFolder + QDir::separator() + location;
 }
 
+static QString comparablePath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+QString chooseProgramFolder(const QString& namedFolder, const QString& workingFolder, const QString& homeFolder,
+                            const QString& perUserFolder) {
+    if (!namedFolder.isEmpty())
+        return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(namedFolder));
+    const QString working = comparablePath(workingFolder);
+    if (working == comparablePath(homeFolder) || QDir(working).isRoot())
+        return perUserFolder;
+    return workingFolder;
+}
+
 static Status createIfMissing(const QString& path, const QByteArray& content) {
     if (QFileInfo::exists(path))
         return Status::success();
@@ -40,11 +56,20 @@ static Status createIfMissing(const QString& path, const QByteArray& content) {
     return Status::success();
 }
 
+// An installed program takes the shipped files from the data folder installed with it, found from its
+// own place so that a moved tree (a package unpacked elsewhere) still finds them. A program run from its
+// build folder has only the copies built into it.
 static Result<QByteArray> shippedFile(const QString& name) {
-    QFile file(QStringLiteral(":/shipped/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The shipped file %1 is missing from the program.").arg(name));
-    return file.readAll();
+    QStringList places;
+    if (QCoreApplication::instance())
+        places << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MARROWICK_SHIPPED_DATA));
+    places << QStringLiteral(":/shipped");
+    for (const QString& place : places) {
+        QFile file(QDir(place).filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return Status::failure(QStringLiteral("The shipped file %1 is missing from the program.").arg(name));
 }
 
 Status prepareProgramFolder(const ProgramFolder& folder) {

@@ -6,7 +6,7 @@
 
 namespace Marrowick {
 
-// The folder the program was started in. Every file the program names lies in it, and a relative
+// The folder a run keeps its files in. Every file the program names lies in it, and a relative
 // database location is taken from it. It is fixed for the run: later changes of the working
 // directory (file dialogs may make them) do not move it.
 class ProgramFolder {
@@ -28,6 +28,13 @@ private:
 // letter path), when it starts with two backslashes (a network path), or when the platform says so
 // (a leading "/" here). Any other location, the empty one too, is put behind the program folder.
 QString resolveDatabaseLocation(const QString& programFolder, const QString& location);
+
+// Where a run keeps its files: the folder named on the command line (relative to the working folder)
+// when there is one, else the working folder. Started from the desktop menu the working folder is the
+// home folder or "/", which are no place for a storekeeper's files; such a run takes the per-user
+// folder instead.
+QString chooseProgramFolder(const QString& namedFolder, const QString& workingFolder, const QString& homeFolder,
+                            const QString& perUserFolder);
 
 // Creates what a first start in an empty folder needs: the settings files with their defaults and
 // copies of the shipped help text and product descriptor. Files that exist are left as they are.

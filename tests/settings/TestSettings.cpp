@@ -70,6 +70,46 @@ private Q_SLOTS:
         QCOMPARE(*folder.databasePath(), dir.path() + "/Stores.mdb");
     }
 
+    // Paths in the rows are relative to a temporary root holding home/, home/stores/, work/ and homelink
+    // (a link to home/); "per-user" stands for the per-user folder.
+    void programFolderChoice_data() {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const char* named, const char* working, const char* expected) {
+            QTest::newRow(name) << QString::fromUtf8(named) << QString::fromUtf8(working)
+                                << QString::fromUtf8(expected);
+        };
+        row("terminal in a folder", "", "work", "work");
+        row("terminal in a folder under home", "", "home/stores", "home/stores");
+        row("menu: home folder", "", "home", "per-user");
+        row("menu: home folder, trailing slash", "", "home/", "per-user");
+        row("menu: home folder through a link", "", "homelink", "per-user");
+        row("menu: root", "", "/", "per-user");
+        row("named absolute", "/srv/stores/", "work", "/srv/stores");
+        row("named absolute from home", "/srv/stores", "home", "/srv/stores");
+        row("named relative", "stores/../shop", "work", "work/shop");
+        row("named relative from root", "srv", "/", "/srv");
+    }
+    void programFolderChoice() {
+        QFETCH(QString, named);
+        QFETCH(QString, working);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        QDir dir(root.path());
+        QVERIFY(dir.mkpath(QStringLiteral("home/stores")) && dir.mkpath(QStringLiteral("work")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("homelink"))));
+        const QString perUser = dir.filePath(QStringLiteral(".local/share/Marrowick"));
+        const auto place = [&](const QString& path) {
+            if (path == QLatin1String("per-user"))
+                return perUser;
+            return QDir::isAbsolutePath(path) ? path : dir.filePath(path);
+        };
+        const QString chosen =
+            chooseProgramFolder(named, place(working), dir.filePath(QStringLiteral("home")), perUser);
+        QCOMPARE(QDir::cleanPath(chosen), QDir::cleanPath(place(expected)));
+    }
+
     void headingReads() {
         const QString three = write(QStringLiteral("three.ini"), "Acme Tools\r\nUnit 4\r\nLeeds\r\n");
         QCOMPARE(*SettingsFile::readLines(three, 5), QStringList({"Acme Tools", "Unit 4", "Leeds"}));
