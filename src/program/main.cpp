@@ -2,7 +2,7 @@
 #include "program/ModuleCatalog.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
-#include "db/StoresDatabase.h"
+#include "program/ProgramStart.h"
 #include "settings/ProgramFolder.h"
 
 #include <QApplication>
@@ -19,11 +19,8 @@ int main(int argc, char* argv[]) {
     Marrowick::QtServices qtServices;
     Marrowick::AppContext context(qtServices.services(), folder);
 
-    if (Marrowick::Status prepared = Marrowick::prepareProgramFolder(folder); !prepared)
+    if (Marrowick::Status prepared = Marrowick::prepareStart(folder); !prepared)
         context.messageBox().inform(prepared.error(), QString(), Marrowick::MessageIcon::Warning);
-    // A first start in an empty folder gets an empty stores database at the default location.
-    if (Marrowick::Status created = Marrowick::StoresDatabase::createDefaultIfMissing(folder); !created)
-        context.messageBox().inform(created.error(), QString(), Marrowick::MessageIcon::Warning);
 
     Marrowick::registerModuleWindows(context.windows());
     Marrowick::ToolStoreControlMenu menu(context);
