@@ -33,8 +33,8 @@ public:
     // Creates a new stores database at path with its tables and named indexes. Fails if the file exists.
     static Status create(const QString& path);
 
-    // On a start with the default location (StoresPos.ini names "Stores.mdb" in the program folder)
-    // and no such file yet, creates it. Anything else is left alone.
+    // On a folder's first start (prepareProgramFolder), with the default location (StoresPos.ini names
+    // "Stores.mdb" in the program folder) and no such file yet, creates it. Anything else is left alone.
     static Status createDefaultIfMissing(const ProgramFolder& folder);
 
     // Closes every cursor on the file (each stores its pending edits first) and the shared connection,

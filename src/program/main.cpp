@@ -1,8 +1,8 @@
 #include "app/AppContext.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
-#include "db/StoresDatabase.h"
 #include "program/ModuleCatalog.h"
+#include "program/ProgramStart.h"
 #include "settings/ProgramFolder.h"
 
 #include <QApplication>
@@ -65,11 +65,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    if (Marrowick::Status prepared = Marrowick::prepareProgramFolder(folder); !prepared)
+    if (Marrowick::Status prepared = Marrowick::prepareStart(folder); !prepared)
         context.messageBox().inform(prepared.error(), QString(), Marrowick::MessageIcon::Warning);
-    // A first start in an empty folder gets an empty stores database at the default location.
-    if (Marrowick::Status created = Marrowick::StoresDatabase::createDefaultIfMissing(folder); !created)
-        context.messageBox().inform(created.error(), QString(), Marrowick::MessageIcon::Warning);
 
     Marrowick::registerModuleWindows(context.windows());
     Marrowick::ToolStoreControlMenu menu(context);

@@ -24,9 +24,10 @@ private:
     QString m_path;
 };
 
-// The database location rule. A location is absolute when its second character is ":" (a drive
-// letter path), when it starts with two backslashes (a network path), or when the platform says so
-// (a leading "/" here). Any other location, the empty one too, is put behind the program folder.
+// The database location rule. A location is absolute when the platform's file system takes it so (a
+// leading "/" here, a drive letter path on Windows) or when it starts with two backslashes (a network
+// path). Any other location, the empty one too, is put behind the program folder: a leading ":" is a
+// file name here, not one of Qt's resource paths.
 QString resolveDatabaseLocation(const QString& programFolder, const QString& location);
 
 // Where a run keeps its files: the folder named on the command line (relative to the working folder)
@@ -36,8 +37,17 @@ QString resolveDatabaseLocation(const QString& programFolder, const QString& loc
 QString chooseProgramFolder(const QString& namedFolder, const QString& workingFolder, const QString& homeFolder,
                             const QString& perUserFolder);
 
-// Creates what a first start in an empty folder needs: the settings files with their defaults and
-// copies of the shipped help text and product descriptor. Files that exist are left as they are.
-Status prepareProgramFolder(const ProgramFolder& folder);
+
+enum class FolderStart {
+    First, // no settings file was there: the folder's files were created
+    Later, // the folder was used before: nothing was created
+};
+
+// A first start in a folder (none of the settings files exists yet) creates what the program needs:
+// the settings files with their defaults and copies of the shipped help text and product descriptor;
+// the caller then creates the stores database. A later start creates nothing, not even a file that
+// went missing since: a moved or deleted file is reported by name when it is needed, never silently
+// replaced by an empty one.
+Result<FolderStart> prepareProgramFolder(const ProgramFolder& folder);
 
 } // namespace Marrowick

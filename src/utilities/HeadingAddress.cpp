@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui_HeadingAddress.h"
+#include "widgets/SingleLineField.h"
 
 namespace Marrowick {
 
@@ -11,6 +12,8 @@ HeadingAddress::HeadingAddress(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("HeadingAddress"));
     addHelpLabel(QStringLiteral("** Heading Address **"));
     connect(m_ui->cmdUpdateRecord, &QPushButton::clicked, this, &HeadingAddress::cmdUpdateRecordClicked);
+    for (QLineEdit* field : {m_ui->txtLine1, m_ui->txtLine2, m_ui->TxtLine3, m_ui->txtLine4, m_ui->txtLine5})
+        keepOnOneLine(field);
 }
 
 HeadingAddress::~HeadingAddress() = default;

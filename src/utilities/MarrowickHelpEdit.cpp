@@ -51,7 +51,7 @@ void MarrowickHelpEdit::windowActivated() {
         break;
     }
     m_saveRefusal.clear();
-    m_encoding = loaded.encoding;
+    m_form = loaded.form;
     m_ui->TextDisplay->setPlainText(loaded.text);
 }
 
@@ -69,7 +69,7 @@ void MarrowickHelpEdit::cmdSaveClicked() {
         return;
     }
     const QString path = m_ui->lblCurrentFile->text();
-    if (Status saved = HelpText::save(path, displayedText(), m_encoding); !saved) {
+    if (Status saved = HelpText::save(path, displayedText(), m_form); !saved) {
         reportFailure(QString(), saved);
         return;
     }
