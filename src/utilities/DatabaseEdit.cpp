@@ -135,7 +135,7 @@ void DatabaseEdit::showTable(const QString& table) {
         }
         auto opened = EditableTableModel::open(*db, table, this);
         if (!opened) {
-            messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+            reportFailure(QString(), opened);
             return;
         }
         EditableTableModel* model = std::move(opened).value().release();
