@@ -2,17 +2,19 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 
 namespace Marrowick::Testing {
 
 namespace {
 
-template <typename Work>
-auto withConnection(const QString& path, Work work) {
+template <typename Work> auto withConnection(const QString& path, Work work) {
     static int serial = 0;
     const QString name = QStringLiteral("test-raw-%1").arg(++serial);
     auto result = [&] {
@@ -80,6 +82,27 @@ QByteArray fileChecksum(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("missing");
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+bool killWriterHalfWay(const QString& path, const QStringList& statements) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return false;
+    QProcess writer;
+    writer.start(shell, {path});
+    if (!writer.waitForStarted())
+        return false;
+    QString script = QStringLiteral("PRAGMA cache_size = 1;\nBEGIN;\n");
+    for (const QString& statement : statements)
+        script += statement + QStringLiteral(";\n");
+    script += QStringLiteral(".print written\n");
+    writer.write(script.toUtf8());
+    QByteArray output;
+    while (!output.contains("written") && writer.waitForReadyRead(10000))
+        output += writer.readAllStandardOutput();
+    writer.kill();
+    writer.waitForFinished(5000);
+    return output.contains("written") && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
 }
 
 } // namespace Marrowick::Testing

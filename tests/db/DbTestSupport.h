@@ -17,4 +17,10 @@ bool rawExec(const QString& path, const QStringList& statements, bool allowFailu
 // The file's bytes as a hash, or "missing".
 QByteArray fileChecksum(const QString& path);
 
+// Runs the statements in the sqlite3 shell inside a transaction with a tiny page cache, so that the
+// changed pages spill into the file before the commit, then kills the shell: the file is left changed
+// half-way with a hot rollback journal beside it, as a crash or power cut of a writer leaves it.
+// Returns false when the shell is missing or no journal was left.
+bool killWriterHalfWay(const QString& path, const QStringList& statements);
+
 } // namespace Marrowick::Testing
