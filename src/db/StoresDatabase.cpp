@@ -39,7 +39,7 @@ QString displayPath(const QString& path) {
 
 QString cannotOpen(const QString& path, StoresDatabase::Check check, const QString& problem) {
     const QString what = check == StoresDatabase::Check::StoresSchema ? QStringLiteral("the stores database")
-                                                                      : QStringLiteral("the database");
+                                                                        : QStringLiteral("the database");
     return QStringLiteral("Cannot open %1 %2: %3").arg(what, displayPath(path), problem);
 }
 
@@ -376,8 +376,8 @@ Status StoresDatabase::inTransaction(const QString& path, const QString& operati
 
     QSqlDatabase db = file->database();
     const auto engineFailure = [&](const QString& step, const QSqlError& error) {
-        return Status::failure(
-            QStringLiteral("Cannot %1: %2 failed in %3: %4").arg(operation, step, displayPath(path), error.text()));
+        return Status::failure(QStringLiteral("Cannot %1: %2 failed in %3: %4")
+                                   .arg(operation, step, displayPath(path), error.text()));
     };
     {
         QSqlQuery begin(db);

@@ -14,7 +14,8 @@ namespace Marrowick::Testing {
 
 namespace {
 
-template <typename Work> auto withConnection(const QString& path, Work work) {
+template <typename Work>
+auto withConnection(const QString& path, Work work) {
     static int serial = 0;
     const QString name = QStringLiteral("test-raw-%1").arg(++serial);
     auto result = [&] {

@@ -104,24 +104,15 @@ private Q_SLOTS:
     void badFilesAreReportedAndLeftUnchanged_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("missing") << "missing"
-                                 << "the file does not exist";
-        QTest::newRow("empty") << "empty"
-                               << "not a database file";
-        QTest::newRow("text file") << "text"
-                                   << "it is not a database file";
-        QTest::newRow("Jet file") << "jet"
-                                  << "it is a Jet (Access) database file";
-        QTest::newRow("lacking a table") << "no table"
-                                         << "it has no table Supplier";
-        QTest::newRow("lacking a field") << "no field"
-                                         << "its table OrderItems has no field UnitValue";
-        QTest::newRow("read-only") << "read-only"
-                                   << "the file is read-only";
-        QTest::newRow("locked") << "locked"
-                                << "it is locked by another program";
-        QTest::newRow("being written") << "being written"
-                                       << "it is locked by another program";
+        QTest::newRow("missing") << "missing" << "the file does not exist";
+        QTest::newRow("empty") << "empty" << "not a database file";
+        QTest::newRow("text file") << "text" << "it is not a database file";
+        QTest::newRow("Jet file") << "jet" << "it is a Jet (Access) database file";
+        QTest::newRow("lacking a table") << "no table" << "it has no table Supplier";
+        QTest::newRow("lacking a field") << "no field" << "its table OrderItems has no field UnitValue";
+        QTest::newRow("read-only") << "read-only" << "the file is read-only";
+        QTest::newRow("locked") << "locked" << "it is locked by another program";
+        QTest::newRow("being written") << "being written" << "it is locked by another program";
     }
     void badFilesAreReportedAndLeftUnchanged() {
         QFETCH(QString, kind);
