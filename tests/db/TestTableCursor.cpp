@@ -395,6 +395,68 @@ private Q_SLOTS:
         QCOMPARE(first->text(Tools::Quantity), "5");
     }
 
+    // Another storekeeper changes the record this cursor shows; an edit or a delete of it must not land
+    // on whatever now holds its row id.
+    void actsOnlyOnTheRecordItRead_data() {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<int>("number");
+        const QStringList replaced{"DELETE FROM Tools WHERE PartRef = 'ZZZ'",
+                                   "INSERT INTO Tools (PartRef, Description) VALUES ('YYY', 'about YYY')"};
+        const QStringList deleted{"DELETE FROM Tools WHERE PartRef = 'ZZZ'"};
+        const QStringList changed{"UPDATE Tools SET Quantity = 7 WHERE PartRef = 'ZZZ'"};
+        const int deletedNumber = TableCursor::RecordDeleted;
+        const int changedNumber = TableCursor::RecordChanged;
+        QTest::newRow("edit, row id given again") << replaced << false << changedNumber;
+        QTest::newRow("delete, row id given again") << replaced << true << changedNumber;
+        QTest::newRow("edit, deleted") << deleted << false << deletedNumber;
+        QTest::newRow("delete, deleted") << deleted << true << deletedNumber;
+        QTest::newRow("edit, changed") << changed << false << changedNumber;
+        QTest::newRow("delete, changed") << changed << true << changedNumber;
+    }
+    void actsOnlyOnTheRecordItRead() {
+        QFETCH(QStringList, change);
+        QFETCH(bool, deleting);
+        QFETCH(int, number);
+        Fixture fixture({"AAA", "ZZZ"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(cursor->moveLast());
+        QCOMPARE(cursor->text(Tools::PartRef), "ZZZ");
+
+        rawExec(fixture.path(), change);
+        const QString everything = "SELECT rowid, PartRef, Description, Quantity FROM Tools ORDER BY rowid";
+        const QList<QVariantList> before = rawRows(fixture.path(), everything);
+        if (!deleting)
+            cursor->setText(Tools::Description, "typed for ZZZ");
+        const Status done = deleting ? cursor->deleteCurrent() : cursor->moveFirst();
+        QVERIFY(!done);
+        QCOMPARE(cursor->lastErrorNumber(), number);
+        QVERIFY2(done.error().contains(deleting ? "nothing was deleted" : "the edits of Description were not stored"),
+                 qPrintable(done.error()));
+        QCOMPARE(rawRows(fixture.path(), everything), before);
+        QVERIFY(!cursor->hasPendingEdits());
+        QVERIFY(cursor->moveFirst());
+        QCOMPARE(cursor->text(Tools::PartRef), "AAA");
+    }
+
+    // Two cursors of the program on one record: a store through one is what the other read, not a
+    // change by another program.
+    void cursorsOnOneRecordStoreInTurn() {
+        Fixture fixture({"AAA"});
+        std::unique_ptr<TableCursor> first = fixture.open(Tools::Table);
+        std::unique_ptr<TableCursor> second = fixture.open(Tools::Table);
+        first->setText(Tools::Description, "first");
+        QVERIFY(first->saveCurrentRecord());
+        second->setText(Tools::Quantity, "4");
+        QVERIFY(second->saveCurrentRecord());
+        first->setText(Tools::Quantity, "5");
+        QVERIFY(first->saveCurrentRecord());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT Description || '|' || Quantity FROM Tools"),
+                 QStringList{"first|5.0"});
+        QVERIFY(second->deleteCurrent());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM Tools"), QStringList{"0"});
+    }
+
     void dataErrorCarriesTheNumberOfTheFailure() {
         Fixture fixture;
         std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);

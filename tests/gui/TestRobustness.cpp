@@ -24,6 +24,16 @@ QStringList entries(QWidget* window, const char* listName) {
     return texts;
 }
 
+// Chooses an entry as the storekeeper does, with a click on it.
+void choose(QWidget* window, const char* listName, const QString& text) {
+    auto* list = control<QListWidget>(window, listName);
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (found.size() != 1)
+        qFatal("no single entry %s in %s", qPrintable(text), listName);
+    list->scrollToItem(found.first());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
+}
+
 } // namespace
 
 class TestRobustness : public QObject {
@@ -52,6 +62,32 @@ private Q_SLOTS:
         QCOMPARE(control<QLineEdit>(suppliers, "txtAddressLine1")->text(), QStringLiteral("Acme Ltd"));
         QCOMPARE(fileChecksum(fixture.databasePath), committed);
         QCOMPARE(fixture.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
+    }
+
+    // Storekeeper A shows tool ZZZ; B, in another program, deletes it and adds YYY, which the engine
+    // gives ZZZ's row id; A types a description and picks another tool.
+    void editOfARecordAnotherStorekeeperReplaced() {
+        StockWindowFixture fixture;
+        fixture.addTool(QStringLiteral("AAA"), QStringLiteral("first tool"));
+        fixture.addTool(QStringLiteral("ZZZ"), QStringLiteral("last tool"));
+        auto* window = fixture.folder.context().windows().show<ToolStock>();
+        choose(window, "lstStock", QStringLiteral("ZZZ"));
+        QCOMPARE(control<QLineEdit>(window, "Text1")->text(), QStringLiteral("last tool"));
+
+        rawExec(fixture.databasePath, {"DELETE FROM Tools WHERE PartRef = 'ZZZ'",
+                                       "INSERT INTO Tools (PartRef, Description) VALUES ('YYY', 'new tool')"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = 'YYY'")), QStringList{"2"});
+        control<QLineEdit>(window, "Text1")->setFocus();
+        QTest::keyClicks(control<QLineEdit>(window, "Text1"), QStringLiteral(" typed by A"));
+        choose(window, "lstStock", QStringLiteral("AAA"));
+
+        const QStringList messages = fixture.folder.doubles.messageBox.texts();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("changed or replaced by another program")),
+                 qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("Description")), qPrintable(messages[0]));
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef, Description FROM Tools ORDER BY rowid")),
+                 (QStringList{"AAA|first tool", "YYY|new tool"}));
     }
 };
 
