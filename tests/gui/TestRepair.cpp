@@ -76,11 +76,14 @@ private Q_SLOTS:
         QVERIFY(window);
         clickRepair(window);
         const QStringList texts = folder.doubles.messageBox.texts();
-        QVERIFY(texts.size() >= 2);
+        QVERIFY(texts.size() >= 3);
         QCOMPARE(texts.first(), path + " End of repair procedure!");
-        for (const QString& text : texts.mid(1))
+        for (const QString& text : texts.mid(1, texts.size() - 2))
             QVERIFY2(text.startsWith("Repair unsuccessful!\rError number: ") && text.count('\r') >= 2,
                      qPrintable(text));
+        // The closing message is no failure.
+        QVERIFY2(texts.last().startsWith("The database was damaged and has been rebuilt"), qPrintable(texts.last()));
+        QVERIFY(texts.last().contains(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(QFile::exists(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(StoresDatabase::connection(path).ok());
     }

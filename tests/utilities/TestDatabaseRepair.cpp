@@ -148,7 +148,15 @@ private Q_SLOTS:
             QVERIFY(problem.number > 0);
             QVERIFY(!problem.description.isEmpty());
         }
-        QVERIFY(report->problems.last().description.contains(report->backupPath));
+        for (const RepairProblem& problem : report->problems)
+            QVERIFY2(!problem.description.contains("rebuilt"), qPrintable(problem.description));
+        QVERIFY(report->refusedRecords.isEmpty());
+        const QString closing = repairClosingMessage(*report);
+        QVERIFY2(closing.startsWith("The database was damaged and has been rebuilt from the records that could "
+                                    "still be read (Tools: "),
+                 qPrintable(closing));
+        QVERIFY2(closing.contains(", IDFormat: 0, Supplier: 5, OrderItems: 0)."), qPrintable(closing));
+        QVERIFY(closing.endsWith("The damaged file is kept as " + report->backupPath + "."));
         QCOMPARE(folder.read("Stores-backup-20260314-140509.mdb"), damaged);
 
         // The repaired file is sound, holds the stores tables and every record off the damaged page.
