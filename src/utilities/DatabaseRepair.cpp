@@ -427,16 +427,15 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
         return R::failure(QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, file.openError()));
 
     // The lock is taken once and kept until the connection closes (exclusive locking mode), so that
-    // no other program writes the file between the backup, the check and the rebuild. A lock another
-    // program holds is not damage: it is waited for, then the repair stops. Only a file so damaged
-    // that the engine cannot lock it is repaired without the lock; no program can be writing it.
+    // no other program writes the file between the backup, the check and the rebuild. It is taken in
+    // the normal mode, which lets go of the file between the tries of its wait; the exclusive mode would
+    // keep a read lock through the wait and keep the other program from finishing. A lock another
+    // program holds is not damage: it is waited for, then the repair stops. Only a file so damaged that
+    // the engine cannot lock it is repaired without the lock; no program can be writing it.
     bool held = false;
     {
         QSqlQuery lock(file.db());
-        const bool exclusive = lock.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
-        held = exclusive && lock.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        if (held)
-            held = lock.exec(QStringLiteral("COMMIT"));
+        held = lock.exec(QStringLiteral("BEGIN EXCLUSIVE"));
         if (!held && isBusy(lock.lastError()))
             return R::failure(QStringLiteral("The stores database %1 is locked by another program, which is writing "
                                              "it or holds it open in a transaction; the lock was still there after "
@@ -444,8 +443,13 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
                                              "finished.")
                                   .arg(path)
                                   .arg(LockWaitMs / 1000));
-        if (!held)
-            lock.exec(QStringLiteral("PRAGMA locking_mode = NORMAL"));
+        if (held) {
+            held = lock.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) && lock.exec(QStringLiteral("COMMIT"));
+            if (!held)
+                return R::failure(QStringLiteral("The stores database %1 cannot be locked for the repair: %2. "
+                                                 "Nothing was repaired.")
+                                      .arg(path, lock.lastError().text()));
+        }
     }
 
     // A readable schema must hold the stores tables; an unreadable one is damage to repair.
