@@ -326,17 +326,28 @@ struct TableCursor::Impl {
     // --- storing ---------------------------------------------------------------------------------
     // A store or delete must reach only the record the cursor read. Its row id alone does not say so:
     // the engine gives the row id of a deleted last record to the next record added, which may be
-    // another storekeeper's. So every field must still hold what the cursor read.
+    // another storekeeper's. The record must still hold the key of its table's unique index (a tool ID,
+    // a format, a supplier) as read, or, in a table without one (order lines), every field as read.
+    std::vector<int> identityFields() const {
+        if (const Schema::TableSpec* tableSpec = Schema::table(recordSource); tableSpec && tableSpec->index.unique) {
+            if (const int key = fieldPosition(tableSpec->index.field); key >= 0)
+                return {key};
+        }
+        std::vector<int> all(size_t(fields.size()));
+        for (int i = 0; i < fields.size(); ++i)
+            all[size_t(i)] = i;
+        return all;
+    }
     QString sameRecord() const {
         QStringList conditions{QStringLiteral("rowid = ?")};
-        for (const QString& field : fields)
-            conditions.append(quoteIdentifier(field) + QStringLiteral(" IS ?"));
+        for (const int field : identityFields())
+            conditions.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" IS ?"));
         return conditions.join(QStringLiteral(" AND "));
     }
     void bindSameRecord(QSqlQuery& query, int position) const {
         query.bindValue(position++, current.rowid);
-        for (const QVariant& value : current.values)
-            query.bindValue(position++, value);
+        for (const int field : identityFields())
+            query.bindValue(position++, current.values.at(field));
     }
 
     // The failure of a store or delete that found the record not as the cursor read it.

@@ -108,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "empty" << "not a database file";
         QTest::newRow("text file") << "text" << "it is not a database file";
         QTest::newRow("Jet file") << "jet" << "it is a Jet (Access) database file";
+        QTest::newRow("truncated") << "truncated"
+                                   << "database disk image is malformed";
         QTest::newRow("lacking a table") << "no table" << "it has no table Supplier";
         QTest::newRow("lacking a field") << "no field" << "its table OrderItems has no field UnitValue";
         QTest::newRow("read-only") << "read-only" << "the file is read-only";
@@ -126,6 +128,12 @@ private Q_SLOTS:
             folder.write("Bad.mdb", "PartRef,Description\r\nDRILL 6,Drill\r\n");
         } else if (kind == "jet") {
             path = folder.copyTestData("jet/StoresJet4.mdb", "Bad.mdb");
+        } else if (kind == "truncated") {
+            makeStoresLike(folder, "Bad.mdb",
+                           {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                            "INSERT INTO Tools (PartRef, Description) SELECT 'T' || i, hex(randomblob(100)) FROM n"});
+            QFile file(path);
+            QVERIFY(file.resize(file.size() / 2));
         } else if (kind == "no table") {
             makeStoresLike(folder, "Bad.mdb", {"DROP TABLE \"Supplier\""});
         } else if (kind == "no field") {

@@ -404,15 +404,15 @@ private Q_SLOTS:
         const QStringList replaced{"DELETE FROM Tools WHERE PartRef = 'ZZZ'",
                                    "INSERT INTO Tools (PartRef, Description) VALUES ('YYY', 'about YYY')"};
         const QStringList deleted{"DELETE FROM Tools WHERE PartRef = 'ZZZ'"};
-        const QStringList changed{"UPDATE Tools SET Quantity = 7 WHERE PartRef = 'ZZZ'"};
+        const QStringList renamed{"UPDATE Tools SET PartRef = 'ZZZ 2' WHERE PartRef = 'ZZZ'"};
         const int deletedNumber = TableCursor::RecordDeleted;
         const int changedNumber = TableCursor::RecordChanged;
         QTest::newRow("edit, row id given again") << replaced << false << changedNumber;
         QTest::newRow("delete, row id given again") << replaced << true << changedNumber;
         QTest::newRow("edit, deleted") << deleted << false << deletedNumber;
         QTest::newRow("delete, deleted") << deleted << true << deletedNumber;
-        QTest::newRow("edit, changed") << changed << false << changedNumber;
-        QTest::newRow("delete, changed") << changed << true << changedNumber;
+        QTest::newRow("edit, key changed") << renamed << false << changedNumber;
+        QTest::newRow("delete, key changed") << renamed << true << changedNumber;
     }
     void actsOnlyOnTheRecordItRead() {
         QFETCH(QStringList, change);
@@ -437,6 +437,34 @@ private Q_SLOTS:
         QVERIFY(!cursor->hasPendingEdits());
         QVERIFY(cursor->moveFirst());
         QCOMPARE(cursor->text(Tools::PartRef), "AAA");
+    }
+
+    // Order lines have no unique key: a line of the same order list that took a deleted line's row id
+    // is another line all the same.
+    void orderLineEditLandsOnlyOnTheLineItRead() {
+        Fixture fixture;
+        rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'AAA', 1)",
+                                 "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'ZZZ', 2)"});
+        std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
+        QVERIFY(lines->moveLast());
+        rawExec(fixture.path(), {"DELETE FROM OrderItems WHERE PartRef = 'ZZZ'",
+                                 "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'YYY', 3)"});
+        lines->setText(OrderItems::Comment, "for ZZZ");
+        QVERIFY(!lines->moveFirst());
+        QCOMPARE(lines->lastErrorNumber(), int(TableCursor::RecordChanged));
+        QCOMPARE(rawColumn(fixture.path(), "SELECT rowid || ' ' || PartRef || ' ' || ifnull(Comment, '-') "
+                                           "FROM OrderItems ORDER BY rowid"),
+                 (QStringList{"1 AAA -", "2 YYY -"}));
+
+        // Another program's change of a field this cursor does not edit is no other record for a table
+        // with a unique key: the edit lands.
+        rawExec(fixture.path(), {"INSERT INTO Tools (PartRef, Quantity) VALUES ('AAA', 1)"});
+        std::unique_ptr<TableCursor> tools = fixture.open(Tools::Table);
+        rawExec(fixture.path(), {"UPDATE Tools SET Quantity = 7"});
+        tools->setText(Tools::Description, "typed");
+        QVERIFY(tools->saveCurrentRecord());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT Description || ' ' || Quantity FROM Tools"),
+                 QStringList{"typed 7.0"});
     }
 
     // Two cursors of the program on one record: a store through one is what the other read, not a
