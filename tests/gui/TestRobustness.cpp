@@ -89,6 +89,36 @@ private Q_SLOTS:
         QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef, Description FROM Tools ORDER BY rowid")),
                  (QStringList{"AAA|first tool", "YYY|new tool"}));
     }
+
+    // An edit stored while another program holds the database is refused naming the lock, stays in
+    // its field, and is stored once the lock is gone.
+    void editStoredWhileAnotherProgramHoldsTheLock() {
+        StockWindowFixture fixture;
+        fixture.addTool(QStringLiteral("AAA"), QStringLiteral("first tool"));
+        fixture.addTool(QStringLiteral("BBB"), QStringLiteral("second tool"));
+        auto* window = fixture.folder.context().windows().show<ToolStock>();
+        auto* description = control<QLineEdit>(window, "Text1");
+        QCOMPARE(description->text(), QStringLiteral("first tool"));
+
+        OtherProgram other(fixture.databasePath);
+        QCOMPARE(other.run(QStringLiteral("BEGIN IMMEDIATE; UPDATE Supplier SET Fax = NULL;")), QString());
+        description->setFocus();
+        QTest::keyClicks(description, QStringLiteral(", edited"));
+        choose(window, "lstStock", QStringLiteral("BBB"));
+        QStringList messages = fixture.folder.doubles.messageBox.texts();
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("locked")), qPrintable(messages[0]));
+        QCOMPARE(description->text(), QStringLiteral("first tool, edited"));
+        QCOMPARE(other.run(QStringLiteral("SELECT Description FROM Tools ORDER BY rowid;")),
+                 QStringLiteral("first tool\nsecond tool"));
+
+        QCOMPARE(other.run(QStringLiteral("ROLLBACK;")), QString());
+        choose(window, "lstStock", QStringLiteral("AAA"));
+        QCOMPARE(fixture.folder.doubles.messageBox.texts().size(), 1);
+        QCOMPARE(description->text(), QStringLiteral("first tool, edited"));
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT Description FROM Tools ORDER BY rowid")),
+                 (QStringList{"first tool, edited", "second tool"}));
+    }
 };
 
 QTEST_MAIN(TestRobustness)

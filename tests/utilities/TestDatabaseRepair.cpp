@@ -1,18 +1,16 @@
+#include "db/DbTestSupport.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "support/TestFolder.h"
 #include "utilities/DatabaseRepair.h"
 #include "utilities/ViewedDatabase.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <algorithm>
@@ -102,51 +100,6 @@ QList<QStringList> rows(const QString& path, const QString& sql) {
     }
     QSqlDatabase::removeDatabase(name);
     return result;
-}
-
-// Another program working on the file: the sqlite3 shell, fed statements one batch at a time.
-class OtherProgram {
-public:
-    explicit OtherProgram(const QString& path) {
-        const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-        if (shell.isEmpty())
-            qFatal("the sqlite3 shell is needed to play another program");
-        m_process.start(shell, {path});
-        if (!m_process.waitForStarted())
-            qFatal("the sqlite3 shell did not start");
-    }
-    ~OtherProgram() {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(1000);
-    }
-    // Runs the statements and returns what they printed and what went wrong, once they are done.
-    QString run(const QString& statements) {
-        const QByteArray marker = "--done " + QByteArray::number(++m_batch);
-        m_process.write((statements + QStringLiteral("\n.print %1\n").arg(QString::fromLatin1(marker))).toUtf8());
-        QByteArray output;
-        while (!output.contains(marker) && m_process.waitForReadyRead(20000))
-            output += m_process.readAllStandardOutput();
-        output += m_process.readAllStandardError();
-        return QString::fromUtf8(output.replace(marker, QByteArray())).trimmed();
-    }
-    // Starts the statements without waiting for them.
-    void start(const QString& statements) {
-        m_process.write((statements + QStringLiteral("\n")).toUtf8());
-        m_process.waitForBytesWritten(5000);
-    }
-
-private:
-    QProcess m_process;
-    int m_batch = 0;
-};
-
-QByteArray checksum(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "missing";
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
 }
 
 QStringList folderFiles(const TestFolder& folder) {
@@ -240,7 +193,7 @@ private Q_SLOTS:
         TestFolder folder;
         const QString path = makeStoresDatabase(folder);
         const QStringList filesBefore = folderFiles(folder);
-        const QByteArray before = checksum(path);
+        const QByteArray before = fileChecksum(path);
         OtherProgram other(path);
         QCOMPARE(other.run(begin + "; INSERT INTO Supplier (SupplierID) VALUES ('FROM THE OTHER');"), QString());
 
@@ -254,7 +207,7 @@ private Q_SLOTS:
                                                 "there after 5 seconds. Nothing was repaired: repair it when the "
                                                 "other program has finished.")
                                      .arg(path));
-        QCOMPARE(checksum(path), before);
+        QCOMPARE(fileChecksum(path), before);
         QStringList filesNow = folderFiles(folder);
         filesNow.removeAll("Stores.mdb-journal"); // the other program's
         QCOMPARE(filesNow, filesBefore);
