@@ -116,6 +116,42 @@ private Q_SLOTS:
         }
     }
 
+    // Text as a storekeeper may type or paste it is stored, found and edited exactly as typed.
+    void hostileTextStoredAndFoundAsTyped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien \"6 mm\" `x` [y]");
+        QTest::newRow("SQL") << QStringLiteral("'; DROP TABLE Tools; --");
+        QTest::newRow("bars and commas") << QStringLiteral("a|b|c, d|");
+        QTest::newRow("100 kB") << QString(100 * 1024, QLatin1Char('x')) + QStringLiteral("end");
+        QTest::newRow("control characters") << QStringLiteral("a\x01\tb\r\nc\x7f\x1b[0m");
+        QTest::newRow("emoji") << QStringLiteral("drill \U0001F527 \U0001FA9B \u00e9\u20ac");
+        QTest::newRow("spaces at the ends") << QStringLiteral("  padded  ");
+        QTest::newRow("percent and underscore") << QStringLiteral("50% _off_ \\ %s %1");
+    }
+    void hostileTextStoredAndFoundAsTyped() {
+        QFETCH(QString, text);
+        Fixture fixture({"A 1"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(cursor->addNew());
+        cursor->setText(Tools::PartRef, text);
+        cursor->setText(Tools::Description, text);
+        QVERIFY(cursor->saveCurrentRecord());
+        QCOMPARE(rawRows(fixture.path(), "SELECT PartRef, Description FROM Tools WHERE rowid = 2"),
+                 QList<QVariantList>({{text, text}}));
+
+        std::unique_ptr<TableCursor> other = fixture.open(Tools::Table);
+        other->setIndex(Tools::Index);
+        QVERIFY(other->seek(text));
+        QVERIFY(!other->noMatch());
+        QCOMPARE(other->text(Tools::PartRef), text);
+        QCOMPARE(other->text(Tools::Description), text);
+        other->setText(Tools::Description, text + text);
+        QVERIFY(other->moveFirst());
+        QCOMPARE(rawRows(fixture.path(), "SELECT PartRef, Description FROM Tools ORDER BY rowid"),
+                 QList<QVariantList>({{"A 1", "about A 1"}, {text, text + text}}));
+        QVERIFY(other->seek(text + "x") && other->noMatch());
+    }
+
     void numberAndEmptyFields() {
         Fixture fixture({"A 1"});
         std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
