@@ -8,6 +8,8 @@
 #include "suppliers/SupplierDetail.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -118,6 +120,64 @@ private Q_SLOTS:
         QCOMPARE(description->text(), QStringLiteral("first tool, edited"));
         QCOMPARE(fixture.rows(QStringLiteral("SELECT Description FROM Tools ORDER BY rowid")),
                  (QStringList{"first tool, edited", "second tool"}));
+    }
+
+    // Windows that meet a stores file they cannot use say so, naming it, and leave it byte for byte.
+    void windowsMeetAFileTheyCannotUse_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("not a database") << "text"
+                                        << "it is not a database file";
+        QTest::newRow("truncated") << "truncated"
+                                   << "malformed";
+        QTest::newRow("no tables") << "no tables"
+                                   << "it has no table Tools";
+        QTest::newRow("read-only") << "read-only"
+                                   << "the file is read-only";
+        QTest::newRow("locked") << "locked"
+                                << "it is locked by another program";
+    }
+    void windowsMeetAFileTheyCannotUse() {
+        QFETCH(QString, kind);
+        QFETCH(QString, problem);
+        StockWindowFixture fixture;
+        const QString path = fixture.folder.filePath(QStringLiteral("Other.mdb"));
+        std::unique_ptr<OtherProgram> other;
+        if (kind == "text") {
+            fixture.folder.write(QStringLiteral("Other.mdb"), "PartRef,Description\r\n");
+        } else {
+            QVERIFY(StoresDatabase::create(path));
+            if (kind == "truncated") {
+                rawExec(path,
+                        {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                         "INSERT INTO Tools (PartRef, Description) SELECT 'T' || i, hex(randomblob(100)) FROM n"});
+                QFile file(path);
+                QVERIFY(file.resize(file.size() / 2));
+            } else if (kind == "no tables") {
+                rawExec(path,
+                        {"DROP TABLE Tools", "DROP TABLE IDFormat", "DROP TABLE Supplier", "DROP TABLE OrderItems"});
+            } else if (kind == "read-only") {
+                QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            } else if (kind == "locked") {
+                other = std::make_unique<OtherProgram>(path);
+                QCOMPARE(other->run(QStringLiteral("BEGIN EXCLUSIVE; SELECT count(*) FROM Tools;")),
+                         QStringLiteral("0"));
+            }
+        }
+        const QByteArray before = fileChecksum(path);
+        fixture.setDatabaseLocation(QStringLiteral("Other.mdb"));
+
+        WindowManager& windows = fixture.folder.context().windows();
+        windows.show<ToolStock>();
+        windows.show<SupplierDetail>();
+        const QStringList messages = fixture.folder.doubles.messageBox.texts();
+        QCOMPARE(messages.size(), 2);
+        for (const QString& message : messages) {
+            QVERIFY2(message.contains(path) && message.contains(problem), qPrintable(message));
+        }
+        other.reset();
+        QCOMPARE(fileChecksum(path), before);
+        QVERIFY(!QFileInfo::exists(path + QStringLiteral("-journal")));
     }
 };
 
