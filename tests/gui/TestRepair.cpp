@@ -1,6 +1,7 @@
-#include "program/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
+#include "db/DbTestSupport.h"
 #include "db/StoresDatabase.h"
+#include "program/ModuleCatalog.h"
 #include "settings/SettingsFile.h"
 #include "support/TestFolder.h"
 #include "utilities/StoresDatabaseRepair.h"
@@ -86,6 +87,28 @@ private Q_SLOTS:
         QVERIFY(texts.last().contains(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(QFile::exists(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(StoresDatabase::connection(path).ok());
+    }
+
+    // While another program holds the file, the window waits a short while, then says so and changes
+    // nothing; the other program's transaction goes on.
+    void fileLockedByAnotherProgram() {
+        TestFolder folder;
+        const QString path = folder.filePath("Stores.mdb");
+        OtherProgram other(path);
+        QCOMPARE(other.run("BEGIN IMMEDIATE; INSERT INTO Supplier (SupplierID) VALUES ('OTHER');"), QString());
+        const QByteArray before = fileChecksum(path);
+        registerModuleWindows(folder.context().windows());
+        ToolStoreControlMenu menu(folder.context());
+        StoresDatabaseRepair* window = showRepairWindow(folder, menu);
+        QVERIFY(window);
+        clickRepair(window);
+        QCOMPARE(folder.doubles.messageBox.shown.size(), 1);
+        const QString text = folder.doubles.messageBox.texts().first();
+        QVERIFY2(text.startsWith("The stores database " + path + " is locked by another program"), qPrintable(text));
+        QVERIFY(text.contains("Nothing was repaired"));
+        QCOMPARE(fileChecksum(path), before);
+        QVERIFY(!QFile::exists(folder.filePath("Stores-backup-20260314-140500.mdb")));
+        QCOMPARE(other.run("COMMIT; SELECT SupplierID FROM Supplier;"), QString("OTHER"));
     }
 
     void missingFileChangesNothing() {
