@@ -361,7 +361,7 @@ struct TableCursor::Impl {
             return fail(RecordDeleted, action,
                         QStringLiteral("the record was deleted in the meantime; %1").arg(consequence));
         return fail(RecordChanged, action,
-                    QStringLiteral("the record was changed or replaced by another program since it was read; %1, "
+                    QStringLiteral("the record was changed or replaced by another window or program since it was read; %1, "
                                    "and the record the file holds was left as it is")
                         .arg(consequence));
     }

@@ -85,7 +85,7 @@ private Q_SLOTS:
 
         const QStringList messages = fixture.folder.doubles.messageBox.texts();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(QStringLiteral("changed or replaced by another program")),
+        QVERIFY2(messages[0].contains(QStringLiteral("changed or replaced by another window or program")),
                  qPrintable(messages[0]));
         QVERIFY2(messages[0].contains(QStringLiteral("Description")), qPrintable(messages[0]));
         QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef, Description FROM Tools ORDER BY rowid")),
