@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "program/CommandLineModes.h"
 #include "program/ModuleCatalog.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
@@ -9,6 +10,9 @@
 #include <QDir>
 
 int main(int argc, char* argv[]) {
+    // The Jet worker and the conversion without windows start no GUI.
+    if (const std::optional<int> exitCode = Marrowick::runCommandLineMode(argc, argv))
+        return *exitCode;
     QApplication application(argc, argv);
     QApplication::setApplicationName(Marrowick::applicationTitle());
     QApplication::setApplicationVersion(QStringLiteral(MARROWICK_VERSION));
