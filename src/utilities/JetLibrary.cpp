@@ -133,6 +133,7 @@ constexpr int ColumnExtFlagsOffset = 16;
 constexpr unsigned char CalculatedFlags = 0xC0;
 constexpr int CalculatedLengthOffset = 16;
 constexpr int CalculatedDataOffset = 20;
+constexpr int CalculatedDecimalSize = 16;
 constexpr int MaxDefinitionPages = 256;
 constexpr int TableDefinitionNextPage = 4;
 constexpr int TableDefinitionContinuation = 8;
@@ -224,6 +225,7 @@ struct LibraryTableReader::Handle {
     std::vector<int> libraryColumn;
     std::vector<int> readerColumn; // the reader's column of each library column
     std::vector<bool> calculated;
+    std::vector<int> valueType; // the type of each reader column's values: a calculated column's result type
 
     ~Handle() {
         if (table)
@@ -259,6 +261,15 @@ Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QStri
     const std::vector<ColumnEntry> listed = listedColumns(file, tableDefinition(file, found->table_pg));
     std::vector<bool> taken(static_cast<std::size_t>(columns), false);
     const auto place = [&](int libraryIndex, bool calculated) {
+        MdbColumn* col = handle->column(libraryIndex);
+        int type = col->col_type;
+        if (calculated) {
+            bool ok = false;
+            const int resultType = QByteArray(mdb_col_get_prop(col, "ResultType")).toInt(&ok);
+            if (ok && resultType > 0)
+                type = resultType;
+        }
+        handle->valueType.push_back(type);
         taken[static_cast<std::size_t>(libraryIndex)] = true;
         handle->readerColumn[static_cast<std::size_t>(libraryIndex)] = static_cast<int>(handle->libraryColumn.size());
         handle->libraryColumn.push_back(libraryIndex);
@@ -278,10 +289,9 @@ Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QStri
     }
 
     std::unique_ptr<LibraryTableReader> reader(new LibraryTableReader());
-    for (int libraryIndex : handle->libraryColumn) {
-        MdbColumn* col = handle->column(libraryIndex);
-        reader->m_columns.append(fromUtf8(col->name));
-        reader->m_kinds.append(kindOf(col->col_type));
+    for (std::size_t i = 0; i < handle->libraryColumn.size(); ++i) {
+        reader->m_columns.append(fromUtf8(handle->column(handle->libraryColumn[i])->name));
+        reader->m_kinds.append(kindOf(handle->valueType[i]));
     }
     reader->m_values.resize(static_cast<std::size_t>(columns));
     reader->m_handle = std::move(handle);
@@ -459,6 +469,28 @@ QString decimalText(const unsigned char* bytes, int scale) {
     return digits;
 }
 
+namespace {
+
+// A calculated decimal: flags (scale in bits 16-23, sign in bit 31), then the high, low and middle
+// 32 bits of a 96-bit magnitude.
+QString calculatedDecimalText(const unsigned char* b) {
+    const auto word = [b](int at) {
+        return static_cast<quint32>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<quint32>(b[at + 3]) << 24));
+    };
+    const quint32 flags = word(0);
+    // Laid out as decimalText() reads a Jet decimal: sign byte, then 32-bit groups, most significant first.
+    unsigned char jet[17] = {};
+    jet[0] = (flags & 0x80000000u) ? 0x80 : 0;
+    const quint32 groups[4] = {0, word(4), word(12), word(8)};
+    for (int g = 0; g < 4; ++g) {
+        for (int i = 0; i < 4; ++i)
+            jet[1 + 4 * g + i] = static_cast<unsigned char>((groups[g] >> (8 * i)) & 0xff);
+    }
+    return decimalText(jet, static_cast<int>((flags >> 16) & 0xff));
+}
+
+} // namespace
+
 QString currencyText(qint64 tenThousandths) {
     const bool negative = tenThousandths < 0;
     // The magnitude of the smallest value does not fit in a qint64.
@@ -494,7 +526,9 @@ void LibraryTableReader::decodeCurrentRow() {
         MdbColumn* col = m_handle->column(field.colnum);
         const int readerColumn = m_handle->readerColumn[static_cast<std::size_t>(field.colnum)];
         QVariant& value = m_values[static_cast<std::size_t>(readerColumn)];
-        if (col->col_type == MDB_BOOL) {
+        const bool calculated = m_handle->calculated[static_cast<std::size_t>(readerColumn)];
+        const int type = m_handle->valueType[static_cast<std::size_t>(readerColumn)];
+        if (col->col_type == MDB_BOOL && !calculated) {
             // A yes/no column keeps its value in the NULL bit.
             value = QVariant(!field.is_null);
             continue;
@@ -506,7 +540,7 @@ void LibraryTableReader::decodeCurrentRow() {
             continue;
         }
         // A calculated value starts with a header that gives the length of the result that follows.
-        if (m_handle->calculated[static_cast<std::size_t>(readerColumn)]) {
+        if (calculated) {
             if (size < CalculatedDataOffset) {
                 value = QVariant();
                 continue;
@@ -517,7 +551,10 @@ void LibraryTableReader::decodeCurrentRow() {
         }
         const auto fits = [size](int needed) { return size >= needed; };
         const char* bytes = reinterpret_cast<const char*>(page) + start;
-        switch (col->col_type) {
+        switch (type) {
+        case MDB_BOOL: // only a calculated one has a value byte
+            value = fits(1) ? QVariant(page[start] != 0) : QVariant();
+            break;
         case MDB_BYTE:
             value = fits(1) ? QVariant(static_cast<int>(page[start])) : QVariant();
             break;
@@ -542,7 +579,14 @@ void LibraryTableReader::decodeCurrentRow() {
             value = fits(8) ? QVariant(currencyText(readInt64(page + start))) : QVariant();
             break;
         case MDB_NUMERIC:
-            value = fits(17) ? QVariant(decimalText(page + start, col->col_scale)) : QVariant();
+            // The library reads a decimal's precision and scale into each other's place; the scale is the smaller.
+            if (calculated && size == CalculatedDecimalSize)
+                value = QVariant(calculatedDecimalText(page + start));
+            else if (calculated && size == 4)
+                value = QVariant(mdb_get_single(mdb->pg_buf, start));
+            else
+                value = fits(17) ? QVariant(decimalText(page + start, std::min(col->col_scale, col->col_prec)))
+                                 : QVariant();
             break;
         case MDB_DATETIME: {
             if (!fits(8)) {
@@ -561,9 +605,7 @@ void LibraryTableReader::decodeCurrentRow() {
             break;
         case MDB_MEMO: {
             // A calculated memo holds its text in place of the long value reference.
-            const QByteArray text = m_handle->calculated[static_cast<std::size_t>(readerColumn)]
-                                        ? QByteArray(bytes, size)
-                                        : longValue(mdb, start, size);
+            const QByteArray text = calculated ? QByteArray(bytes, size) : longValue(mdb, start, size);
             value = QVariant(jetText(mdb, text));
             break;
         }

@@ -1,5 +1,6 @@
 #include "support/TestFolder.h"
 #include "utilities/CellText.h"
+#include "utilities/JetLibrary.h"
 #include "utilities/JetReader.h"
 
 #include <QTest>
@@ -267,6 +268,19 @@ private Q_SLOTS:
         const auto reader = Jet::TableReader::open(path, "Table1");
         QVERIFY(!reader.ok());
         QVERIFY(reader.error().contains(path));
+    }
+
+    void dumpAll() {
+        TestFolder folder;
+        for (const QString file : {"typesV2003.mdb", "typesV2016.accdb", "calcFieldTestV2010.accdb", "complexDataTestV2010.accdb", "extDateTestV2019.accdb", "attachments.accdb", "currency.accdb", "withinsertedcol.accdb"}) {
+            const QString path = folder.copyTestData("jet/" + file);
+            const QStringList tables = *Jet::userTables(path);
+            for (const QString& table : tables) {
+                const TableContent t = readTable(path, table);
+                qInfo() << file << table << t.columns;
+                for (const QStringList& row : t.texts) qInfo() << "   " << row;
+            }
+        }
     }
 
     void unknownTable() {
