@@ -1,10 +1,11 @@
 #include "app/AppContext.h"
-#include "program/CommandLineModes.h"
-#include "program/ModuleCatalog.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
+#include "program/CommandLineModes.h"
+#include "program/ModuleCatalog.h"
 #include "settings/ProgramFolder.h"
+#include "utilities/JetConversionOffer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,5 +34,6 @@ int main(int argc, char* argv[]) {
     Marrowick::ToolStoreControlMenu menu(context);
     QObject::connect(&menu, &Marrowick::ToolStoreControlMenu::exitRequested, &application, &QApplication::quit);
     menu.show();
+    Marrowick::offerJetConversion(context, &menu);
     return QApplication::exec();
 }

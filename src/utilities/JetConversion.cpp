@@ -124,7 +124,8 @@ QString sqlType(ColumnKind kind) {
 // The new database under construction: its own connection, removed with it.
 class Building {
 public:
-    explicit Building(QString path) : m_path(std::move(path)), m_name(QStringLiteral("marrowick-convert:%1").arg(m_path)) {}
+    explicit Building(QString path)
+        : m_path(std::move(path)), m_name(QStringLiteral("marrowick-convert:%1").arg(m_path)) {}
     ~Building() { close(); }
 
     Status open() {
@@ -190,7 +191,8 @@ struct RefusedRow {
 Status writeRefusedRows(const QString& path, const QList<RefusedRow>& rows) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
     CsvWriter writer(&file);
     writer.addCell(u"Table");
     writer.addCell(u"Reason");
@@ -208,7 +210,8 @@ Status writeRefusedRows(const QString& path, const QList<RefusedRow>& rows) {
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(native(path), flushed.error()));
     }
     if (!file.flush() || !file.commit())
-        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
     return Status::success();
 }
 
@@ -263,7 +266,8 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
         statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(target), definitions.join(", ")));
     }
     if (Status created = building.exec(statements); !created)
-        return Status::failure(QStringLiteral("The table %1 cannot be made in the new file: %2").arg(table, created.error()));
+        return Status::failure(
+            QStringLiteral("The table %1 cannot be made in the new file: %2").arg(table, created.error()));
     if (targetColumns.isEmpty())
         targetColumns.append(QString());
 
@@ -334,8 +338,8 @@ Result<ConversionReport> build(const QString& jetPath, const QString& target, co
     {
         QTemporaryFile reserve(QFileInfo(target).absoluteFilePath() + QStringLiteral(".converting-XXXXXX"));
         if (!reserve.open())
-            return Status::failure(
-                QStringLiteral("The new stores database %1 cannot be written: %2").arg(native(target), reserve.errorString()));
+            return Status::failure(QStringLiteral("The new stores database %1 cannot be written: %2")
+                                       .arg(native(target), reserve.errorString()));
         temporary = reserve.fileName();
     } // the reserved name is free again: create() refuses an existing file
     if (Status created = StoresDatabase::create(temporary); !created)
@@ -384,7 +388,8 @@ Result<ConversionReport> build(const QString& jetPath, const QString& target, co
         const QFileInfo info(target);
         report.refusedRowsFile = info.absoluteDir().filePath(
             QStringLiteral("%1-refused-%2.csv")
-                .arg(info.completeBaseName(), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+                .arg(info.completeBaseName(),
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
         if (Status written = writeRefusedRows(report.refusedRowsFile, refused); !written)
             return failed(written.error());
     }
@@ -405,8 +410,8 @@ Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& n
                                         const ConversionProgress& progress) {
     const QFileInfo target(newPath);
     if (target.exists() || target.isSymLink())
-        return Status::failure(
-            QStringLiteral("The new stores database %1 is not written: a file of that name exists.").arg(native(newPath)));
+        return Status::failure(QStringLiteral("The new stores database %1 is not written: a file of that name exists.")
+                                   .arg(native(newPath)));
     if (!StoresDatabase::isJetFile(jetPath) && QFileInfo::exists(jetPath))
         return Status::failure(QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(native(jetPath)));
     QString built;
@@ -450,13 +455,15 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
 
     QString built;
     Result<ConversionReport> report = build(path, path, progress, &built);
-    if (!report)
+    // The old file stays in its place, so its copy is not needed.
+    if (!report || report->cancelled) {
+        QFile::remove(backup);
         return report;
-    if (report->cancelled)
-        return report;
+    }
     if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(strerror(errno));
         QFile::remove(built);
+        QFile::remove(backup);
         return failure(QStringLiteral("the new file cannot take its place: %1").arg(reason));
     }
     ConversionReport done = *report;

@@ -198,8 +198,8 @@ struct ColumnEntry {
 std::vector<ColumnEntry> listedColumns(MdbHandle* mdb, const QByteArray& definition) {
     const MdbFormatConstants* fmt = mdb->fmt;
     const int count = uint16At(definition, fmt->tab_num_cols_offset);
-    const qsizetype realIndexes = static_cast<qint32>(
-        uint16At(definition, fmt->tab_num_ridxs_offset) | (uint16At(definition, fmt->tab_num_ridxs_offset + 2) << 16));
+    const qsizetype realIndexes = static_cast<qint32>(uint16At(definition, fmt->tab_num_ridxs_offset) |
+                                                      (uint16At(definition, fmt->tab_num_ridxs_offset + 2) << 16));
     std::vector<ColumnEntry> entries;
     if (realIndexes < 0 || realIndexes > 1000)
         return entries;
@@ -316,7 +316,6 @@ bool LibraryTableReader::next() {
 
 namespace {
 
-
 namespace {
 
 // The bytes of a memo or OLE value, which the row holds inline or on one or more other pages.
@@ -374,8 +373,8 @@ QString jetText(MdbHandle* mdb, const QByteArray& bytes) {
 
 QString guidText(const unsigned char* b) {
     // The first three groups are stored little-endian, the last two as they are written.
-    return QString::asprintf("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3], b[2],
-                             b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    return QString::asprintf("{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3], b[2], b[1],
+                             b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
 }
 
 // The extended date/time type holds its value as text: "DDDDDDDDDDDDDDDDDDD:TTTTTTTTTTTTTTTTTTT" plus two
@@ -475,7 +474,8 @@ namespace {
 // 32 bits of a 96-bit magnitude.
 QString calculatedDecimalText(const unsigned char* b) {
     const auto word = [b](int at) {
-        return static_cast<quint32>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<quint32>(b[at + 3]) << 24));
+        return static_cast<quint32>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                    (static_cast<quint32>(b[at + 3]) << 24));
     };
     const quint32 flags = word(0);
     // Laid out as decimalText() reads a Jet decimal: sign byte, then 32-bit groups, most significant first.
@@ -494,7 +494,8 @@ QString calculatedDecimalText(const unsigned char* b) {
 QString currencyText(qint64 tenThousandths) {
     const bool negative = tenThousandths < 0;
     // The magnitude of the smallest value does not fit in a qint64.
-    const quint64 magnitude = negative ? 0 - static_cast<quint64>(tenThousandths) : static_cast<quint64>(tenThousandths);
+    const quint64 magnitude =
+        negative ? 0 - static_cast<quint64>(tenThousandths) : static_cast<quint64>(tenThousandths);
     QString text = QString::number(magnitude / 10000);
     if (const quint64 fraction = magnitude % 10000; fraction != 0) {
         QString digits = QStringLiteral("%1").arg(fraction, 4, 10, QLatin1Char('0'));

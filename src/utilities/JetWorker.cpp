@@ -62,8 +62,8 @@ public:
     void flush() {
         qsizetype written = 0;
         while (written < m_out.size()) {
-            const ssize_t n = ::write(STDOUT_FILENO, m_out.constData() + written,
-                                      static_cast<size_t>(m_out.size() - written));
+            const ssize_t n =
+                ::write(STDOUT_FILENO, m_out.constData() + written, static_cast<size_t>(m_out.size() - written));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
