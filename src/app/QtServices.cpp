@@ -72,21 +72,11 @@ public:
         box.setWindowTitle(request.title.isEmpty() ? applicationTitle() : request.title);
         box.setText(request.text);
         switch (request.icon) {
-        case MessageIcon::None:
-            box.setIcon(QMessageBox::NoIcon);
-            break;
-        case MessageIcon::Information:
-            box.setIcon(QMessageBox::Information);
-            break;
-        case MessageIcon::Warning:
-            box.setIcon(QMessageBox::Warning);
-            break;
-        case MessageIcon::Critical:
-            box.setIcon(QMessageBox::Critical);
-            break;
-        case MessageIcon::Question:
-            box.setIcon(QMessageBox::Question);
-            break;
+        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+        case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
         }
         if (request.buttons == MessageButtons::YesNo) {
             QPushButton* yes = box.addButton(QMessageBox::Yes);
@@ -112,8 +102,8 @@ class QtInputBox final : public InputBoxService {
 public:
     QString ask(const QString& prompt, const QString& title, const QString& initialText) override {
         bool accepted = false;
-        const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? applicationTitle() : title, prompt,
-                                                   QLineEdit::Normal, initialText, &accepted);
+        const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? applicationTitle() : title,
+                                                   prompt, QLineEdit::Normal, initialText, &accepted);
         return accepted ? text : QString();
     }
 };

@@ -1,9 +1,9 @@
 #include "app/AppContext.h"
+#include "program/ModuleCatalog.h"
+#include "program/CommandLineModes.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
-#include "program/CommandLineModes.h"
-#include "program/ModuleCatalog.h"
 #include "settings/ProgramFolder.h"
 #include "utilities/JetConversionOffer.h"
 
