@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimeZone>
 
 // mdbtools opens an extern "C" block around its own include of glib; glib must come first in C++.
@@ -226,6 +227,7 @@ struct LibraryTableReader::Handle {
     std::vector<int> readerColumn; // the reader's column of each library column
     std::vector<bool> calculated;
     std::vector<int> valueType; // the type of each reader column's values: a calculated column's result type
+    std::vector<QHash<int, QString>> complex; // a complex column's summaries by key
 
     ~Handle() {
         if (table)
@@ -234,7 +236,78 @@ struct LibraryTableReader::Handle {
     MdbColumn* column(int i) const { return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i)); }
 };
 
-Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QString& path, const QString& table) {
+namespace {
+
+constexpr int MaxSummaryLength = 4000;
+
+// The summaries of one complex column, by the key its cells hold: attachments' file names, or the values of
+// a multi-value list. The hidden flat table of the column holds one row per file or value, with the key
+// in a column named "_" and the column's first name; MSysComplexColumns names that table.
+QHash<int, QString> complexSummaries(const QString& path, MdbHandle* mdb, const QString& column,
+                                     unsigned long tableId) {
+    QHash<int, QString> summaries;
+    auto catalog = LibraryTableReader::open(path, QStringLiteral("MSysComplexColumns"), false);
+    if (!catalog)
+        return summaries;
+    const QStringList names = (*catalog)->columnNames();
+    const int nameColumn = static_cast<int>(names.indexOf(QStringLiteral("ColumnName")));
+    const int flatColumn = static_cast<int>(names.indexOf(QStringLiteral("FlatTableID")));
+    const int tableColumn = static_cast<int>(names.indexOf(QStringLiteral("ConceptualTableID")));
+    if (nameColumn < 0 || flatColumn < 0 || tableColumn < 0)
+        return summaries;
+    long long flatId = -1;
+    while ((*catalog)->next()) {
+        if ((*catalog)->value(nameColumn).toString() == column &&
+            (*catalog)->value(tableColumn).toLongLong() == static_cast<long long>(tableId))
+            flatId = (*catalog)->value(flatColumn).toLongLong();
+    }
+    QString flatName;
+    for (unsigned int i = 0; i < mdb->num_catalog && flatName.isEmpty(); ++i) {
+        MdbCatalogEntry* entry = catalogEntry(mdb, i);
+        if (entry->object_type == MDB_TABLE && static_cast<long long>(entry->table_pg) == flatId)
+            flatName = fromUtf8(entry->object_name);
+    }
+    if (flatName.isEmpty())
+        return summaries;
+    auto flat = LibraryTableReader::open(path, flatName, false);
+    if (!flat)
+        return summaries;
+    const QStringList flatColumns = (*flat)->columnNames();
+    int key = -1;
+    for (int c = 0; c < flatColumns.size() && key < 0; ++c) {
+        if (flatColumns.at(c).startsWith(QLatin1Char('_')))
+            key = c;
+    }
+    if (key < 0)
+        return summaries;
+    // Attachments by their file names; a multi-value list by its one value column. Other kinds (version
+    // history) have no short summary.
+    int shown = static_cast<int>(flatColumns.indexOf(QStringLiteral("FileName")));
+    if (shown < 0) {
+        QList<int> values;
+        for (int c = 0; c < flatColumns.size(); ++c) {
+            if (c != key && !flatColumns.at(c).endsWith(flatColumns.at(key)))
+                values.append(c);
+        }
+        if (values.size() != 1)
+            return summaries;
+        shown = values.first();
+    }
+    while ((*flat)->next()) {
+        QString& summary = summaries[(*flat)->value(key).toInt()];
+        if (summary.size() > MaxSummaryLength)
+            continue;
+        if (!summary.isEmpty())
+            summary += QStringLiteral("; ");
+        summary += cellText((*flat)->value(shown));
+    }
+    return summaries;
+}
+
+} // namespace
+
+Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QString& path, const QString& table,
+                                                                     bool withComplexSummaries) {
     using R = Result<std::unique_ptr<LibraryTableReader>>;
     Result<MdbPtr> mdb = openFile(path);
     if (!mdb)
@@ -294,6 +367,12 @@ Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QStri
         reader->m_kinds.append(kindOf(handle->valueType[i]));
     }
     reader->m_values.resize(static_cast<std::size_t>(columns));
+    handle->complex.resize(handle->libraryColumn.size());
+    for (std::size_t i = 0; i < handle->libraryColumn.size() && withComplexSummaries; ++i) {
+        if (handle->valueType[i] == MDB_COMPLEX)
+            handle->complex[i] =
+                complexSummaries(path, file, reader->m_columns.at(static_cast<int>(i)), found->table_pg);
+    }
     reader->m_handle = std::move(handle);
     mdb_rewind_table(reader->m_handle->table);
     return R(std::move(reader));
@@ -619,10 +698,14 @@ void LibraryTableReader::decodeCurrentRow() {
         case MDB_REPID:
             value = fits(16) ? QVariant(guidText(page + start)) : QVariant();
             break;
-        case MDB_COMPLEX:
-            // Only a key into a hidden table of the file: not a value of this row.
-            value = QVariant();
+        case MDB_COMPLEX: {
+            // Only a key into a hidden table of the file: shown as the summary found there, never as itself.
+            const auto& summaries = m_handle->complex[static_cast<std::size_t>(readerColumn)];
+            const auto summary =
+                fits(4) ? summaries.find(static_cast<qint32>(mdb_get_int32(mdb->pg_buf, start))) : summaries.end();
+            value = summary != summaries.end() ? QVariant(*summary) : QVariant();
             break;
+        }
         default:
             value = QVariant();
             break;

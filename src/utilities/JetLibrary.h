@@ -23,8 +23,8 @@ namespace Marrowick {
 // - text as UTF-16 with surrogate pairs, also compressed text (the library knows only UCS-2);
 // - currency as its exact scaled integer, single-precision numbers as floats, decimals exactly;
 // - GUIDs with all four hyphens, the large-number and extended date/time types, calculated columns
-//   as their result type; complex columns (attachments, multi-value, version history) read empty,
-//   as their raw value is only a key into a hidden table;
+//   as their result type; complex columns (attachments, multi-value, version history) never as a key,
+//   as their raw value is only a key into a hidden table, unless a summary is found there (see open());
 // - a stored NULL reads as an invalid QVariant, an empty text as an empty QString; memo text whole.
 // Columns come in the table's display order; hidden, system, temporary ("~") and linked tables are
 // not user tables. Rows come in the order the file stores them, which is not the order of any index.
@@ -52,7 +52,10 @@ QString currencyText(qint64 tenThousandths);
 
 class LibraryTableReader {
 public:
-    static Result<std::unique_ptr<LibraryTableReader>> open(const QString& path, const QString& table);
+    // With summaries, a complex column reads as the file names of its attachments or the values of its
+    // multi-value list (joined by "; "), taken from the hidden table that holds them; else it reads empty.
+    static Result<std::unique_ptr<LibraryTableReader>> open(const QString& path, const QString& table,
+                                                            bool complexSummaries = true);
     ~LibraryTableReader();
     LibraryTableReader(const LibraryTableReader&) = delete;
     LibraryTableReader& operator=(const LibraryTableReader&) = delete;

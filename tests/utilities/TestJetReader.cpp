@@ -310,8 +310,16 @@ private Q_SLOTS:
         add("calculated decimal", "calcFieldTestV2010.accdb", "Table1", "4", "DecimalTest", "102030405060.654321");
         add("calculated double as decimal", "calcFieldTestV2010.accdb", "Table1", "1", "WeeklySalary",
             "19230.7692307692");
-        add("multi-value column: no key", "complexDataTestV2010.accdb", "Table1", "row2", "multi-value-data", "");
-        add("attachment column: no key", "attachments.accdb", "Table1", "3", "Attachments", "");
+        add("multi-value list", "complexDataTestV2010.accdb", "Table1", "row2", "multi-value-data", "value1; value4");
+        add("attachments by file name", "complexDataTestV2010.accdb", "Table1", "row2", "attach-data",
+            "test_data.txt; test_data2.txt");
+        add("empty multi-value list, no key", "complexDataTestV2010.accdb", "Table1", "row1", "multi-value-data", "");
+        add("version history, no key", "complexDataTestV2010.accdb", "Table1", "row3",
+            "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880", "");
+        add("no attachment", "attachments.accdb", "Table1", "1", "Attachments", "");
+        add("one attachment", "attachments.accdb", "Table1", "2", "Attachments", "attachment1.txt");
+        add("three attachments", "attachments.accdb", "Table1", "3", "Attachments",
+            "attachment1.txt; attachment2.txt; attachment3.txt");
     }
     void everyColumnType() {
         QFETCH(QString, file);
