@@ -23,7 +23,7 @@ int runWorker(const QStringList& arguments);
 
 struct WorkerLimits {
     // The longest wait for the worker's next piece of output.
-    int silenceMs = 30000;
+    int silenceMs = 15000;
     // The most output taken from one worker, above what the file's size allows for.
     qint64 outputBytes = 64LL << 20;
     // The most error output the library may write before the worker counts as stuck.
