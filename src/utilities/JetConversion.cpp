@@ -26,6 +26,8 @@ namespace Marrowick {
 namespace {
 
 constexpr qint64 ProgressEvery = 1024;
+// The report names this many refused rows of a table; the refused-rows file holds them all.
+constexpr int NamedRefusedRows = 10;
 // SQLite's extended result codes of a refused row: a constraint (unique index, NOT NULL, ...).
 constexpr int SqliteConstraint = 19;
 
@@ -311,6 +313,8 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
             RefusedRow row{table, error.databaseText(), {}};
             for (int c = 0; c < reader.columnCount(); ++c)
                 row.cells.append(reader.text(c));
+            if (counts.refusedRows.size() < NamedRefusedRows)
+                counts.refusedRows.append(row.cells.value(0));
             refused.append(row);
             ++counts.refused;
         }
@@ -481,8 +485,12 @@ QString conversionReportText(const ConversionReport& report) {
     QStringList lines;
     for (const ConvertedTable& table : report.tables) {
         QString line = QStringLiteral("%1: %2 rows").arg(table.name).arg(table.rows);
-        if (table.refused > 0)
-            line += QStringLiteral(", %1 refused").arg(table.refused);
+        if (table.refused > 0) {
+            line +=
+                QStringLiteral(", %1 refused: %2").arg(table.refused).arg(table.refusedRows.join(QStringLiteral(", ")));
+            if (table.refused > table.refusedRows.size())
+                line += QStringLiteral(", ...");
+        }
         lines.append(line);
     }
     if (!report.refusedRowsFile.isEmpty())

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,8 +19,9 @@ namespace Marrowick {
 
 struct ConvertedTable {
     QString name;
-    qint64 rows = 0;    // rows that came across
-    qint64 refused = 0; // rows the new file refused, written to the refused-rows file
+    qint64 rows = 0;         // rows that came across
+    qint64 refused = 0;      // rows the new file refused, written to the refused-rows file
+    QStringList refusedRows; // the first cell of the first refused rows, to name them in the report
 };
 
 struct ConversionReport {

@@ -167,7 +167,9 @@ private Q_SLOTS:
         const ConvertedTable& tools = report->tables.last();
         QCOMPARE(tools.name, QStringLiteral("Tools"));
         QCOMPARE(tools.rows, 56);
-        QVERIFY(conversionReportText(*report).contains("Tools: 56 rows, 1 refused"));
+        QCOMPARE(tools.refusedRows.size(), 1);
+        QVERIFY(tools.refusedRows.first().compare("DRILL 01.00 HSS", Qt::CaseInsensitive) == 0);
+        QVERIFY(conversionReportText(*report).contains("Tools: 56 rows, 1 refused: " + tools.refusedRows.first()));
         QVERIFY(conversionReportText(*report).contains(QDir::toNativeSeparators(report->refusedRowsFile)));
         QCOMPARE(QFileInfo(report->refusedRowsFile).absolutePath(), QFileInfo(converted).absolutePath());
         const QString csv = QString::fromUtf8(fileBytes(report->refusedRowsFile));
