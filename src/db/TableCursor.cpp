@@ -21,6 +21,9 @@ namespace {
 
 // Rows read ahead by one query of a walk.
 constexpr int BlockSize = 256;
+// A walk that runs on past its block reads ever larger blocks, up to this many rows: fewer queries for a
+// long walk, while a seek or a short walk reads no more than it needs.
+constexpr int LongestBlock = 8192;
 
 struct Row {
     qint64 rowid = 0;
@@ -71,6 +74,7 @@ struct TableCursor::Impl {
     int blockPos = -1;
     quint64 blockGeneration = 0;
     bool blockIndexed = false;
+    int walkBlock = BlockSize; // rows the next block of a forward walk reads
     int keyColumn = -1; // field position of the chosen index's field
 
     int lastErrorNumber = 0;
@@ -189,6 +193,7 @@ struct TableCursor::Impl {
             return refused;
         }
         const int columns = fields.size();
+        rows.reserve(rows.size() + size_t(limit));
         while (query.next()) {
             Row row;
             row.rowid = query.value(0).toLongLong();
@@ -204,32 +209,35 @@ struct TableCursor::Impl {
     QString key() const { return quoteIdentifier(fields.at(keyColumn)); }
 
     // Rows after anchor (from the first record without one) in the walk's order.
-    std::optional<Failure> fetchForward(const Row* anchor, std::vector<Row>& rows) {
+    std::optional<Failure> fetchForward(const Row* anchor, std::vector<Row>& rows, int limit = BlockSize) {
         if (!indexed()) {
             if (!anchor)
-                return select(QStringLiteral("ORDER BY rowid"), {}, BlockSize, rows);
-            return select(QStringLiteral("WHERE rowid > ? ORDER BY rowid"), {anchor->rowid}, BlockSize, rows);
+                return select(QStringLiteral("ORDER BY rowid"), {}, limit, rows);
+            return select(QStringLiteral("WHERE rowid > ? ORDER BY rowid"), {anchor->rowid}, limit, rows);
         }
         const QString k = key();
         const QString order = QStringLiteral(" ORDER BY %1 COLLATE NOCASE, rowid").arg(k);
         if (!anchor)
-            return select(order, {}, BlockSize, rows);
+            return select(order, {}, limit, rows);
         // Equal keys follow in row id order; they and the greater keys are sought separately because
         // SQLite does not seek on the second part of a row value comparison.
         const QVariant anchorKey = anchor->values.at(keyColumn);
         std::optional<Failure> failure;
         if (anchorKey.isNull()) {
             failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid > ? ORDER BY rowid").arg(k), {anchor->rowid},
-                             BlockSize, rows);
-            if (!failure && rows.size() < size_t(BlockSize))
+                             limit, rows);
+            if (!failure && rows.size() < size_t(limit))
                 failure = select(QStringLiteral("WHERE %1 >= '' COLLATE NOCASE").arg(k) + order, {},
-                                 BlockSize - int(rows.size()), rows);
+                                 limit - int(rows.size()), rows);
         } else {
             failure = select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE AND rowid > ?").arg(k) + order,
-                             {anchorKey, anchor->rowid}, BlockSize, rows);
-            if (!failure && rows.size() < size_t(BlockSize))
+                             {anchorKey, anchor->rowid}, limit, rows);
+            // A walk through a group of equal keys (the lines of one order list) mostly stops where the
+            // group ends: read only a few records past it.
+            const int pastGroup = rows.empty() ? limit : std::min(limit - int(rows.size()), 16);
+            if (!failure && rows.size() < size_t(limit))
                 failure = select(QStringLiteral("WHERE %1 > ? COLLATE NOCASE").arg(k) + order, {anchorKey},
-                                 BlockSize - int(rows.size()), rows);
+                                 pastGroup, rows);
         }
         return failure;
     }
@@ -270,6 +278,8 @@ struct TableCursor::Impl {
     }
 
     void setBlock(std::vector<Row> rows, int position) {
+        if (position == 0 && rows.size() <= size_t(BlockSize))
+            walkBlock = BlockSize; // a new start (a seek, a first record): a walk from here begins small
         block = std::move(rows);
         blockPos = position;
         blockGeneration = file->generation;
@@ -303,8 +313,10 @@ struct TableCursor::Impl {
                 return fail(action, *failure);
             std::vector<Row> rows;
             const Row* anchor = start == FromCurrent ? &current : nullptr;
-            if (std::optional<Failure> failure =
-                    direction == Forward ? fetchForward(anchor, rows) : fetchBackward(anchor, rows))
+            const bool walkingOn = direction == Forward && start == FromCurrent;
+            walkBlock = walkingOn ? std::min(walkBlock * 2, LongestBlock) : BlockSize;
+            if (std::optional<Failure> failure = direction == Forward ? fetchForward(anchor, rows, walkBlock)
+                                                                      : fetchBackward(anchor, rows))
                 return fail(action, *failure);
             if (rows.empty()) {
                 place = start == FromEnd ? Place::Empty : (direction == Forward ? Place::After : Place::Before);
