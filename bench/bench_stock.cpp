@@ -3,6 +3,7 @@
 #include "Bench.h"
 
 #include "app/AppContext.h"
+#include "db/ListOrder.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
@@ -15,6 +16,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Marrowick;
@@ -87,6 +89,19 @@ MARROWICK_BENCH_CASE(stock_activation) {
                StockList::fill(&stockList, toolIds);
                StockList::fill(&formatList, formatIds);
            }));
+    // The list order (without letter case) against the plain code unit order the lists used to keep.
+    const double listOrderMs = timeMs([&] {
+        QStringList copy = toolIds;
+        ListOrder::sort(copy);
+        sink += copy.size();
+    });
+    const double plainMs = timeMs([&] {
+        QStringList copy = toolIds;
+        std::sort(copy.begin(), copy.end());
+        sink += copy.size();
+    });
+    std::printf("  of which sorting %d tool IDs in list order: %.1f ms, plain code unit sort %.1f ms, ratio %.2f\n",
+                int(toolIds.size()), listOrderMs, plainMs, plainMs > 0 ? listOrderMs / plainMs : 0.0);
     TableCursor tools(QStringLiteral("Tools"));
     tools.setDatabaseName(path);
     report(QStringLiteral("  of which reopening the Tools cursor"), timeMs([&] { mustSucceed(tools.refresh()); }));

@@ -15,7 +15,9 @@ ToolStoreControlMenu::ToolStoreControlMenu(AppContext& context, QWidget* parent)
     m_ui->setupUi(this);
     m_ui->mnuStockSetup->menuAction()->setObjectName(QStringLiteral("mnuStockSetup"));
     m_ui->mnuUtilities->menuAction()->setObjectName(QStringLiteral("mnuUtilities"));
-    setFixedHeight(sizeHint().height());
+    // A fixed dialog border: the menu strip is neither widened nor narrowed. Wide enough for every menu
+    // title, so none is folded away behind the menu bar's extension button.
+    setFixedSize(qMax(width(), sizeHint().width()), sizeHint().height());
 
     const struct {
         QAction* action;

@@ -49,8 +49,16 @@ Status IDFormats::storePendingEdits() {
 
 void IDFormats::windowActivated() {
     const Status opened = CursorSteps::reopenOnStoresDatabase(*m_datIDFormats, context().folder());
-    enableCommands(opened.ok());
-    reportFailure(tr("Opening the ID formats"), opened);
+    if (!opened) {
+        // A format of the file shown before, or of none, would pass for one of the database now named:
+        // show nothing and say why. What was typed into the format shown is stored first, in its own file.
+        const Status closed = m_datIDFormats->close();
+        enableCommands(false);
+        reportFailure(tr("Opening the ID formats"), opened);
+        reportFailure(tr("Storing the ID format shown"), closed);
+        return;
+    }
+    enableCommands(true);
 }
 
 void IDFormats::cmdAddFindClicked() {

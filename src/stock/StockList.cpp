@@ -1,9 +1,9 @@
 #include "stock/StockList.h"
 
+#include "db/ListOrder.h"
+
 #include <QListWidget>
 #include <QSignalBlocker>
-
-#include <algorithm>
 
 namespace Marrowick::StockList {
 
@@ -11,11 +11,26 @@ void fill(QListWidget* list, QStringList entries) {
     const QSignalBlocker quiet(list);
     list->setSortingEnabled(false);
     list->clear();
-    // QListWidget sorts by plain text comparison, as QString's operator< does, so turning sorting back on
-    // finds the entries in order already.
-    std::sort(entries.begin(), entries.end());
+    ListOrder::sort(entries);
     list->addItems(entries);
-    list->setSortingEnabled(true);
+}
+
+int addEntry(QListWidget* list, const QString& text) {
+    // The entries are in list order already: a binary search finds the place.
+    int low = 0;
+    int high = list->count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (ListOrder::before(text, list->item(middle)->text()))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    // A row put in before the selected entry would report a new choice, and a handler would pick that
+    // entry again; the same entry stays selected.
+    const QSignalBlocker quiet(list);
+    list->insertItem(low, text);
+    return low;
 }
 
 bool removeEntry(QListWidget* list, const QString& text) {

@@ -195,7 +195,7 @@ void ToolStock::cmdAddFindClicked() {
         *m_datTools, QString::fromLatin1(T::Index), QString::fromLatin1(T::PartRef), newToolId, {}, followsFormat);
     if (reportFailure(operation, done.status()) || *done != CursorSteps::FoundOrAdded::Added)
         return;
-    m_ui->lstStock->addItem(m_datTools->text(QString::fromLatin1(T::PartRef)));
+    StockList::addEntry(m_ui->lstStock, m_datTools->text(QString::fromLatin1(T::PartRef)));
 }
 
 void ToolStock::cmdDeleteClicked() {

@@ -32,15 +32,21 @@ SupplierDetail::SupplierDetail(AppContext& context, QWidget* parent)
                                    {m_ui->txtTelephone, Field::Telephone},
                                    {m_ui->txtFax, Field::Fax}});
 
+    connect(m_suppliers, &TableCursor::currentRecordChanged, this, &SupplierDetail::datSuppliersRecordChanged);
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &SupplierDetail::cmdAddFindClicked);
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &SupplierDetail::cmdDeleteClicked);
     // Chosen from the list by click or arrow keys; typing into the edit field alone does nothing.
     connect(m_ui->lstSuppliers, &QComboBox::activated, this, &SupplierDetail::lstSuppliersActivated);
 
     addHelpLabel(QStringLiteral("** Supplier Detail **"));
+
+    // Nothing to work on until an activation has opened the table.
+    setCommandsEnabled(false);
 }
 
-SupplierDetail::~SupplierDetail() = default;
+SupplierDetail::~SupplierDetail() {
+    m_suppliers->disconnect(this);
+}
 
 Status SupplierDetail::storePendingEdits() {
     return m_suppliers->close();
@@ -152,12 +158,20 @@ void SupplierDetail::removeEntriesOf(const QString& supplierId) {
     }
 }
 
+void SupplierDetail::datSuppliersRecordChanged() {
+    // Text typed with no supplier shown would belong to no record and be dropped at the next store: the
+    // fields take text only while a supplier is shown.
+    const bool editable = m_commandsEnabled && m_suppliers->hasCurrentRecord();
+    for (QLineEdit* field : {m_ui->txtGroup, m_ui->txtAddressLine1, m_ui->txtAddressLine2, m_ui->txtAddressLine3,
+                             m_ui->txtAddressLine4, m_ui->txtAddressLine5, m_ui->txtTelephone, m_ui->txtFax})
+        field->setEnabled(editable);
+}
+
 void SupplierDetail::setCommandsEnabled(bool enabled) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             m_ui->cmdAddFind, m_ui->cmdDelete, m_ui->lstSuppliers, m_ui->txtGroup, m_ui->txtAddressLine1,
-             m_ui->txtAddressLine2, m_ui->txtAddressLine3, m_ui->txtAddressLine4, m_ui->txtAddressLine5,
-             m_ui->txtTelephone, m_ui->txtFax})
+    m_commandsEnabled = enabled;
+    for (QWidget* control : std::initializer_list<QWidget*>{m_ui->cmdAddFind, m_ui->cmdDelete, m_ui->lstSuppliers})
         control->setEnabled(enabled);
+    datSuppliersRecordChanged();
 }
 
 } // namespace Marrowick

@@ -36,11 +36,13 @@ private:
     void showSupplierEntries(QList<SupplierListEntry> entries);
     void findOrAddSupplier(const QString& supplierId);
     void removeEntriesOf(const QString& supplierId);
+    void datSuppliersRecordChanged();
     void setCommandsEnabled(bool enabled);
 
     std::unique_ptr<Ui::SupplierDetail> m_ui;
     TableCursor* m_suppliers;
     SupplierListModel* m_supplierList;
+    bool m_commandsEnabled = false;
 };
 
 } // namespace Marrowick

@@ -1,13 +1,11 @@
 #include "suppliers/SupplierListEntry.h"
 
+#include "db/ListOrder.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 
 #include <QStringBuilder>
 
-#include <algorithm>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace Marrowick::SupplierEntries {
@@ -34,59 +32,15 @@ QList<SupplierListEntry> entriesOf(const QString& supplierId, const QString& gro
     return entries;
 }
 
-// Appends the sort key of an entry text: case-folded, as UTF-8, whose bytes compare in code point
-// order. Plain ASCII text, nearly every company name, is folded byte by byte without Unicode tables.
-static void appendFoldedKey(const QString& text, std::string& keys) {
-    const size_t start = keys.size();
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit >= 0x80) {
-            keys.resize(start);
-            keys += text.toCaseFolded().toStdString();
-            return;
-        }
-        keys += char(unit >= 'A' && unit <= 'Z' ? unit + ('a' - 'A') : unit);
-    }
-}
-
 void sortEntries(QList<SupplierListEntry>& entries) {
-    // Each text is folded once into one shared buffer, so the sort compares plain bytes instead of
-    // folding both sides of every comparison.
-    struct Keyed {
-        size_t offset;
-        size_t length;
-        qsizetype position;
-    };
-    std::string keys;
-    keys.reserve(size_t(entries.size()) * 32);
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(entries.size()));
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        const size_t offset = keys.size();
-        appendFoldedKey(entries.at(i).text, keys);
-        keyed.push_back({offset, keys.size() - offset, i});
-    }
-    const std::string_view all(keys);
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (int byText = all.substr(a.offset, a.length).compare(all.substr(b.offset, b.length)); byText != 0)
-            return byText < 0;
-        const SupplierListEntry& first = entries.at(a.position);
-        const SupplierListEntry& second = entries.at(b.position);
-        if (int byCase = QString::compare(first.text, second.text, Qt::CaseSensitive); byCase != 0)
-            return byCase < 0;
-        return first.supplierId < second.supplierId;
-    });
-    // Entries are moved into their places in the list itself, following each cycle of the order.
-    std::vector<qsizetype> target(keyed.size());
-    for (size_t place = 0; place < keyed.size(); ++place)
-        target[size_t(keyed[place].position)] = qsizetype(place);
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        while (target[size_t(i)] != i) {
-            const qsizetype j = target[size_t(i)];
-            std::swap(entries[i], entries[j]);
-            std::swap(target[size_t(i)], target[size_t(j)]);
-        }
-    }
+    const std::vector<qsizetype> order = ListOrder::sortedPositions(
+        entries.size(), [&entries](qsizetype position) -> const QString& { return entries.at(position).text; },
+        [&entries](qsizetype a, qsizetype b) { return entries.at(a).supplierId < entries.at(b).supplierId; });
+    QList<SupplierListEntry> sorted;
+    sorted.reserve(entries.size());
+    for (const qsizetype position : order)
+        sorted.append(std::move(entries[position]));
+    entries = std::move(sorted);
 }
 
 QString supplierIdFromText(const QString& entryText) {

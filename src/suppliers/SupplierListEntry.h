@@ -44,8 +44,7 @@ QString groupEntry(const QString& group, const QString& companyName, const QStri
 // the name entry.
 QList<SupplierListEntry> entriesOf(const QString& supplierId, const QString& group, const QString& companyName);
 
-// Sorts entries as a sorted drop-down shows them: by text without letter case, then with it, then by
-// supplier ID, so equal texts keep a fixed order.
+// Sorts entries in the order of every sorted list (ListOrder), entries of equal text by supplier ID.
 void sortEntries(QList<SupplierListEntry>& entries);
 
 // The supplier ID written in an entry's text: everything after its first "|" and the space that

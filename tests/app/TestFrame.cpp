@@ -136,6 +136,23 @@ private Q_SLOTS:
         QVERIFY(!menu.close());
     }
 
+    void mainMenuHasAFixedSize() {
+        TestFolder folder;
+        ToolStoreControlMenu menu(folder.context());
+        menu.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        const QSize shown = menu.size();
+        QCOMPARE(menu.minimumSize(), shown);
+        QCOMPARE(menu.maximumSize(), shown);
+        for (const QSize asked : {shown + QSize(300, 0), shown - QSize(200, 0), shown + QSize(0, 200)}) {
+            menu.resize(asked);
+            QCOMPARE(menu.size(), shown);
+        }
+        // Every menu title shows in the strip, none folded away behind an extension button.
+        for (QAction* title : menu.menuBar()->actions())
+            QVERIFY2(menu.menuBar()->rect().contains(menu.menuBar()->actionGeometry(title)), qPrintable(title->text()));
+    }
+
     void unregisteredCommandsAreDisabled() {
         TestFolder folder;
         folder.context().windows().registerWindow("ToolStock", [](AppContext& c) { return new CountingWindow(c); });

@@ -8,6 +8,8 @@
 #include "stock/ToolStock.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -208,6 +210,50 @@ private Q_SLOTS:
         QVERIFY(control<QPushButton>(window, "cmdAddFind")->isEnabled());
         QVERIFY(control<NavigationBar>(window, "datIDFormats")->isEnabled());
         QCOMPARE(fixture.folder.doubles.messageBox.shown.size(), 1);
+    }
+
+    void failedActivationShowsNothingOfTheOldFile_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("named"); // the file the message names
+        QTest::newRow("StoresPos.ini missing") << "missing"
+                                               << "StoresPos.ini";
+        QTest::newRow("StoresPos.ini unreadable") << "folder"
+                                                  << "StoresPos.ini";
+        QTest::newRow("not a database") << "not a database"
+                                        << "Bad.mdb";
+    }
+    void failedActivationShowsNothingOfTheOldFile() {
+        QFETCH(QString, failure);
+        QFETCH(QString, named);
+        WindowFixture fixture;
+        fixture.addFormat(QStringLiteral("DRILL"), QStringLiteral("00.00"));
+        IDFormats* window = fixture.folder.context().windows().show<IDFormats>();
+        QCOMPARE(shown(window), QStringLiteral("DRILL|00.00||||||"));
+        control<QLineEdit>(window, "txtWordDesc2")->setText(QStringLiteral("Diameter"));
+
+        const QString settings = fixture.folder.filePath(QStringLiteral("StoresPos.ini"));
+        if (failure == QLatin1String("not a database")) {
+            fixture.folder.write(QStringLiteral("Bad.mdb"), QByteArray("this is not a database file at all"));
+            fixture.setDatabaseLocation(QStringLiteral("Bad.mdb"));
+        } else {
+            QVERIFY(QFile::remove(settings));
+            if (failure == QLatin1String("folder"))
+                QVERIFY(QDir().mkdir(settings));
+        }
+        fixture.reactivate(window);
+
+        QCOMPARE(fixture.folder.doubles.messageBox.shown.size(), 1);
+        QVERIFY2(fixture.folder.doubles.messageBox.shown[0].text.contains(named),
+                 qPrintable(fixture.folder.doubles.messageBox.shown[0].text));
+        QCOMPARE(shown(window), QStringLiteral("|||||||"));
+        for (const char* command : {"cmdAddFind", "cmdDelete"})
+            QVERIFY(!control<QPushButton>(window, command)->isEnabled());
+        QVERIFY(!control<NavigationBar>(window, "datIDFormats")->isEnabled());
+        for (const char* field : wordFields)
+            QVERIFY2(!control<QLineEdit>(window, field)->isEnabled(), field);
+        // What was typed into the format shown went to its own file.
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT FormatID, Word2, DescWord2 FROM IDFormat")),
+                 QStringList{QStringLiteral("DRILL|00.00|Diameter")});
     }
 
     void activationSeesOtherWindowsChanges() {

@@ -309,6 +309,47 @@ private Q_SLOTS:
         QVERIFY(f.control<QPushButton>("cmdAddFind")->isEnabled());
     }
 
+    void fieldsTakeTextOnlyWhileASupplierIsShown_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("empty table") << "empty";
+        QTest::newRow("last supplier deleted") << "deleted";
+        QTest::newRow("entry of a supplier gone") << "gone";
+    }
+    void fieldsTakeTextOnlyWhileASupplierIsShown() {
+        QFETCH(QString, situation);
+        SupplierFixture f(situation == "empty" ? QList<Supplier>{} : fourSuppliers.mid(0, 1));
+        f.show();
+        int questions = 0;
+        if (situation == "deleted") {
+            f.clickDelete();
+            questions = 1;
+        } else if (situation == "gone") {
+            f.exec(QString("DELETE FROM %1").arg(quoteIdentifier(Field::Table)));
+            f.pick("Northern Cutters Ltd | NC01");
+            questions = 1; // the supplier is no longer in the stores database
+        }
+        QVERIFY(f.fieldsBlank());
+        QVERIFY(f.stored().isEmpty());
+        QCOMPARE(f.messages().size(), questions);
+        for (const QString& name : boundFields)
+            QVERIFY2(!f.control<QLineEdit>(qPrintable(name))->isEnabled(), qPrintable(name));
+        WindowFixture::type(f.window, "txtAddressLine1", "Lost Co");
+        QCOMPARE(f.field("txtAddressLine1"), QString());
+
+        // The first Add/Find adds the supplier, and its fields take text.
+        f.addFind("S1");
+        QCOMPARE(f.messages().size(), questions);
+        QCOMPARE(f.storedIds(), QStringList{"S1"});
+        QCOMPARE(f.field("txtSupplierId"), QString("S1"));
+        for (const QString& name : boundFields)
+            QCOMPARE(f.control<QLineEdit>(qPrintable(name))->isEnabled(), name != "txtSupplierId");
+        WindowFixture::type(f.window, "txtAddressLine1", "New Co");
+        f.reactivate();
+        QCOMPARE(f.stored().first().at(2), QString("New Co"));
+        QCOMPARE(f.entries(), QStringList{"New Co | S1"});
+        QCOMPARE(f.messages().size(), questions);
+    }
+
     void entryOfASupplierDeletedElsewhere() {
         SupplierFixture f(fourSuppliers);
         f.show();

@@ -1,6 +1,7 @@
 #include "support/WindowFixture.h"
 
 #include "app/HelpLabel.h"
+#include "db/ListOrder.h"
 #include "db/TableCursor.h"
 #include "stock/IDFormats.h"
 #include "stock/ToolStock.h"
@@ -104,10 +105,8 @@ private Q_SLOTS:
             QCOMPARE(font.pointSizeF(), 9.75);
             QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
         }
-        for (const char* name : {"lstStock", "lstIDFormats"}) {
-            QVERIFY(control<QListWidget>(window, name)->isSortingEnabled());
+        for (const char* name : {"lstStock", "lstIDFormats"})
             QVERIFY(control<QListWidget>(window, name)->uniformItemSizes());
-        }
         QCOMPARE(control<QListWidget>(window, "lstIDFormats")->toolTip(), QStringLiteral("Standad ID Format ID's"));
 
         QTest::mouseClick(control<HelpLabel>(window, "Help"), Qt::LeftButton);
@@ -137,6 +136,34 @@ private Q_SLOTS:
         QCOMPARE(toolShown(window), QStringLiteral("TAP M6 HSS|Tap|3.5|4|1"));
         QCOMPARE(formatShown(window), QStringLiteral("ID Family , Thread ,  , |TAP M6  |TAP"));
         QVERIFY(fixture.folder.doubles.messageBox.shown.isEmpty());
+    }
+
+    void listsSortWithoutLetterCase() {
+        WindowFixture fixture;
+        for (const char* format : {"TAP", "drill", "Reamer"})
+            fixture.addFormat(QString::fromLatin1(format));
+        for (const char* tool : {"TAP M6", "drill 10", "Reamer 8"})
+            fixture.addTool(QString::fromLatin1(tool));
+        ToolStock* window = open(fixture);
+        QCOMPARE(entries(window, "lstIDFormats"), (QStringList{"drill", "Reamer", "TAP"}));
+        QCOMPARE(entries(window, "lstStock"), (QStringList{"drill 10", "Reamer 8", "TAP M6"}));
+
+        // Tools added by Add Find take their places in the same order.
+        control<QLineEdit>(window, "txtNewToolID")->setText(QStringLiteral("TAP a1"));
+        click(window, "cmdAddFind");
+        // A tool added before the selected entry is the tool shown; the entry stays selected.
+        choose(window, "lstStock", QStringLiteral("TAP M6"));
+        choose(window, "lstIDFormats", QStringLiteral("drill"));
+        control<QLineEdit>(window, "txtNewToolID")->setText(QStringLiteral("drill 9"));
+        click(window, "cmdAddFind");
+        QCOMPARE(control<QLineEdit>(window, "txtToolID")->text(), QStringLiteral("drill 9"));
+        QCOMPARE(selectedEntries(window, "lstStock"), QStringList{"TAP M6"});
+        QVERIFY(fixture.folder.doubles.messageBox.shown.isEmpty());
+        const QStringList expected{"drill 10", "drill 9", "Reamer 8", "TAP a1", "TAP M6"};
+        QCOMPARE(entries(window, "lstStock"), expected);
+        // The next activation lists them alike.
+        fixture.reactivate(window);
+        QCOMPARE(entries(window, "lstStock"), expected);
     }
 
     void emptyTables() {
@@ -255,7 +282,7 @@ private Q_SLOTS:
         QCOMPARE(toolShown(window), newToolId + QStringLiteral("||||"));
         QCOMPARE(entries(window, "lstStock").count(newToolId), 1);
         QStringList sorted = entries(window, "lstStock");
-        std::sort(sorted.begin(), sorted.end());
+        ListOrder::sort(sorted);
         QCOMPARE(entries(window, "lstStock"), sorted);
 
         // The same ID again finds the new tool and adds nothing.

@@ -1,5 +1,7 @@
 #include "stock/StockList.h"
 
+#include "db/ListOrder.h"
+
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,14 +22,19 @@ QStringList texts(const QListWidget& list) {
 class TestStockList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void fillSortsAsTheListDoes_data() {
+    void fillSortsWithoutLetterCase_data() {
         QTest::addColumn<QStringList>("entries");
-        QTest::newRow("mixed") << QStringList{"TAP M6", "DRILL 12.50", "drill 1", "DRILL 06.00", " REAMER", "Ä 1", ""};
-        QTest::newRow("duplicates") << QStringList{"B", "A", "B"};
-        QTest::newRow("empty") << QStringList{};
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("mixed") << QStringList{"TAP M6", "DRILL 12.50", "drill 1", "DRILL 06.00", " REAMER", "Ä 1", ""}
+                               << QStringList{"", " REAMER", "DRILL 06.00", "drill 1", "DRILL 12.50", "TAP M6", "Ä 1"};
+        QTest::newRow("lower case among upper case")
+            << QStringList{"ZTOOL", "atool", "Btool", "_x"} << QStringList{"_x", "atool", "Btool", "ZTOOL"};
+        QTest::newRow("duplicates") << QStringList{"B", "A", "b", "B"} << QStringList{"A", "B", "B", "b"};
+        QTest::newRow("empty") << QStringList{} << QStringList{};
     }
-    void fillSortsAsTheListDoes() {
+    void fillSortsWithoutLetterCase() {
         QFETCH(QStringList, entries);
+        QFETCH(QStringList, expected);
         QListWidget list;
         list.setSortingEnabled(true);
         list.addItems({QStringLiteral("old entry")});
@@ -36,21 +43,41 @@ private Q_SLOTS:
         selection.clear();
 
         StockList::fill(&list, entries);
-        QVERIFY(list.isSortingEnabled());
-        QCOMPARE(list.count(), entries.size());
+        QCOMPARE(texts(list), expected);
         QVERIFY(selection.isEmpty());
-        // The list's own sort agrees with the order it was filled in.
-        const QStringList filled = texts(list);
-        list.sortItems();
-        QCOMPARE(texts(list), filled);
-        // A new entry takes its sorted place.
-        list.addItem(QStringLiteral("DRILL 10.00"));
-        QStringList expected = filled;
-        expected.append(QStringLiteral("DRILL 10.00"));
-        QListWidget reference;
-        reference.addItems(expected);
-        reference.sortItems();
-        QCOMPARE(texts(list), texts(reference));
+        // The list keeps that order: its own sort would put upper case first.
+        QVERIFY(!list.isSortingEnabled());
+    }
+
+    void newEntryTakesItsPlace_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("row");
+        QTest::newRow("lower case between upper case") << "drill 10.00" << 1;
+        QTest::newRow("upper case between lower case") << "Tap M7" << 3;
+        QTest::newRow("before all") << " REAMER" << 0;
+        QTest::newRow("after all") << "zz" << 5;
+        QTest::newRow("same text: after it") << "DRILL 06.00" << 1;
+        QTest::newRow("other case of a text") << "Drill 12.50" << 1;
+    }
+    void newEntryTakesItsPlace() {
+        QFETCH(QString, entry);
+        QFETCH(int, row);
+        QListWidget list;
+        const QStringList before{"DRILL 06.00", "drill 12.50", "tap m6", "TAP M8", "xtool"};
+        StockList::fill(&list, before);
+        QCOMPARE(texts(list), before);
+        list.setCurrentRow(2);
+        QSignalSpy selection(&list, &QListWidget::itemSelectionChanged);
+
+        QCOMPARE(StockList::addEntry(&list, entry), row);
+        QStringList expected = before;
+        expected.insert(row, entry);
+        QCOMPARE(texts(list), expected);
+        QStringList sorted = expected;
+        ListOrder::sort(sorted);
+        QCOMPARE(texts(list), sorted);
+        QCOMPARE(list.currentItem()->text(), QStringLiteral("tap m6"));
+        QVERIFY(selection.isEmpty());
     }
 
     void removeEntryTakesOnlyTheExactText() {
@@ -61,7 +88,7 @@ private Q_SLOTS:
         QSignalSpy selection(&list, &QListWidget::itemSelectionChanged);
 
         QVERIFY(StockList::removeEntry(&list, QStringLiteral("DRILL 1")));
-        QCOMPARE(texts(list), (QStringList{"DRILL 1 ", "TAP", "drill 1"}));
+        QCOMPARE(texts(list), (QStringList{"drill 1", "DRILL 1 ", "TAP"}));
         QCOMPARE(list.selectedItems().size(), 1);
         QCOMPARE(list.selectedItems().first()->text(), QStringLiteral("TAP"));
         QVERIFY(!StockList::removeEntry(&list, QStringLiteral("DRILL 1")));
@@ -69,7 +96,7 @@ private Q_SLOTS:
         // Removing the selected entry itself raises no choice of another one.
         QVERIFY(StockList::removeEntry(&list, QStringLiteral("TAP")));
         QVERIFY(selection.isEmpty());
-        QCOMPARE(texts(list), (QStringList{"DRILL 1 ", "drill 1"}));
+        QCOMPARE(texts(list), (QStringList{"drill 1", "DRILL 1 "}));
     }
 };
 

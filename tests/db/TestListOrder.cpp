@@ -1,0 +1,81 @@
+#include "db/ListOrder.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+
+using namespace Marrowick;
+
+class TestListOrder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sortsWithoutLetterCase_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("lower case among upper case")
+            << QStringList{"ZTOOL", "atool", "Btool"} << QStringList{"atool", "Btool", "ZTOOL"};
+        QTest::newRow("only letter case differs")
+            << QStringList{"drill 1", "DRILL 1", "Drill 1"} << QStringList{"DRILL 1", "Drill 1", "drill 1"};
+        QTest::newRow("shorter first, trailing space counts")
+            << QStringList{"TAP M6 ", "tap m6", "TAP"} << QStringList{"TAP", "tap m6", "TAP M6 "};
+        QTest::newRow("spaces and digits before letters")
+            << QStringList{"a", "1", " b", ""} << QStringList{"", " b", "1", "a"};
+        // Letters fold to lower case, so the signs between the upper and the lower case letters stand
+        // before every letter, whichever its case.
+        QTest::newRow("signs between the cases")
+            << QStringList{"B", "_x", "a", "[y"} << QStringList{"[y", "_x", "a", "B"};
+        QTest::newRow("accented letters fold too") << QStringList{"émile", "Zeta", "ÉMILE", "emile", "Émile"}
+                                                   << QStringList{"emile", "Zeta", "ÉMILE", "Émile", "émile"};
+        QTest::newRow("tool IDs") << QStringList{"TAP M6 HSS", "drill 10.00", "DRILL 06.00 HSS", "Drill 12.50"}
+                                  << QStringList{"DRILL 06.00 HSS", "drill 10.00", "Drill 12.50", "TAP M6 HSS"};
+    }
+    void sortsWithoutLetterCase() {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, expected);
+        QStringList sorted = texts;
+        ListOrder::sort(sorted);
+        QCOMPARE(sorted, expected);
+        // The comparison of two texts, which places a single new entry, agrees with the sort.
+        for (qsizetype i = 0; i + 1 < expected.size(); ++i) {
+            QVERIFY2(ListOrder::compare(expected.at(i), expected.at(i + 1)) < 0, qPrintable(expected.at(i)));
+            QVERIFY(ListOrder::compare(expected.at(i + 1), expected.at(i)) > 0);
+            QVERIFY(!ListOrder::before(expected.at(i + 1), expected.at(i)));
+        }
+        for (const QString& text : expected)
+            QCOMPARE(ListOrder::compare(text, text), 0);
+    }
+
+    void equalTextsGoByTheTieBreakThenByPosition() {
+        const QStringList texts{"b", "A", "b", "a", "b"};
+        const QList<int> ids{3, 9, 1, 9, 1};
+        const std::vector<qsizetype> byId = ListOrder::sortedPositions(
+            texts.size(), [&](qsizetype position) -> const QString& { return texts.at(position); },
+            [&](qsizetype a, qsizetype b) { return ids.at(a) < ids.at(b); });
+        QCOMPARE(byId, (std::vector<qsizetype>{1, 3, 2, 4, 0}));
+        const std::vector<qsizetype> byPosition = ListOrder::sortedPositions(
+            texts.size(), [&](qsizetype position) -> const QString& { return texts.at(position); });
+        QCOMPARE(byPosition, (std::vector<qsizetype>{1, 3, 0, 2, 4}));
+    }
+
+    void sortAgreesWithCompareOnManyTexts() {
+        // Mixed case, accents and signs, shuffled: the fast sort and the pairwise rule give one order.
+        QStringList texts;
+        const QStringList parts{"a", "A", "z", "Z", "_", " ", "é", "É", "1", "ß", "ẞ", "[", "ǅ", "ǆ", "Ǆ"};
+        std::mt19937 random(16);
+        for (int i = 0; i < 2000; ++i) {
+            QString text;
+            for (int length = int(random() % 5); length > 0; --length)
+                text += parts.at(qsizetype(random() % parts.size()));
+            texts.append(text);
+        }
+        QStringList sorted = texts;
+        ListOrder::sort(sorted);
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), ListOrder::before);
+        QCOMPARE(sorted, expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestListOrder)
+#include "TestListOrder.moc"
