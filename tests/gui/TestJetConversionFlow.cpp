@@ -1,11 +1,10 @@
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
-#include "program/ModuleCatalog.h"
 #include "settings/SettingsFile.h"
 #include "stock/ToolStock.h"
 #include "suppliers/SupplierDetail.h"
 #include "support/Controls.h"
-#include "support/TestFolder.h"
+#include "support/WindowFixture.h"
 #include "utilities/JetConversionOffer.h"
 #include "utilities/StoresDatabaseRepair.h"
 
@@ -25,21 +24,15 @@ using namespace Marrowick::Testing;
 namespace {
 
 // A program folder whose stores database is the old installation's Jet file.
-struct JetFolder {
+struct JetFolder : WindowFixture {
     JetFolder() {
+        (void)StoresDatabase::closeFile(path);
         QFile::remove(path);
         folder.copyTestData("jet/StoresJet4.mdb", "Stores.mdb");
         original = folder.read("Stores.mdb");
-        registerModuleWindows(folder.context().windows());
-    }
-    ~JetFolder() {
-        folder.context().windows().closeAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        (void)StoresDatabase::closeFile(path);
     }
     FakeMessageBox& messages() { return folder.doubles.messageBox; }
 
-    TestFolder folder;
     const QString path = folder.filePath("Stores.mdb");
     QByteArray original;
 };
