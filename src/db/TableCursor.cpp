@@ -75,7 +75,7 @@ struct TableCursor::Impl {
     quint64 blockGeneration = 0;
     bool blockIndexed = false;
     int walkBlock = BlockSize; // rows the next block of a forward walk reads
-    int keyColumn = -1; // field position of the chosen index's field
+    int keyColumn = -1;        // field position of the chosen index's field
 
     int lastErrorNumber = 0;
     QString lastErrorText;
@@ -236,8 +236,8 @@ struct TableCursor::Impl {
             // group ends: read only a few records past it.
             const int pastGroup = rows.empty() ? limit : std::min(limit - int(rows.size()), 16);
             if (!failure && rows.size() < size_t(limit))
-                failure = select(QStringLiteral("WHERE %1 > ? COLLATE NOCASE").arg(k) + order, {anchorKey},
-                                 pastGroup, rows);
+                failure =
+                    select(QStringLiteral("WHERE %1 > ? COLLATE NOCASE").arg(k) + order, {anchorKey}, pastGroup, rows);
         }
         return failure;
     }
@@ -315,8 +315,8 @@ struct TableCursor::Impl {
             const Row* anchor = start == FromCurrent ? &current : nullptr;
             const bool walkingOn = direction == Forward && start == FromCurrent;
             walkBlock = walkingOn ? std::min(walkBlock * 2, LongestBlock) : BlockSize;
-            if (std::optional<Failure> failure = direction == Forward ? fetchForward(anchor, rows, walkBlock)
-                                                                      : fetchBackward(anchor, rows))
+            if (std::optional<Failure> failure =
+                    direction == Forward ? fetchForward(anchor, rows, walkBlock) : fetchBackward(anchor, rows))
                 return fail(action, *failure);
             if (rows.empty()) {
                 place = start == FromEnd ? Place::Empty : (direction == Forward ? Place::After : Place::Before);
@@ -372,10 +372,11 @@ struct TableCursor::Impl {
         if (!stillThere)
             return fail(RecordDeleted, action,
                         QStringLiteral("the record was deleted in the meantime; %1").arg(consequence));
-        return fail(RecordChanged, action,
-                    QStringLiteral("the record was changed or replaced by another window or program since it was read; %1, "
-                                   "and the record the file holds was left as it is")
-                        .arg(consequence));
+        return fail(
+            RecordChanged, action,
+            QStringLiteral("the record was changed or replaced by another window or program since it was read; %1, "
+                           "and the record the file holds was left as it is")
+                .arg(consequence));
     }
 
     // Other cursors of this process that stand on the record just changed hold what it held before;

@@ -1,7 +1,7 @@
 // The windows on a stores database that a crashed writer or a second storekeeper left behind.
 
-#include "support/WindowFixture.h"
 #include "db/StoresDatabase.h"
+#include "support/WindowFixture.h"
 
 #include "db/DbTestSupport.h"
 #include "stock/IDFormats.h"
@@ -19,23 +19,9 @@ using namespace Marrowick::Testing;
 
 namespace {
 
-QStringList entries(QWidget* window, const char* listName) {
-    QStringList texts;
-    auto* list = control<QListWidget>(window, listName);
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
+const auto entries = WindowFixture::entries;
 
-// Chooses an entry as the storekeeper does, with a click on it.
-void choose(QWidget* window, const char* listName, const QString& text) {
-    auto* list = control<QListWidget>(window, listName);
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found.size() != 1)
-        qFatal("no single entry %s in %s", qPrintable(text), listName);
-    list->scrollToItem(found.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-}
+const auto choose = WindowFixture::choose;
 
 } // namespace
 

@@ -32,13 +32,7 @@ QString formatShown(QWidget* window) {
            control<QLineEdit>(window, "txtNewToolID")->text();
 }
 
-QStringList entries(QWidget* window, const char* listName) {
-    QStringList texts;
-    auto* list = control<QListWidget>(window, listName);
-    for (int i = 0; i < list->count(); ++i)
-        texts.append(list->item(i)->text());
-    return texts;
-}
+const auto entries = WindowFixture::entries;
 
 QStringList selectedEntries(QWidget* window, const char* listName) {
     QStringList texts;
@@ -47,15 +41,7 @@ QStringList selectedEntries(QWidget* window, const char* listName) {
     return texts;
 }
 
-// Chooses an entry as the storekeeper does, with a click on it.
-void choose(QWidget* window, const char* listName, const QString& text) {
-    auto* list = control<QListWidget>(window, listName);
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found.size() != 1)
-        qFatal("no single entry %s in %s", qPrintable(text), listName);
-    list->scrollToItem(found.first());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(found.first()).center());
-}
+const auto choose = WindowFixture::choose;
 
 void click(QWidget* window, const char* buttonName) {
     QTest::mouseClick(control<QPushButton>(window, buttonName), Qt::LeftButton);

@@ -196,7 +196,6 @@ void WindowFixture::choose(QWidget* window, const char* listName, const QString&
         const QList<QListWidgetItem*> found = items->findItems(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (found.isEmpty())
             qFatal("%s has no entry \"%s\"", listName, qPrintable(entry));
-        items->setCurrentItem(found.first());
         items->scrollToItem(found.first());
         QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(found.first()).center());
         return;
@@ -210,6 +209,21 @@ void WindowFixture::choose(QWidget* window, const char* listName, const QString&
         return;
     }
     qFatal("%s is neither a list nor a drop-down", listName);
+}
+
+QStringList WindowFixture::entries(QWidget* window, const char* listName) {
+    QStringList texts;
+    QWidget* list = control<QWidget>(window, listName);
+    if (auto* items = qobject_cast<QListWidget*>(list)) {
+        for (int i = 0; i < items->count(); ++i)
+            texts.append(items->item(i)->text());
+    } else if (auto* combo = qobject_cast<QComboBox*>(list)) {
+        for (int i = 0; i < combo->count(); ++i)
+            texts.append(combo->itemText(i));
+    } else {
+        qFatal("%s is neither a list nor a drop-down", listName);
+    }
+    return texts;
 }
 
 void WindowFixture::type(QWidget* window, const char* fieldName, const QString& text) {

@@ -88,6 +88,8 @@ public:
     // Chooses the entry with that text in the named list or drop-down of window, as a click on it does.
     // The test stops loudly when there is no such entry.
     static void choose(QWidget* window, const char* listName, const QString& entry);
+    // The entries of the named list of window, top to bottom.
+    static QStringList entries(QWidget* window, const char* listName);
     // Types text into the named field of window as the user does (replacing what it held).
     static void type(QWidget* window, const char* fieldName, const QString& text);
 
