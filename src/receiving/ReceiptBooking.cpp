@@ -40,7 +40,7 @@ Status ReceiptBooking::checkEntry(const ReceiptEntry& entry) {
     return Status::success();
 }
 
-ReceiptBooking::ReceiptBooking(ReceiptEntry entry, std::optional<ToolFigures> tool, QList<OrderItemRecord> orderList)
+ReceiptBooking::ReceiptBooking(ReceiptEntry entry, std::optional<ToolFigures> tool, QList<OrderLine> orderList)
     : m_entry(std::move(entry)), m_tool(std::move(tool)), m_orderList(std::move(orderList)) {}
 
 Status ReceiptBooking::check() const {
@@ -53,7 +53,7 @@ Status ReceiptBooking::check() const {
                                    ? QStringLiteral("No Order List found") + nothingBooked
                                    : QStringLiteral("Order List \"%1\" not found").arg(number) + nothingBooked);
     const bool holdsTool = std::any_of(m_orderList.cbegin(), m_orderList.cend(),
-                                       [&partRef](const OrderItemRecord& line) { return line.partRef == partRef; });
+                                       [&partRef](const OrderLine& line) { return line.partRef == partRef; });
     if (!holdsTool)
         return Status::failure(QStringLiteral("Order List \"%1\" has no line for Part \"%2\"").arg(number, partRef) +
                                nothingBooked);
@@ -70,7 +70,7 @@ Status ReceiptBooking::check() const {
         return notNumber(toolName, QStringLiteral("AllocatedQty"), m_tool->allocatedQty);
     if (*NumberText::toNumber(m_entry.unitValue) == 0 && !fieldValue(m_tool->costEach))
         return notNumber(toolName, QStringLiteral("CostEach"), m_tool->costEach);
-    for (const OrderItemRecord& line : m_orderList) {
+    for (const OrderLine& line : m_orderList) {
         if (line.partRef == partRef && !fieldValue(line.outstandingQuantity))
             return notNumber(QStringLiteral("Order List \"%1\", line of Part \"%2\"").arg(number, partRef),
                              QStringLiteral("OutstandingQuantity"), line.outstandingQuantity);
@@ -103,12 +103,12 @@ Result<BookedReceipt> ReceiptBooking::book() const {
     if (received <= 0)
         return booked;
     struct Booking {
-        const OrderItemRecord* line;
+        const OrderLine* line;
         QString unitValue;
         QString outstanding;
     };
     QList<Booking> bookings;
-    for (const OrderItemRecord& line : m_orderList) {
+    for (const OrderLine& line : m_orderList) {
         if (line.partRef == m_entry.partRef)
             bookings.append({&line, line.unitValue, line.outstandingQuantity});
     }
@@ -136,7 +136,7 @@ Result<BookedReceipt> ReceiptBooking::book() const {
 
     for (const Booking& booking : bookings) {
         if (booking.unitValue != booking.line->unitValue || booking.outstanding != booking.line->outstandingQuantity)
-            booked.lines.append({booking.line->recordId, booking.unitValue, booking.outstanding});
+            booked.lines.append({booking.line->id, booking.unitValue, booking.outstanding});
     }
     return booked;
 }

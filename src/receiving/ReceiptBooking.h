@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/OrderLines.h"
 
 #include <QList>
 #include <QString>
@@ -8,20 +9,6 @@
 #include <optional>
 
 namespace Marrowick {
-
-// TEMPORARY until the shared order line record lands.
-struct OrderItemRecord {
-    qint64 recordId = 0;
-    QString orderItemsId;
-    QString date;
-    QString rqDate;
-    QString clockNo;
-    QString quantity;
-    QString outstandingQuantity;
-    QString comment;
-    QString partRef;
-    QString unitValue;
-};
 
 // A delivery as the receiving window composes it.
 struct ReceiptEntry {
@@ -70,11 +57,11 @@ struct BookedReceipt {
 // 0 (a line below 0, left by an earlier excess, gives its amount back and drops to 0 as well) and the
 // first line it does not cover is lowered by what is left. What exceeds every line's outstanding
 // quantity goes onto the first line of the tool as a negative outstanding quantity. Every line of the
-// tool takes the unit value booked unless it is 0.
+// tool takes the unit value booked unless it is 0. A receipt of 0 or less corrects the tool's figures only.
 //
 // Everything is checked before anything is computed, so a refused receipt changes nothing. Empty number
 // fields count as 0. Arithmetic is kept to the 15 significant digits the fields are written with, so
-// that 0.1 + 0.2 received against lines of 0.1 and 0.2 clears both.
+// that 0.3 received against lines of 0.1 and 0.2 clears both.
 class ReceiptBooking {
 public:
     // The entry fields' checks, in the order the storekeeper meets them; the error is the message to show.
@@ -82,7 +69,7 @@ public:
 
     // tool: the Tools record whose PartRef is exactly the entry's, when there is one.
     // orderList: every line of the entry's order list, in walk order.
-    ReceiptBooking(ReceiptEntry entry, std::optional<ToolFigures> tool, QList<OrderItemRecord> orderList);
+    ReceiptBooking(ReceiptEntry entry, std::optional<ToolFigures> tool, QList<OrderLine> orderList);
 
     // The receipt's effect, or the message that says why it cannot be booked.
     Result<BookedReceipt> book() const;
@@ -92,7 +79,7 @@ private:
 
     ReceiptEntry m_entry;
     std::optional<ToolFigures> m_tool;
-    QList<OrderItemRecord> m_orderList;
+    QList<OrderLine> m_orderList;
 };
 
 } // namespace Marrowick

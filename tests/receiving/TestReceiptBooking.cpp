@@ -9,12 +9,12 @@ using namespace Marrowick;
 namespace {
 
 // Lines are written "PartRef|OutstandingQuantity|UnitValue"; the n-th line has record id 10 * n.
-QList<OrderItemRecord> orderList(const QStringList& lines) {
-    QList<OrderItemRecord> records;
+QList<OrderLine> orderList(const QStringList& lines) {
+    QList<OrderLine> records;
     for (int i = 0; i < lines.size(); ++i) {
         const QStringList fields = lines[i].split(QLatin1Char('|'));
-        OrderItemRecord record;
-        record.recordId = 10 * (i + 1);
+        OrderLine record;
+        record.id = 10 * (i + 1);
         record.orderItemsId = QStringLiteral("ORD1");
         record.partRef = fields[0];
         record.outstandingQuantity = fields[1];
