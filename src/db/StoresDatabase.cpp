@@ -1,6 +1,9 @@
 #include "db/StoresDatabase.h"
 
+#include "db/Transaction.h"
+
 #include "db/DatabaseFiles.h"
+#include "db/FileClosing.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
@@ -26,6 +29,7 @@ constexpr int BusyTimeoutMs = 3000;
 // The primary SQLite result codes that mean another connection holds the file.
 constexpr int SqliteBusy = 5;
 constexpr int SqliteLocked = 6;
+constexpr int SqliteReadOnly = 8;
 
 QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
     static QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>> files;
@@ -45,6 +49,10 @@ QString cannotOpen(const QString& path, StoresDatabase::Check check, const QStri
 bool isBusy(const QSqlError& error) {
     const int code = error.nativeErrorCode().toInt() & 0xff;
     return code == SqliteBusy || code == SqliteLocked;
+}
+
+bool isReadOnly(const QSqlError& error) {
+    return (error.nativeErrorCode().toInt() & 0xff) == SqliteReadOnly;
 }
 
 QString uriFor(const QString& path, bool readOnly) {
@@ -95,7 +103,38 @@ QString schemaProblem(QSqlDatabase& db) {
     return QString();
 }
 
-// Checks a file that is not open yet through a read-only connection, so nothing is written to it.
+QString journalPath(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
+
+// A writer that was killed or lost its power inside a transaction leaves some of its changes in the
+// file and the old pages in a hot journal beside it. Only a connection that may write can put those
+// pages back, and until that is done no connection may read the file; the first read does it.
+// Whether the journal is hot (and not that of a live writer elsewhere) is the engine's decision.
+void rollBackInterruptedWrite(const QString& path) {
+    if (!QFileInfo::exists(journalPath(path)))
+        return;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!info.isWritable() || !hasWriteBits(info) || !folder.isWritable() || !hasWriteBits(folder))
+        return;
+    const QString name = QStringLiteral("marrowick-recover:%1").arg(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(uriFor(path, false));
+        // A live writer's locks are reported by the check that follows; no need to wait for them twice.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            query.finish();
+        }
+    }
+    removeConnection(name);
+}
+
+// Checks a file that is not open yet through a read-only connection, so nothing is written to it
+// (but for rolling back a write that was interrupted, which any reader of the file must do first).
 // Returns the problem, or an empty text.
 QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
     const QFileInfo info(path);
@@ -116,6 +155,7 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
     if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
         return QStringLiteral("it is not a database file");
 
+    rollBackInterruptedWrite(path);
     const QString name = QStringLiteral("marrowick-check:%1").arg(path);
     QString problem;
     {
@@ -127,9 +167,15 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
         } else {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                problem = isBusy(query.lastError())
-                              ? QStringLiteral("it is locked by another program")
-                              : QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
+                if (isBusy(query.lastError()))
+                    problem = QStringLiteral("it is locked by another program");
+                else if (isReadOnly(query.lastError()) && QFileInfo::exists(journalPath(path)))
+                    problem = QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
+                                             "journal %1, which must be rolled back before the file can be read, but "
+                                             "the file or its folder is read-only")
+                                  .arg(displayPath(journalPath(path)));
+                else
+                    problem = QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
             }
             query.finish();
             if (problem.isEmpty() && check == StoresDatabase::Check::StoresSchema)
@@ -317,6 +363,7 @@ Status StoresDatabase::closeFile(const QString& path) {
         if (Status closed = cursor->close(); !closed)
             return closed;
     }
+    Q_EMIT FileClosing::notices().aboutToClose(key);
     openFiles().erase(found);
     removeConnection(file->connectionName);
     return Status::success();
@@ -324,39 +371,17 @@ Status StoresDatabase::closeFile(const QString& path) {
 
 Status StoresDatabase::inTransaction(const QString& path, const QString& operation,
                                      const std::function<Status()>& work) {
-    Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened = DatabaseFiles::open(path, Check::StoresSchema);
-    if (!opened)
-        return Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, opened.error()));
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = *opened;
-    if (file->transactionDepth > 0) // a transaction inside another one is part of it
-        return work();
-
-    QSqlDatabase db = file->database();
-    const auto engineFailure = [&](const QString& step, const QSqlError& error) {
-        return Status::failure(QStringLiteral("Cannot %1: %2 failed in %3: %4")
-                                   .arg(operation, step, displayPath(path), error.text()));
-    };
-    {
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return engineFailure(QStringLiteral("starting the transaction"), begin.lastError());
-    }
-    ++file->transactionDepth;
-    ++file->generation;
+    Transaction change(path, operation);
+    if (!change.started())
+        return change.started();
     Status result = work();
-    --file->transactionDepth;
-    ++file->generation; // a rollback undoes what cursors read ahead; a commit changes nothing they hold
-    QSqlQuery end(db);
-    if (result) {
-        if (end.exec(QStringLiteral("COMMIT")))
-            return result;
-        result = engineFailure(QStringLiteral("storing the changes"), end.lastError());
-    } else if (!result.error().contains(operation)) {
-        result = Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, result.error()));
+    if (!result) {
+        change.rollback();
+        if (!result.error().contains(operation))
+            return Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, result.error()), result.code());
+        return result;
     }
-    // A COMMIT that failed may have rolled back already; then ROLLBACK has nothing to undo.
-    end.exec(QStringLiteral("ROLLBACK"));
-    return result;
+    return change.commit();
 }
 
 bool StoresDatabase::isJetFile(const QString& path) {

@@ -25,7 +25,9 @@ public:
     // ever created over a file. Errors name the file and the problem: missing, a Jet (Access) file,
     // not a database, a table or field missing, read-only, locked by another program.
     // A file that fails a check is left byte for byte as it was: the checks read through a read-only
-    // connection. With AnySqlite a read-only file is opened read-only instead of refused.
+    // connection. Only a write that a crash or power cut interrupted (a hot journal beside the file) is
+    // rolled back first, as the engine requires before anyone reads the file.
+    // With AnySqlite a read-only file is opened read-only instead of refused.
     // Write through table cursors or inside inTransaction(): cursors read ahead, and only those
     // changes make them read again.
     static Result<QSqlDatabase> connection(const QString& path, Check check = Check::StoresSchema);
@@ -33,12 +35,13 @@ public:
     // Creates a new stores database at path with its tables and named indexes. Fails if the file exists.
     static Status create(const QString& path);
 
-    // On a start with the default location (StoresPos.ini names "Stores.mdb" in the program folder)
-    // and no such file yet, creates it. Anything else is left alone.
+    // On a folder's first start (prepareProgramFolder), with the default location (StoresPos.ini names
+    // "Stores.mdb" in the program folder) and no such file yet, creates it. Anything else is left alone.
     static Status createDefaultIfMissing(const ProgramFolder& folder);
 
     // Closes every cursor on the file (each stores its pending edits first) and the shared connection,
-    // so the file can be repaired or replaced. Cursors stay closed until their next refresh.
+    // so the file can be repaired or replaced. Cursors stay closed until their next refresh; other readers
+    // of the connection are told through FileClosing first.
     // When a cursor cannot store its edits, that failure is returned and the file stays open.
     static Status closeFile(const QString& path);
 

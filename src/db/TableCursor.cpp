@@ -81,7 +81,7 @@ struct TableCursor::Impl {
         lastErrorNumber = number;
         lastErrorText = QStringLiteral("Cannot %1 in table %2 of %3: %4")
                             .arg(action, recordSource, QDir::toNativeSeparators(databaseName), problem);
-        return Status::failure(lastErrorText);
+        return Status::failure(lastErrorText, number);
     }
     Status fail(const QString& action, const Failure& failure) { return fail(failure.number, action, failure.problem); }
     static Failure engineFailure(const QSqlError& error) {
@@ -324,6 +324,60 @@ struct TableCursor::Impl {
     }
 
     // --- storing ---------------------------------------------------------------------------------
+    // A store or delete must reach only the record the cursor read. Its row id alone does not say so:
+    // the engine gives the row id of a deleted last record to the next record added, which may be
+    // another storekeeper's. The record must still hold the key of its table's unique index (a tool ID,
+    // a format, a supplier) as read, or, in a table without one (order lines), every field as read.
+    std::vector<int> identityFields() const {
+        if (const Schema::TableSpec* tableSpec = Schema::table(recordSource); tableSpec && tableSpec->index.unique) {
+            if (const int key = fieldPosition(tableSpec->index.field); key >= 0)
+                return {key};
+        }
+        std::vector<int> all(size_t(fields.size()));
+        for (int i = 0; i < fields.size(); ++i)
+            all[size_t(i)] = i;
+        return all;
+    }
+    QString sameRecord() const {
+        QStringList conditions{QStringLiteral("rowid = ?")};
+        for (const int field : identityFields())
+            conditions.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" IS ?"));
+        return conditions.join(QStringLiteral(" AND "));
+    }
+    void bindSameRecord(QSqlQuery& query, int position) const {
+        query.bindValue(position++, current.rowid);
+        for (const int field : identityFields())
+            query.bindValue(position++, current.values.at(field));
+    }
+
+    // The failure of a store or delete that found the record not as the cursor read it.
+    Status recordNotAsRead(const QString& action, const QString& consequence) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table)));
+        query.addBindValue(current.rowid);
+        const bool stillThere = query.exec() && query.next();
+        query.finish();
+        if (!stillThere)
+            return fail(RecordDeleted, action,
+                        QStringLiteral("the record was deleted in the meantime; %1").arg(consequence));
+        return fail(RecordChanged, action,
+                    QStringLiteral("the record was changed or replaced by another window or program since it was read; %1, "
+                                   "and the record the file holds was left as it is")
+                        .arg(consequence));
+    }
+
+    // Other cursors of this process that stand on the record just changed hold what it held before;
+    // what they read must follow the change, or their own next store would be refused as if another
+    // program had changed the record.
+    void followStoredEdit(int field, const QVariant& value) {
+        for (TableCursor* other : file->cursors) {
+            Impl& o = *other->d;
+            if (other != q && o.place == Place::At && o.current.rowid == current.rowid &&
+                o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.current.values.size())
+                o.current.values[field] = value;
+        }
+    }
+
     std::optional<Failure> convert(int field, const QString& text, QVariant& value) const {
         if (kinds.at(field) == Schema::FieldKind::Number) {
             if (text.trimmed().isEmpty()) {
@@ -392,16 +446,16 @@ struct TableCursor::Impl {
             values.append(value);
         }
         std::optional<Failure> refused;
-        QSqlQuery* prepared = statement(
-            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdentifier(table), assignments.join(", ")),
-            refused);
+        QSqlQuery* prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                            .arg(quoteIdentifier(table), assignments.join(", "), sameRecord()),
+                                        refused);
         if (!prepared)
             return fail(QStringLiteral("store the record"), *refused);
         QSqlQuery& update = *prepared;
         int position = 0;
         for (const QVariant& value : values)
             update.bindValue(position++, value);
-        update.bindValue(position, current.rowid);
+        bindSameRecord(update, position);
         const bool executed = update.exec();
         const int affected = executed ? update.numRowsAffected() : 0;
         const QSqlError error = update.lastError();
@@ -411,18 +465,21 @@ struct TableCursor::Impl {
         const bool wasValid = blockValid();
         ++file->generation;
         if (affected == 0) {
+            const QStringList names = pendingFieldNames();
             pending.clear();
             place = Place::Gone;
             dropBlock();
             Q_EMIT q->currentRecordChanged();
-            return fail(RecordDeleted, QStringLiteral("store the record"),
-                        QStringLiteral("the record was deleted in the meantime"));
+            return recordNotAsRead(QStringLiteral("store the record"),
+                                   QStringLiteral("the edits of %1 were not stored").arg(names.join(", ")));
         }
         bool keyChanged = false;
         position = 0;
         for (const auto& edit : pending) {
             keyChanged = keyChanged || edit.first == keyColumn;
-            current.values[edit.first] = values.at(position++);
+            current.values[edit.first] = values.at(position);
+            followStoredEdit(edit.first, values.at(position));
+            ++position;
         }
         pending.clear();
         // The block read ahead stays good unless the change moved the record in the walk's order.
@@ -716,12 +773,12 @@ Status TableCursor::deleteCurrent() {
         return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
     d->pending.clear(); // edits of a record being deleted go with it
     std::optional<Failure> refused;
-    QSqlQuery* prepared =
-        d->statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(d->table)), refused);
+    QSqlQuery* prepared = d->statement(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord()), refused);
     if (!prepared)
         return d->fail(action, *refused);
     QSqlQuery& remove = *prepared;
-    remove.bindValue(0, d->current.rowid);
+    d->bindSameRecord(remove, 0);
     const bool executed = remove.exec();
     const int affected = executed ? remove.numRowsAffected() : 0;
     const QSqlError error = remove.lastError();
@@ -733,8 +790,53 @@ Status TableCursor::deleteCurrent() {
     d->dropBlock();
     Q_EMIT currentRecordChanged();
     if (affected == 0)
-        return d->fail(RecordDeleted, action, QStringLiteral("the record was deleted in the meantime"));
+        return d->recordNotAsRead(action, QStringLiteral("nothing was deleted"));
     return Status::success();
+}
+
+qint64 TableCursor::recordId() const {
+    return d->place == Place::At ? d->current.rowid : 0;
+}
+
+Result<bool> TableCursor::moveToRecord(qint64 recordId) {
+    const QString action = QStringLiteral("move to record %1").arg(recordId);
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (std::optional<Failure> failure = d->resolveIndex())
+        return d->fail(action, *failure);
+    std::vector<Row> rows;
+    if (std::optional<Failure> failure = d->select(QStringLiteral("WHERE rowid = ?"), {recordId}, 1, rows))
+        return d->fail(action, *failure);
+    d->noMatch = false;
+    if (rows.empty()) {
+        d->place = Place::After;
+        d->dropBlock();
+    } else {
+        d->setBlock(std::move(rows), 0);
+    }
+    Q_EMIT currentRecordChanged();
+    return d->place == Place::At;
+}
+
+void TableCursor::followRollback() {
+    if (d->place == Place::Closed)
+        return;
+    d->pending.clear();
+    if (d->place == Place::New) {
+        d->discardNew();
+    }
+    d->dropBlock();
+    d->statements.clear(); // a statement prepared inside the transaction may hold stale state
+    if (d->place == Place::At || d->place == Place::Gone) {
+        std::vector<Row> rows;
+        if (d->select(QStringLiteral("WHERE rowid = ?"), {d->current.rowid}, 1, rows) || rows.empty())
+            d->place = Place::Gone;
+        else
+            d->setBlock(std::move(rows), 0);
+    }
+    Q_EMIT currentRecordChanged();
 }
 
 QVariant TableCursor::value(const QString& field) const {
@@ -831,8 +933,7 @@ void TableCursor::raiseDataError(const Status& failure, bool* stillReports) {
     bool local = true;
     bool* flag = stillReports ? stillReports : &local;
     *flag = true;
-    const int number =
-        failure.error() == d->lastErrorText && d->lastErrorNumber != 0 ? d->lastErrorNumber : GeneralError;
+    const int number = failure.code() != 0 ? failure.code() : GeneralError;
     Q_EMIT dataError(number, flag);
 }
 

@@ -34,6 +34,10 @@ namespace Marrowick {
 // - Number fields: empty text stores an empty field (NULL), numeric text (NumberText) stores its number,
 //   other text fails the store naming the field and stays pending. Text fields: empty text stores an
 //   empty field (NULL); both read back as empty text.
+// - A store or delete acts only on the record the cursor read: when another program deleted it (and the
+//   engine gave its row id to a record added since) or changed its key (in a table without a unique
+//   index: any field), nothing is changed, the edits are dropped and the failure says so; there is no
+//   current record until the next move.
 // - Edits made while there is no current record (eof, after a delete, a seek that found nothing) cannot
 //   be stored: the next store fails saying so, and the edits are dropped.
 // - After saveCurrentRecord() of a new record, that record is current. Moves from it go on from it.
@@ -55,6 +59,7 @@ public:
         UnknownIndex = 3015,    // the table has no index of that name
         CannotOpen = 3051,      // the file or table cannot be opened; the cursor is closed
         RecordDeleted = 3167,   // the current record was deleted through another cursor
+        RecordChanged = 3197,   // another program changed the current record after the cursor read it
         FieldNotNumeric = 3421, // text that is not a number set in a number field
     };
 
@@ -84,6 +89,13 @@ public:
     bool hasCurrentRecord() const;
     bool isNewRecord() const;
 
+    // The row id of the current stored record: what a list line keeps to act on that very record later.
+    // 0 when no stored record is current.
+    qint64 recordId() const;
+    // Makes the record with that row id current (pending edits are stored first); false, with no current
+    // record, when it is gone. Moves from it follow the chosen index, as after a seek.
+    Result<bool> moveToRecord(qint64 recordId);
+
     Status addNew();
     Status saveCurrentRecord();
     Status deleteCurrent();
@@ -110,6 +122,11 @@ public:
     void raiseDataError(const Status& failure, bool* stillReports);
     // The number of the cursor's last failed operation (0 before any).
     int lastErrorNumber() const;
+
+    // Called by the database layer when a transaction on the cursor's file was rolled back: drops pending
+    // edits and a pending new record and reads the current record again from the file (no record is
+    // current when it is gone), so that bound fields show what the file holds.
+    void followRollback();
 
 Q_SIGNALS:
     // After every move, refresh, addNew, delete and close: bound fields show the current record anew.
