@@ -86,10 +86,10 @@ QList<qint64> rowIds(const QSqlDatabase& db, const QString& sql, const QString& 
 } // namespace
 
 MARROWICK_BENCH_CASE(receiving_update) {
-    const int list = 7;
-    const QString number = orderListNumber(list);
+    const int listNumber = 7;
+    const QString number = orderListNumber(listNumber);
     const QString partRef =
-        QStringLiteral("F%1 %2").arg(list, 4, 10, QLatin1Char('0')).arg(list, 6, 10, QLatin1Char('0'));
+        QStringLiteral("F%1 %2").arg(listNumber, 4, 10, QLatin1Char('0')).arg(listNumber, 6, 10, QLatin1Char('0'));
     const QString received = QString::number(OutstandingEach * LinesPerOrderList);
     const QString cursorPath = copyOfStoresDatabase(QStringLiteral("ReceivingCursor.mdb"));
     const QString baselinePath = copyOfStoresDatabase(QStringLiteral("ReceivingBaseline.mdb"));
@@ -191,5 +191,6 @@ MARROWICK_BENCH_CASE(receiving_update) {
                 qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
                 baselineMs > 0 ? cursorMs / baselineMs : 0.0);
     std::fflush(stdout);
-    window.storePendingEdits();
+    if (Status closed = window.storePendingEdits(); !closed)
+        qFatal("%s", qPrintable(closed.error()));
 }
