@@ -1,6 +1,7 @@
 // The windows on a stores database that a crashed writer or a second storekeeper left behind.
 
 #include "support/WindowFixture.h"
+#include "db/StoresDatabase.h"
 
 #include "db/DbTestSupport.h"
 #include "stock/IDFormats.h"
