@@ -1,0 +1,196 @@
+// A receipt spread over a whole order list through the Receive Tool Stock window, against plain SQL
+// updates of the same rows in one transaction.
+
+#include "Bench.h"
+
+#include "app/AppContext.h"
+#include "db/StoresDatabase.h"
+#include "receiving/ReceiveToolStock.h"
+#include "settings/ProgramFolder.h"
+#include "settings/SettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace Marrowick;
+using namespace Marrowick::Bench;
+
+namespace {
+
+// Lets the benchmark run the window's activation handler.
+class MeasuredReceiveToolStock : public ReceiveToolStock {
+public:
+    using ReceiveToolStock::ReceiveToolStock;
+    void activate() { windowActivated(); }
+};
+
+// Find Order Form is answered with the order list under measurement.
+class AnsweringInputBox final : public InputBoxService {
+public:
+    QString ask(const QString&, const QString&, const QString&) override { return answer; }
+    QString answer;
+};
+
+void execOrDie(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    if (!query.prepare(sql))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+// A copy of the shared stores database to write in.
+QString copyOfStoresDatabase(const QString& name) {
+    const QString path = QDir(temporaryFolder()).filePath(name);
+    QFile::remove(path);
+    if (!QFile::copy(storesDatabase(), path))
+        qFatal("cannot copy the stores database to %s", qPrintable(path));
+    return path;
+}
+
+constexpr double OutstandingEach = 2;
+
+// Every line of the order list is for the one tool, each with the same outstanding quantity; the tool's
+// figures as before any receipt.
+void resetOrderList(QSqlQuery& query, const QString& number, const QString& partRef) {
+    execOrDie(query,
+              QStringLiteral("UPDATE OrderItems SET PartRef = ?, OutstandingQuantity = ?, UnitValue = 2.5 "
+                             "WHERE OrderItemsId = ?"),
+              {partRef, OutstandingEach, number});
+    execOrDie(query,
+              QStringLiteral("UPDATE Tools SET CostEach = 1.75, Quantity = 7, AllocatedQty = 600 "
+                             "WHERE PartRef = ?"),
+              {partRef});
+}
+
+QList<qint64> rowIds(const QSqlDatabase& db, const QString& sql, const QString& key) {
+    QSqlQuery query(db);
+    execOrDie(query, sql, {key});
+    QList<qint64> ids;
+    while (query.next())
+        ids.append(query.value(0).toLongLong());
+    return ids;
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(receiving_update) {
+    const int listNumber = 7;
+    const QString number = orderListNumber(listNumber);
+    const QString partRef =
+        QStringLiteral("F%1 %2").arg(listNumber, 4, 10, QLatin1Char('0')).arg(listNumber, 6, 10, QLatin1Char('0'));
+    const QString received = QString::number(OutstandingEach * LinesPerOrderList);
+    const QString cursorPath = copyOfStoresDatabase(QStringLiteral("ReceivingCursor.mdb"));
+    const QString baselinePath = copyOfStoresDatabase(QStringLiteral("ReceivingBaseline.mdb"));
+
+    auto resetCursorFile = [&] {
+        const Status reset =
+            StoresDatabase::inTransaction(cursorPath, QStringLiteral("reset the order list"), [&]() -> Status {
+                QSqlQuery query(*StoresDatabase::connection(cursorPath));
+                resetOrderList(query, number, partRef);
+                return Status::success();
+            });
+        if (!reset)
+            qFatal("%s", qPrintable(reset.error()));
+    };
+    QSqlDatabase db = baselineConnection(baselinePath);
+    auto resetBaselineFile = [&] {
+        QSqlQuery query(db);
+        execOrDie(query, QStringLiteral("BEGIN"));
+        resetOrderList(query, number, partRef);
+        execOrDie(query, QStringLiteral("COMMIT"));
+    };
+
+    // A program folder whose StoresPos.ini names the cursor's copy.
+    const QString folderPath = QDir(temporaryFolder()).filePath(QStringLiteral("receiving_program_folder"));
+    QDir().mkpath(folderPath);
+    ProgramFolder folder(folderPath);
+    if (Status written = SettingsFile::replace(folder.filePath(QStringLiteral("StoresPos.ini")), {cursorPath});
+        !written)
+        qFatal("%s", qPrintable(written.error()));
+    PrintingMessageBox messages;
+    AnsweringInputBox answers;
+    answers.answer = number;
+    AppContext context(Services{&messages, &answers, nullptr, nullptr, nullptr, nullptr}, folder);
+    MeasuredReceiveToolStock window(context);
+    window.show();
+    window.activate();
+    auto* list = window.findChild<QListWidget*>(QStringLiteral("lstOrderItems"));
+    auto* partRefField = window.findChild<QLineEdit*>(QStringLiteral("txtPartRefx"));
+    auto* quantityField = window.findChild<QLineEdit*>(QStringLiteral("txtQuantityx"));
+    auto* unitValueField = window.findChild<QLineEdit*>(QStringLiteral("txtUnitValuex"));
+    auto* update = window.findChild<QPushButton*>(QStringLiteral("cmdUpdateToolStock"));
+
+    resetCursorFile();
+    window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
+    if (list->count() != LinesPerOrderList)
+        qFatal("the order list shows %d lines", int(list->count()));
+
+    // The storekeeper picks a line, then books the whole delivery at a new unit value.
+    auto receiveThroughWindow = [&] {
+        Q_EMIT list->itemClicked(list->item(0));
+        quantityField->setText(received);
+        unitValueField->setText(QStringLiteral("3.75"));
+        update->click();
+        if (!partRefField->text().isEmpty() || messages.shown != 0)
+            qFatal("the receipt was not booked");
+    };
+
+    const QList<qint64> lineIds =
+        rowIds(db, QStringLiteral("SELECT rowid FROM OrderItems WHERE OrderItemsId = ? ORDER BY rowid"), number);
+    const qint64 toolId = rowIds(db, QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = ?"), partRef).value(0);
+    auto receiveThroughSql = [&] {
+        QSqlQuery query(db);
+        execOrDie(query, QStringLiteral("BEGIN"));
+        execOrDie(query,
+                  QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE rowid = ?"),
+                  {3.75, 7 + OutstandingEach * LinesPerOrderList, 0.0, toolId});
+        if (!query.prepare(
+                QStringLiteral("UPDATE OrderItems SET UnitValue = ?, OutstandingQuantity = ? WHERE rowid = ?")))
+            qFatal("%s", qPrintable(query.lastError().text()));
+        for (qint64 id : lineIds) {
+            query.bindValue(0, 3.75);
+            query.bindValue(1, 0.0);
+            query.bindValue(2, id);
+            query.exec();
+        }
+        execOrDie(query, QStringLiteral("COMMIT"));
+    };
+
+    // Each run books the same receipt on the same figures: the order list is reset, untimed, before it.
+    double cursorMs = -1;
+    double baselineMs = -1;
+    for (int run = 0; run < 3; ++run) {
+        resetBaselineFile();
+        const double baseline = timeMs(receiveThroughSql, 1);
+        resetCursorFile();
+        const double cursor = timeMs(receiveThroughWindow, 1);
+        baselineMs = baselineMs < 0 ? baseline : std::min(baselineMs, baseline);
+        cursorMs = cursorMs < 0 ? cursor : std::min(cursorMs, cursor);
+    }
+    QSqlQuery check(*StoresDatabase::connection(cursorPath));
+    execOrDie(check,
+              QStringLiteral("SELECT COUNT(*) FROM OrderItems WHERE OrderItemsId = ? AND OutstandingQuantity = 0 "
+                             "AND UnitValue = 3.75"),
+              {number});
+    if (!check.next() || check.value(0).toInt() != LinesPerOrderList)
+        qFatal("the receipt did not reach every line");
+    std::printf("receipt of %s spread over an order list of %d lines in a table of %d: cursor %.1f ms, SQL baseline "
+                "%.1f ms, ratio %.2f\n",
+                qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
+                baselineMs > 0 ? cursorMs / baselineMs : 0.0);
+    std::fflush(stdout);
+    if (Status closed = window.storePendingEdits(); !closed)
+        qFatal("%s", qPrintable(closed.error()));
+}

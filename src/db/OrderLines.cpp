@@ -1,0 +1,89 @@
+#include "db/OrderLines.h"
+
+#include <QStringBuilder>
+
+namespace Marrowick {
+
+bool OrderLine::operator==(const OrderLine& other) const {
+    return id == other.id && orderItemsId == other.orderItemsId && date == other.date && rqDate == other.rqDate &&
+           clockNo == other.clockNo && quantity == other.quantity && outstandingQuantity == other.outstandingQuantity &&
+           comment == other.comment && partRef == other.partRef && unitValue == other.unitValue;
+}
+
+namespace OrderLines {
+
+namespace {
+
+const QLatin1String afterDate("| ");
+const QLatin1String afterPartRef("|");
+const QLatin1String afterThird("| ");
+const QLatin1String afterFourth("| ");
+const QLatin1String afterComment("|  |");
+
+} // namespace
+
+bool LineValues::operator==(const LineValues& other) const {
+    return date == other.date && partRef == other.partRef && third == other.third && fourth == other.fourth &&
+           comment == other.comment && unitValue == other.unitValue;
+}
+
+int fixedWidth(const ColumnSet& columns) {
+    return printedWidth(columns) + int(afterComment.size());
+}
+
+int printedWidth(const ColumnSet& columns) {
+    return columns.date + int(afterDate.size()) + columns.partRef + int(afterPartRef.size()) + columns.third +
+           int(afterThird.size()) + columns.fourth + int(afterFourth.size()) + columns.comment;
+}
+
+QString rightAligned(const QString& value, int width) {
+    if (value.size() >= width)
+        return value.right(width);
+    return QString(width - value.size(), QLatin1Char(' ')) + value;
+}
+
+QString lineText(const ColumnSet& columns, const LineValues& values) {
+    // Lists of hundreds of lines are built at every activation: one allocation per line.
+    return rightAligned(values.date, columns.date) % afterDate % rightAligned(values.partRef, columns.partRef) %
+           afterPartRef % rightAligned(values.third, columns.third) % afterThird %
+           rightAligned(values.fourth, columns.fourth) % afterFourth % rightAligned(values.comment, columns.comment) %
+           afterComment % values.unitValue;
+}
+
+QString orderLineText(const OrderLine& line) {
+    return lineText(OrderColumns, {line.date, line.partRef, line.rqDate, line.quantity, line.comment, line.unitValue});
+}
+
+QString receiveLineText(const OrderLine& line) {
+    return lineText(ReceiveColumns,
+                    {line.date, line.partRef, line.clockNo, line.outstandingQuantity, line.comment, line.unitValue});
+}
+
+LineValues split(const QString& text) {
+    // Pieces between the bars; a line with fewer bars leaves the later values empty.
+    QString pieces[7];
+    int piece = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size() && piece < 6; ++i) {
+        if (text.at(i) == QLatin1Char('|')) {
+            pieces[piece++] = text.mid(start, i - start);
+            start = i + 1;
+        }
+    }
+    pieces[piece] = text.mid(start);
+    return {pieces[0].trimmed(), pieces[1].trimmed(), pieces[2].trimmed(),
+            pieces[3].trimmed(), pieces[4].trimmed(), pieces[6].trimmed()};
+}
+
+QString fromCommentColumn(const QString& text) {
+    qsizetype bar = -1;
+    for (int found = 0; found < 4; ++found) {
+        bar = text.indexOf(QLatin1Char('|'), bar + 1);
+        if (bar < 0)
+            return QString();
+    }
+    return text.mid(bar + 2);
+}
+
+} // namespace OrderLines
+} // namespace Marrowick

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+
+#include <memory>
+
+namespace Ui {
+class ReceiveToolStock;
+}
+
+class QListWidgetItem;
+
+namespace Marrowick {
+
+struct BookedReceipt;
+class NumericEntryGuard;
+class TableCursor;
+
+// The Receive Tool Stock window: books a delivery against an order list. The storekeeper finds the order
+// list, picks the line the delivery is for, checks the quantity received and the unit value, and updates
+// the tool's stock and the order list's outstanding quantities in one go.
+class ReceiveToolStock : public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit ReceiveToolStock(AppContext& context, QWidget* parent = nullptr);
+    ~ReceiveToolStock() override;
+
+    Status storePendingEdits() override;
+
+protected:
+    void windowActivated() override;
+
+private:
+    void cmdAddFindClicked();
+    void lstOrderItemsClicked(QListWidgetItem* item);
+    void cmdUpdateToolStockClicked();
+
+    // Lists the lines of the order list number, each with its record id; an empty number changes nothing.
+    void loadReceiveList(const QString& number);
+    // Stores the tool's new figures and the changed lines in one transaction.
+    Status storeReceipt(const QString& partRef, const BookedReceipt& booked, const QString& operation);
+    void enableCommands(bool enabled);
+
+    std::unique_ptr<Ui::ReceiveToolStock> m_ui;
+    TableCursor* m_datTools;
+    TableCursor* m_datOrderItems;
+    NumericEntryGuard* m_numericEntry;
+    // The whole comment of the line picked last: it tells whether the delivery was ordered for a job.
+    QString m_pickedComment;
+};
+
+} // namespace Marrowick
