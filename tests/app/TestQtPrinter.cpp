@@ -103,7 +103,6 @@ private Q_SLOTS:
         QFETCH(int, sheets);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
-        QVERIFY(folder.isValid());
         const QString path = folder.filePath("order.pdf");
         const QStringList lines = OrderPrintout::lines(order(orderLines));
 
