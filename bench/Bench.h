@@ -10,6 +10,7 @@
 //
 // Cases print figures; they assert nothing about time.
 
+#include "common/Result.h"
 #include "common/Services.h"
 
 #include <QSqlDatabase>
@@ -30,6 +31,12 @@ struct Registrar {
     static void name();                                                                                                \
     static const ::Marrowick::Bench::Registrar name##_registrar(#name, &name);                                         \
     static void name()
+
+// A step of a case that must not fail: a failure would time something else.
+inline void mustSucceed(const Status& status) {
+    if (!status)
+        qFatal("%s", qPrintable(status.error()));
+}
 
 // Sizes of the shared stores database.
 inline constexpr int ToolCount = 100000;

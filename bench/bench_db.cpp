@@ -40,10 +40,10 @@ void walkOrderLists(const QString& path, int lists, int orderLists, const char* 
             cursor.setIndex(QString::fromLatin1(OrderItems::Index));
             for (int n = 0; n < lists; ++n) {
                 const QString number = listNumber(n);
-                cursor.seek(number);
+                mustSucceed(cursor.seek(number));
                 while (!cursor.eof() && cursor.text(OrderItems::OrderItemsId) == number) {
                     sink += cursor.text(OrderItems::Comment).size() + cursor.text(OrderItems::Quantity).size();
-                    cursor.moveNext();
+                    mustSucceed(cursor.moveNext());
                 }
             }
         },
@@ -72,10 +72,10 @@ MARROWICK_BENCH_CASE(db_walk_tools) {
     compare(
         QStringLiteral("walk all %1 Tools reading PartRef").arg(ToolCount),
         [&] {
-            cursor.moveFirst();
+            mustSucceed(cursor.moveFirst());
             while (!cursor.eof()) {
                 sink += cursor.text(Tools::PartRef).size();
-                cursor.moveNext();
+                mustSucceed(cursor.moveNext());
             }
         },
         [&] {
@@ -103,7 +103,7 @@ MARROWICK_BENCH_CASE(db_seek_tools) {
         [&] {
             cursor.setIndex(QString::fromLatin1(Tools::Index));
             for (const QString& key : keys) {
-                cursor.seek(key);
+                mustSucceed(cursor.seek(key));
                 if (cursor.noMatch())
                     qFatal("no tool %s", qPrintable(key));
                 sink += cursor.text(Tools::Description).size();
@@ -201,10 +201,10 @@ MARROWICK_BENCH_CASE(db_add_records) {
         QStringLiteral("add and store %1 OrderItems records, one commit each").arg(Single),
         [&] {
             for (int i = 0; i < Single; ++i) {
-                cursor.addNew();
+                mustSucceed(cursor.addNew());
                 cursor.setText(OrderItems::OrderItemsId, QStringLiteral("900000"));
                 cursor.setText(OrderItems::Quantity, QString::number(i));
-                cursor.saveCurrentRecord();
+                mustSucceed(cursor.saveCurrentRecord());
             }
         },
         [&] {

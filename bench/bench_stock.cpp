@@ -89,8 +89,8 @@ MARROWICK_BENCH_CASE(stock_activation) {
            }));
     TableCursor tools(QStringLiteral("Tools"));
     tools.setDatabaseName(path);
-    report(QStringLiteral("  of which reopening the Tools cursor"), timeMs([&] { tools.refresh(); }));
+    report(QStringLiteral("  of which reopening the Tools cursor"), timeMs([&] { mustSucceed(tools.refresh()); }));
     report(QStringLiteral("  of which reading PartRef through the cursor"),
            timeMs([&] { sink += tools.readColumns({QStringLiteral("PartRef")})->first().size(); }));
-    window.storePendingEdits();
+    mustSucceed(window.storePendingEdits());
 }

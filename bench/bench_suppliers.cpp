@@ -68,7 +68,7 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
     // The parts: reading the entries in one pass, and sorting them.
     TableCursor cursor(QString::fromLatin1(Field::Table));
     cursor.setDatabaseName(path);
-    cursor.refresh();
+    mustSucceed(cursor.refresh());
     QList<SupplierListEntry> entries;
     report(QStringLiteral("  reading %1 suppliers' entries in one pass").arg(SupplierCount),
            timeMs([&] { entries = *SupplierEntries::readAll(cursor); }, 7));
@@ -84,13 +84,13 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
     // For comparison, the ways not taken: a walk through the table cursor, and a sorted drop-down
     // filled entry by entry, each put in its place as it comes.
     report(QStringLiteral("  (walking the cursor over the three fields)"), timeMs([&] {
-               cursor.refresh();
+               mustSucceed(cursor.refresh());
                if (!cursor.eof())
-                   cursor.moveFirst();
+                   mustSucceed(cursor.moveFirst());
                while (!cursor.eof()) {
                    supplierSink += cursor.text(Field::SupplierID).size() + cursor.text(Field::Group).size() +
                                    cursor.text(Field::AddressLine1).size();
-                   cursor.moveNext();
+                   mustSucceed(cursor.moveNext());
                }
            }));
     QComboBox oneByOne;

@@ -53,11 +53,11 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
     {
         QElapsedTimer timer;
         timer.start();
-        EditableTableModel model(*viewed->connection());
-        model.setTable(QStringLiteral("OrderItems"));
-        model.select();
+        auto model = EditableTableModel::open(*viewed->connection(), QStringLiteral("OrderItems"));
+        if (!model)
+            qFatal("%s", qPrintable(model.error()));
         std::printf("open the grid on OrderItems: %.1f ms (%d rows fetched)\n", timer.nsecsElapsed() / 1e6,
-                    model.rowCount());
+                    (*model)->rowCount());
     }
 
     // Each side runs three times, in turns, so both find the file in the page cache; the best run counts.

@@ -8,6 +8,8 @@ folder=${1:-$top/program}
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" --target marrowick -j"$(nproc)"
 mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
 cd "$folder"
-# The program takes the folder it is started in as its program folder and creates its files there.
-exec "$top/build/marrowick"
+# The folder is named, so that a home folder given here is used as it stands; the program creates its
+# files there on the first start.
+exec "$top/build/marrowick" --folder "$folder"

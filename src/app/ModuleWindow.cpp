@@ -55,7 +55,7 @@ void ModuleWindow::showEvent(QShowEvent* event) {
 void ModuleWindow::closeEvent(QCloseEvent* event) {
     if (Status stored = storePendingEdits(); !stored) {
         // Closing would lose what the user typed: keep the window open and say why.
-        messageBox().inform(stored.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), stored);
         event->ignore();
         return;
     }
@@ -65,7 +65,9 @@ void ModuleWindow::closeEvent(QCloseEvent* event) {
 bool ModuleWindow::reportFailure(const QString& operation, const Status& status) {
     if (status.ok())
         return false;
-    messageBox().inform(tr("%1 failed.\n\n%2").arg(operation, status.error()), QString(), MessageIcon::Warning);
+    const QString text =
+        operation.isEmpty() ? status.error() : tr("%1 failed.\n\n%2").arg(operation, status.error());
+    messageBox().inform(text, QString(), MessageIcon::Warning);
     return true;
 }
 

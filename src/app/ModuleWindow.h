@@ -42,8 +42,13 @@ protected:
     // Puts the Help label at the window's lower left; a click opens help at marker.
     void addHelpLabel(const QString& marker);
 
-    // Shows a failed operation in a message naming what was being done; true when it failed.
+    // The one way a window reports a failure: a warning message with the error, which names the file or
+    // record involved, after what was being done when operation is given. True when it failed.
     bool reportFailure(const QString& operation, const Status& status);
+    template <typename T>
+    bool reportFailure(const QString& operation, const Result<T>& result) {
+        return reportFailure(operation, result.status());
+    }
 
     AppContext& context() const { return m_context; }
     Services& services() const { return m_context.services(); }

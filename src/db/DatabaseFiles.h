@@ -24,6 +24,8 @@ struct OpenFile {
     bool readOnly = false;
     bool schemaChecked = false;
     int transactionDepth = 0;
+    // A transaction joined to the open one was rolled back: the whole must roll back.
+    bool rollbackOnly = false;
     // Raised by every change made through the connection (and by a transaction's end); a cursor's
     // block of rows read ahead is good only while the generation it was read at stands.
     quint64 generation = 0;

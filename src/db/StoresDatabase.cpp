@@ -1,6 +1,9 @@
 #include "db/StoresDatabase.h"
 
+#include "db/Transaction.h"
+
 #include "db/DatabaseFiles.h"
+#include "db/FileClosing.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
@@ -317,6 +320,7 @@ Status StoresDatabase::closeFile(const QString& path) {
         if (Status closed = cursor->close(); !closed)
             return closed;
     }
+    Q_EMIT FileClosing::notices().aboutToClose(key);
     openFiles().erase(found);
     removeConnection(file->connectionName);
     return Status::success();
@@ -324,39 +328,17 @@ Status StoresDatabase::closeFile(const QString& path) {
 
 Status StoresDatabase::inTransaction(const QString& path, const QString& operation,
                                      const std::function<Status()>& work) {
-    Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened = DatabaseFiles::open(path, Check::StoresSchema);
-    if (!opened)
-        return Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, opened.error()));
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = *opened;
-    if (file->transactionDepth > 0) // a transaction inside another one is part of it
-        return work();
-
-    QSqlDatabase db = file->database();
-    const auto engineFailure = [&](const QString& step, const QSqlError& error) {
-        return Status::failure(QStringLiteral("Cannot %1: %2 failed in %3: %4")
-                                   .arg(operation, step, displayPath(path), error.text()));
-    };
-    {
-        QSqlQuery begin(db);
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return engineFailure(QStringLiteral("starting the transaction"), begin.lastError());
-    }
-    ++file->transactionDepth;
-    ++file->generation;
+    Transaction change(path, operation);
+    if (!change.started())
+        return change.started();
     Status result = work();
-    --file->transactionDepth;
-    ++file->generation; // a rollback undoes what cursors read ahead; a commit changes nothing they hold
-    QSqlQuery end(db);
-    if (result) {
-        if (end.exec(QStringLiteral("COMMIT")))
-            return result;
-        result = engineFailure(QStringLiteral("storing the changes"), end.lastError());
-    } else if (!result.error().contains(operation)) {
-        result = Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, result.error()));
+    if (!result) {
+        change.rollback();
+        if (!result.error().contains(operation))
+            return Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, result.error()), result.code());
+        return result;
     }
-    // A COMMIT that failed may have rolled back already; then ROLLBACK has nothing to undo.
-    end.exec(QStringLiteral("ROLLBACK"));
-    return result;
+    return change.commit();
 }
 
 bool StoresDatabase::isJetFile(const QString& path) {

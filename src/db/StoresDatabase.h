@@ -33,12 +33,13 @@ public:
     // Creates a new stores database at path with its tables and named indexes. Fails if the file exists.
     static Status create(const QString& path);
 
-    // On a start with the default location (StoresPos.ini names "Stores.mdb" in the program folder)
-    // and no such file yet, creates it. Anything else is left alone.
+    // On a folder's first start (prepareProgramFolder), with the default location (StoresPos.ini names
+    // "Stores.mdb" in the program folder) and no such file yet, creates it. Anything else is left alone.
     static Status createDefaultIfMissing(const ProgramFolder& folder);
 
     // Closes every cursor on the file (each stores its pending edits first) and the shared connection,
-    // so the file can be repaired or replaced. Cursors stay closed until their next refresh.
+    // so the file can be repaired or replaced. Cursors stay closed until their next refresh; other readers
+    // of the connection are told through FileClosing first.
     // When a cursor cannot store its edits, that failure is returned and the file stays open.
     static Status closeFile(const QString& path);
 

@@ -81,7 +81,7 @@ struct TableCursor::Impl {
         lastErrorNumber = number;
         lastErrorText = QStringLiteral("Cannot %1 in table %2 of %3: %4")
                             .arg(action, recordSource, QDir::toNativeSeparators(databaseName), problem);
-        return Status::failure(lastErrorText);
+        return Status::failure(lastErrorText, number);
     }
     Status fail(const QString& action, const Failure& failure) { return fail(failure.number, action, failure.problem); }
     static Failure engineFailure(const QSqlError& error) {
@@ -737,6 +737,51 @@ Status TableCursor::deleteCurrent() {
     return Status::success();
 }
 
+qint64 TableCursor::recordId() const {
+    return d->place == Place::At ? d->current.rowid : 0;
+}
+
+Result<bool> TableCursor::moveToRecord(qint64 recordId) {
+    const QString action = QStringLiteral("move to record %1").arg(recordId);
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    if (std::optional<Failure> failure = d->resolveIndex())
+        return d->fail(action, *failure);
+    std::vector<Row> rows;
+    if (std::optional<Failure> failure = d->select(QStringLiteral("WHERE rowid = ?"), {recordId}, 1, rows))
+        return d->fail(action, *failure);
+    d->noMatch = false;
+    if (rows.empty()) {
+        d->place = Place::After;
+        d->dropBlock();
+    } else {
+        d->setBlock(std::move(rows), 0);
+    }
+    Q_EMIT currentRecordChanged();
+    return d->place == Place::At;
+}
+
+void TableCursor::followRollback() {
+    if (d->place == Place::Closed)
+        return;
+    d->pending.clear();
+    if (d->place == Place::New) {
+        d->discardNew();
+    }
+    d->dropBlock();
+    d->statements.clear(); // a statement prepared inside the transaction may hold stale state
+    if (d->place == Place::At || d->place == Place::Gone) {
+        std::vector<Row> rows;
+        if (d->select(QStringLiteral("WHERE rowid = ?"), {d->current.rowid}, 1, rows) || rows.empty())
+            d->place = Place::Gone;
+        else
+            d->setBlock(std::move(rows), 0);
+    }
+    Q_EMIT currentRecordChanged();
+}
+
 QVariant TableCursor::value(const QString& field) const {
     const int position = d->fieldPosition(field);
     if (position < 0)
@@ -831,8 +876,7 @@ void TableCursor::raiseDataError(const Status& failure, bool* stillReports) {
     bool local = true;
     bool* flag = stillReports ? stillReports : &local;
     *flag = true;
-    const int number =
-        failure.error() == d->lastErrorText && d->lastErrorNumber != 0 ? d->lastErrorNumber : GeneralError;
+    const int number = failure.code() != 0 ? failure.code() : GeneralError;
     Q_EMIT dataError(number, flag);
 }
 

@@ -84,6 +84,13 @@ public:
     bool hasCurrentRecord() const;
     bool isNewRecord() const;
 
+    // The row id of the current stored record: what a list line keeps to act on that very record later.
+    // 0 when no stored record is current.
+    qint64 recordId() const;
+    // Makes the record with that row id current (pending edits are stored first); false, with no current
+    // record, when it is gone. Moves from it follow the chosen index, as after a seek.
+    Result<bool> moveToRecord(qint64 recordId);
+
     Status addNew();
     Status saveCurrentRecord();
     Status deleteCurrent();
@@ -110,6 +117,11 @@ public:
     void raiseDataError(const Status& failure, bool* stillReports);
     // The number of the cursor's last failed operation (0 before any).
     int lastErrorNumber() const;
+
+    // Called by the database layer when a transaction on the cursor's file was rolled back: drops pending
+    // edits and a pending new record and reads the current record again from the file (no record is
+    // current when it is gone), so that bound fields show what the file holds.
+    void followRollback();
 
 Q_SIGNALS:
     // After every move, refresh, addNew, delete and close: bound fields show the current record anew.

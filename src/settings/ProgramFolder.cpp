@@ -1,11 +1,12 @@
 #include "settings/ProgramFolder.h"
 
+#include "settings/FileReplace.h"
 #include "settings/SettingsFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace Marrowick {
 
@@ -23,31 +24,46 @@ Result<QString> ProgramFolder::databasePath() const {
 }
 
 QString resolveDatabaseLocation(const QString& programFolder, const QString& location) {
-    // A location of one character is tested on that character.
-    const bool driveLetter = !location.isEmpty() && location.at(location.size() >= 2 ? 1 : 0) == QLatin1Char(':');
+    // QDir takes a leading ":" for a resource path, which the file system knows nothing of.
+    const bool absolute = !location.startsWith(QLatin1Char(':')) && QDir::isAbsolutePath(location);
     const bool networkPath = location.startsWith(QLatin1String("\\\\"));
-    if (driveLetter || networkPath || QDir::isAbsolutePath(location))
+    if (absolute || networkPath)
         return location;
     return programFolder + QDir::separator() + location;
 }
 
-static Status createIfMissing(const QString& path, const QByteArray& content) {
-    if (QFileInfo::exists(path))
-        return Status::success();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        return Status::failure(QStringLiteral("Cannot create %1: %2").arg(path, file.errorString()));
-    return Status::success();
+static QString comparablePath(const QString& path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
 }
 
+QString chooseProgramFolder(const QString& namedFolder, const QString& workingFolder, const QString& homeFolder,
+                            const QString& perUserFolder) {
+    if (!namedFolder.isEmpty())
+        return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(namedFolder));
+    const QString working = comparablePath(workingFolder);
+    if (working == comparablePath(homeFolder) || QDir(working).isRoot())
+        return perUserFolder;
+    return workingFolder;
+}
+
+// An installed program takes the shipped files from the data folder installed with it, found from its
+// own place so that a moved tree (a package unpacked elsewhere) still finds them. A program run from its
+// build folder has only the copies built into it.
 static Result<QByteArray> shippedFile(const QString& name) {
-    QFile file(QStringLiteral(":/shipped/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return Status::failure(QStringLiteral("The shipped file %1 is missing from the program.").arg(name));
-    return file.readAll();
+    QStringList places;
+    if (QCoreApplication::instance())
+        places << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MARROWICK_SHIPPED_DATA));
+    places << QStringLiteral(":/shipped");
+    for (const QString& place : places) {
+        QFile file(QDir(place).filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            return file.readAll();
+    }
+    return Status::failure(QStringLiteral("The shipped file %1 is missing from the program.").arg(name));
 }
 
-Status prepareProgramFolder(const ProgramFolder& folder) {
+Result<FolderStart> prepareProgramFolder(const ProgramFolder& folder) {
     using SettingsFile::encodeLines;
     const struct {
         const char* name;
@@ -60,9 +76,22 @@ Status prepareProgramFolder(const ProgramFolder& folder) {
         {FileNames::HelpModuleItem, encodeLines({QString()})},
     };
     for (const auto& setting : settings) {
-        if (Status created = createIfMissing(folder.filePath(QString::fromLatin1(setting.name)), setting.content);
-            !created)
-            return created;
+        const QFileInfo file(folder.filePath(QString::fromLatin1(setting.name)));
+        if (file.exists() || file.isSymLink())
+            return FolderStart::Later;
+    }
+    // A first start that fails half-way takes back what it created, so the next start is a first one again.
+    QStringList created;
+    const auto undo = [&created](const Status& failed) {
+        for (const QString& path : created)
+            QFile::remove(path);
+        return failed;
+    };
+    for (const auto& setting : settings) {
+        const QString path = folder.filePath(QString::fromLatin1(setting.name));
+        if (Status written = FileReplace::replace(path, setting.content, QStringLiteral("The settings file")); !written)
+            return undo(written);
+        created.append(path);
     }
     for (const char* name : {FileNames::HelpText, FileNames::ProductDescriptor}) {
         const QString path = folder.filePath(QString::fromLatin1(name));
@@ -70,11 +99,12 @@ Status prepareProgramFolder(const ProgramFolder& folder) {
             continue;
         Result<QByteArray> content = shippedFile(QString::fromLatin1(name));
         if (!content)
-            return content.status();
-        if (Status created = createIfMissing(path, *content); !created)
-            return created;
+            return undo(content.status());
+        if (Status written = FileReplace::replace(path, *content, QStringLiteral("The file")); !written)
+            return undo(written);
+        created.append(path);
     }
-    return Status::success();
+    return FolderStart::First;
 }
 
 } // namespace Marrowick

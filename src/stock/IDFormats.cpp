@@ -1,11 +1,12 @@
 #include "stock/IDFormats.h"
 
-#include "widgets/BoundField.h"
-#include "widgets/NavigationBar.h"
+#include "db/CursorSteps.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "stock/StockRecords.h"
 #include "ui_IDFormats.h"
+#include "widgets/BoundField.h"
+#include "widgets/NavigationBar.h"
 
 namespace Marrowick {
 
@@ -47,7 +48,7 @@ Status IDFormats::storePendingEdits() {
 }
 
 void IDFormats::windowActivated() {
-    const Status opened = StockRecords::reopenOnStoresDatabase(*m_datIDFormats, context().folder());
+    const Status opened = CursorSteps::reopenOnStoresDatabase(*m_datIDFormats, context().folder());
     enableCommands(opened.ok());
     reportFailure(tr("Opening the ID formats"), opened);
 }
@@ -60,18 +61,10 @@ void IDFormats::cmdAddFindClicked() {
         return;
     const QString operation = tr("Add Find of the ID format \"%1\"").arg(formatId);
 
-    m_datIDFormats->setIndex(QString::fromLatin1(F::Index));
-    if (reportFailure(operation, m_datIDFormats->seek(formatId)) || !m_datIDFormats->noMatch())
-        return;
-
-    if (reportFailure(operation, m_datIDFormats->addNew()))
-        return;
-    m_datIDFormats->setText(QString::fromLatin1(F::FormatID), formatId);
-    m_datIDFormats->setText(QString::fromLatin1(F::DescWord1), QStringLiteral("ID Family"));
-
-    // Seeking the new key stores the new record and makes it current.
-    m_datIDFormats->setIndex(QString::fromLatin1(F::Index));
-    reportFailure(operation, m_datIDFormats->seek(formatId));
+    const Result<CursorSteps::FoundOrAdded> done =
+        CursorSteps::findOrAdd(*m_datIDFormats, QString::fromLatin1(F::Index), QString::fromLatin1(F::FormatID),
+                               formatId, {{QString::fromLatin1(F::DescWord1), QStringLiteral("ID Family")}});
+    reportFailure(operation, done.status());
 }
 
 void IDFormats::cmdDeleteClicked() {

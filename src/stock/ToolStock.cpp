@@ -2,13 +2,15 @@
 
 #include "widgets/FixedPitchFont.h"
 
-#include "widgets/BoundField.h"
+#include "db/CursorSteps.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "stock/StockList.h"
 #include "stock/StockRecords.h"
 #include "ui_ToolStock.h"
+#include "widgets/BoundField.h"
+#include "widgets/NumericEntryGuard.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -58,9 +60,11 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &ToolStock::cmdDeleteClicked);
     connect(m_datIDFormats, &TableCursor::dataError, this, &ToolStock::datIDFormatsDataError);
     connect(m_datTools, &TableCursor::currentRecordChanged, this, &ToolStock::datToolsRecordChanged);
-    // Leaving a field by Tab, by a click elsewhere or by the keyboard of another control all lose focus.
+    m_numbers = new NumericEntryGuard(messageBox(), this);
+    // With no tool shown the fields are blank and take no text: there is no figure to guard.
+    m_numbers->setActiveWhen([this] { return m_datTools->hasCurrentRecord(); });
     for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
-        numeric->installEventFilter(this);
+        m_numbers->guard(numeric);
     addHelpLabel(QStringLiteral("** Tool Stock **"));
 
     // Nothing to work on until an activation has opened the tables.
@@ -68,18 +72,14 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
 }
 
 ToolStock::~ToolStock() {
-    for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
-        numeric->removeEventFilter(this);
     m_datTools->disconnect(this);
     m_datIDFormats->disconnect(this);
 }
 
 Status ToolStock::storePendingEdits() {
-    // Closing while a number field holds what was typed does not leave the field: check it here, so that
-    // no non-numeric text is stored.
-    for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
-        if (numeric->hasFocus())
-            checkNumericEntry(numeric);
+    // Closing does not leave a number field: what the user typed there and did not leave is checked here,
+    // so that no non-numeric text is stored.
+    m_numbers->checkEditedFields();
     const Status tools = m_datTools->close();
     const Status idFormats = m_datIDFormats->close();
     return tools.ok() ? idFormats : tools;
@@ -91,9 +91,9 @@ void ToolStock::windowActivated() {
 
     // Each cursor is pointed at the stores database afresh and its keys read in stored order.
     auto reopenAndRead = [this](TableCursor& cursor, const char* keyField) -> Result<QStringList> {
-        if (Status opened = StockRecords::reopenOnStoresDatabase(cursor, context().folder()); !opened)
+        if (Status opened = CursorSteps::reopenOnStoresDatabase(cursor, context().folder()); !opened)
             return opened;
-        return StockRecords::readColumn(cursor, QString::fromLatin1(keyField));
+        return CursorSteps::readColumn(cursor, QString::fromLatin1(keyField));
     };
     Result<QStringList> toolIds = reopenAndRead(*m_datTools, T::PartRef);
     Result<QStringList> formatIds = toolIds ? reopenAndRead(*m_datIDFormats, F::FormatID) : toolIds.status();
@@ -114,19 +114,6 @@ void ToolStock::windowActivated() {
     showCurrentIdFormat();
     showFormatDescription();
     enableCommands(true);
-}
-
-bool ToolStock::eventFilter(QObject* watched, QEvent* event) {
-    // A focus lost to a context menu comes back to the field: the user has not left it.
-    if (event->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
-        if (watched == m_ui->txtUnitValue)
-            txtUnitValueLeft();
-        else if (watched == m_ui->txtQuantity)
-            txtQuantityLeft();
-        else if (watched == m_ui->txtAllocatedQty)
-            txtAllocatedQtyLeft();
-    }
-    return ModuleWindow::eventFilter(watched, event);
 }
 
 void ToolStock::lstIDFormatsChosen() {
@@ -156,8 +143,8 @@ void ToolStock::pickIdFormat(const QString& entry) {
     m_pickedIdFormat = entry;
     // The entry is sought as it stands: an ID format stored with a space at either end is found, and
     // never mistaken for another one.
-    const Result<bool> found = StockRecords::seekExactly(*m_datIDFormats, QString::fromLatin1(F::Index),
-                                                         QString::fromLatin1(F::FormatID), entry);
+    const Result<bool> found = CursorSteps::seekExactly(*m_datIDFormats, QString::fromLatin1(F::Index),
+                                                        QString::fromLatin1(F::FormatID), entry);
     showCurrentIdFormat();
     showFormatDescription();
     if (reportFailure(tr("Picking the ID format \"%1\"").arg(entry), found.status()))
@@ -169,7 +156,7 @@ void ToolStock::pickIdFormat(const QString& entry) {
 void ToolStock::pickTool(const QString& entry) {
     m_pickedTool = entry;
     const Result<bool> found =
-        StockRecords::seekExactly(*m_datTools, QString::fromLatin1(T::Index), QString::fromLatin1(T::PartRef), entry);
+        CursorSteps::seekExactly(*m_datTools, QString::fromLatin1(T::Index), QString::fromLatin1(T::PartRef), entry);
     // Add Find with this text finds this very tool.
     m_ui->txtNewToolID->setText(entry);
     if (reportFailure(tr("Picking the tool \"%1\"").arg(entry), found.status()))
@@ -197,21 +184,16 @@ void ToolStock::cmdAddFindClicked() {
     const QString operation = tr("Add Find of the tool \"%1\"").arg(newToolId);
     m_pickedTool.clear();
 
-    m_datTools->setIndex(QString::fromLatin1(T::Index));
-    if (reportFailure(operation, m_datTools->seek(newToolId)) || !m_datTools->noMatch())
-        return;
-
-    if (!ToolIdFormat::passesRule(newToolId, StockRecords::currentIdFormat(*m_datIDFormats))) {
+    // A new tool ID must follow the chosen ID format; one that exists is found whatever its form.
+    const auto followsFormat = [this, &newToolId] {
+        if (ToolIdFormat::passesRule(newToolId, StockRecords::currentIdFormat(*m_datIDFormats)))
+            return true;
         messageBox().inform(tr("Invalid ID Number format"));
-        return;
-    }
-
-    if (reportFailure(operation, m_datTools->addNew()))
-        return;
-    m_datTools->setText(QString::fromLatin1(T::PartRef), newToolId);
-    // Seeking the new ID stores the new record and makes it current.
-    m_datTools->setIndex(QString::fromLatin1(T::Index));
-    if (reportFailure(operation, m_datTools->seek(newToolId)) || m_datTools->noMatch())
+        return false;
+    };
+    const Result<CursorSteps::FoundOrAdded> done = CursorSteps::findOrAdd(
+        *m_datTools, QString::fromLatin1(T::Index), QString::fromLatin1(T::PartRef), newToolId, {}, followsFormat);
+    if (reportFailure(operation, done.status()) || *done != CursorSteps::FoundOrAdded::Added)
         return;
     m_ui->lstStock->addItem(m_datTools->text(QString::fromLatin1(T::PartRef)));
 }
@@ -230,26 +212,6 @@ void ToolStock::cmdDeleteClicked() {
     reportFailure(operation, m_datTools->moveFirst());
 }
 
-void ToolStock::txtUnitValueLeft() {
-    checkNumericEntry(m_ui->txtUnitValue);
-}
-
-void ToolStock::txtQuantityLeft() {
-    checkNumericEntry(m_ui->txtQuantity);
-}
-
-void ToolStock::txtAllocatedQtyLeft() {
-    checkNumericEntry(m_ui->txtAllocatedQty);
-}
-
-void ToolStock::checkNumericEntry(QLineEdit* field) {
-    // With no tool shown the fields are blank and take no text: there is no figure to guard.
-    if (!m_datTools->hasCurrentRecord() || NumberText::isNumeric(field->text()))
-        return;
-    field->setText(QStringLiteral("0"));
-    messageBox().inform(tr("Non Numeric data entered Zero Used"));
-}
-
 void ToolStock::datIDFormatsDataError(int errorNumber, bool* stillReports) {
     // The cursor reports the error itself; the window only shows where the cursor now stands.
     Q_UNUSED(errorNumber)
@@ -261,6 +223,7 @@ void ToolStock::datToolsRecordChanged() {
     // Figures typed with no tool shown would belong to no record: the fields take text only while a tool
     // is shown.
     const bool editable = m_commandsEnabled && m_datTools->hasCurrentRecord();
+    m_numbers->forgetEdits();
     for (QLineEdit* field : {m_ui->Text1, m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
         field->setEnabled(editable);
 }

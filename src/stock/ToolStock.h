@@ -14,6 +14,7 @@ class QListWidgetItem;
 
 namespace Marrowick {
 
+class NumericEntryGuard;
 class TableCursor;
 
 // The Tool Stock window: the catalogue of tools. Lists every tool ID and every standard ID format, shows
@@ -29,7 +30,6 @@ public:
 
 protected:
     void windowActivated() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void lstIDFormatsChosen();
@@ -38,9 +38,6 @@ private:
     void lstStockClicked(QListWidgetItem* item);
     void cmdAddFindClicked();
     void cmdDeleteClicked();
-    void txtUnitValueLeft();
-    void txtQuantityLeft();
-    void txtAllocatedQtyLeft();
     void datIDFormatsDataError(int errorNumber, bool* stillReports);
     void datToolsRecordChanged();
 
@@ -49,7 +46,6 @@ private:
     // The template and the new tool ID from the current ID format.
     void showCurrentIdFormat();
     void showFormatDescription();
-    void checkNumericEntry(QLineEdit* field);
     void enableCommands(bool enabled);
     void emptyLists();
 
@@ -61,6 +57,7 @@ private:
     QString m_pickedTool;
     QString m_pickedIdFormat;
     bool m_commandsEnabled = false;
+    NumericEntryGuard* m_numbers = nullptr;
 };
 
 } // namespace Marrowick

@@ -1,10 +1,11 @@
 #include "suppliers/SupplierDetail.h"
 
-#include "widgets/BoundField.h"
+#include "db/CursorSteps.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "widgets/SupplierListModel.h"
 #include "ui_SupplierDetail.h"
+#include "widgets/BoundField.h"
 
 namespace Marrowick {
 
@@ -48,7 +49,7 @@ Status SupplierDetail::storePendingEdits() {
 void SupplierDetail::windowActivated() {
     if (Status opened = openSuppliers(); !opened) {
         showSupplierEntries({});
-        messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), opened);
         setCommandsEnabled(false);
         return;
     }
@@ -57,7 +58,7 @@ void SupplierDetail::windowActivated() {
     Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(*m_suppliers);
     if (!entries) {
         showSupplierEntries({});
-        messageBox().inform(entries.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), entries);
         setCommandsEnabled(false);
         return;
     }
@@ -69,7 +70,8 @@ Status SupplierDetail::openSuppliers() {
     Result<QString> path = context().folder().databasePath();
     if (!path) {
         // Nothing of the database shown before stays on screen as if it were current.
-        m_suppliers->close();
+        if (Status closed = m_suppliers->close(); !closed)
+            return closed;
         return path.status();
     }
     m_suppliers->setDatabaseName(*path);
@@ -95,17 +97,10 @@ void SupplierDetail::findOrAddSupplier(const QString& supplierId) {
     // The ID is sought and stored as typed, spaces included.
     if (supplierId.isEmpty())
         return;
-    m_suppliers->setIndex(QString::fromLatin1(Field::Index));
-    if (reportFailure(tr("Finding supplier %1").arg(supplierId), m_suppliers->seek(supplierId)))
-        return;
-    if (!m_suppliers->noMatch())
-        return;
-    if (reportFailure(tr("Adding supplier %1").arg(supplierId), m_suppliers->addNew()))
-        return;
-    m_suppliers->setText(Field::SupplierID, supplierId);
-    // The seek stores the new supplier and makes it current; it joins the list at the next activation.
-    m_suppliers->setIndex(QString::fromLatin1(Field::Index));
-    reportFailure(tr("Storing new supplier %1").arg(supplierId), m_suppliers->seek(supplierId));
+    // A new supplier joins the list at the next activation.
+    const Result<CursorSteps::FoundOrAdded> done = CursorSteps::findOrAdd(
+        *m_suppliers, QString::fromLatin1(Field::Index), QString::fromLatin1(Field::SupplierID), supplierId);
+    reportFailure(tr("Finding supplier %1").arg(supplierId), done.status());
 }
 
 void SupplierDetail::lstSuppliersActivated(int index) {

@@ -1,15 +1,17 @@
 #include "utilities/DatabaseEdit.h"
 
 #include "app/HelpLabel.h"
+#include "db/FileClosing.h"
 #include "ui_DatabaseEdit.h"
 #include "utilities/EditableTableModel.h"
 #include "utilities/JetTableModel.h"
 #include "utilities/TableExport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QProgressDialog>
-#include <QSqlError>
 
 #include <algorithm>
 
@@ -31,14 +33,18 @@ DatabaseEdit::DatabaseEdit(AppContext& context, QWidget* parent)
     setWindowTitle(QStringLiteral("Database Edit"));
     HelpLabel::dress(m_ui->Help);
     m_ui->lblHelp->setFrameShape(QFrame::Box);
+    m_jetNote = m_ui->lblReadOnly->text();
     m_ui->grdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     // Until the main menu presets it, the dialog offers the database files the viewer reads.
     m_openRequest.filter = QStringLiteral("Database files|*.mdb;*.accdb;*.db;*.sqlite|All files|*");
 
     connect(m_ui->cmdOpenDatabase, &QPushButton::clicked, this, &DatabaseEdit::cmdOpenDatabaseClicked);
     connect(m_ui->lstTables, &QListWidget::itemClicked, this, &DatabaseEdit::lstTablesClicked);
+    connect(m_ui->lstTables, &QListWidget::currentItemChanged, this, &DatabaseEdit::lstTablesCurrentItemChanged);
     connect(m_ui->cmdTransferData, &QPushButton::clicked, this, &DatabaseEdit::cmdTransferDataClicked);
     connect(m_ui->Help, &HelpLabel::clicked, this, &DatabaseEdit::HelpClicked);
+    // A repair closes the file under the grid; the grid must not go on reading a dead connection.
+    connect(&FileClosing::notices(), &FileClosing::aboutToClose, this, &DatabaseEdit::fileAboutToClose);
 }
 
 DatabaseEdit::~DatabaseEdit() {
@@ -60,27 +66,63 @@ void DatabaseEdit::cmdOpenDatabaseClicked() {
 
     Result<ViewedDatabase> opened = ViewedDatabase::open(path);
     if (!opened) {
-        messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), opened);
         return;
     }
     clearGrid();
-    m_database = std::move(opened).value();
+    m_ui->lblFileClosed->hide();
+    m_database.reset(); // the list's current item changes as it is refilled: no table is shown for that
     m_ui->lstTables->clear();
-    m_ui->lstTables->addItems(m_database->tables);
-    m_ui->lblReadOnly->setVisible(m_database->readOnly());
+    m_ui->lstTables->addItems(opened->tables);
+    m_database = std::move(opened).value();
+    showReadOnlyNote(QString());
 }
 
 void DatabaseEdit::lstTablesClicked(QListWidgetItem* item) {
-    if (item && m_database)
+    // A click that made the item current has shown it already.
+    if (item && m_database && item->text() != m_shownTable)
         showTable(item->text());
+}
+
+void DatabaseEdit::lstTablesCurrentItemChanged(QListWidgetItem* current) {
+    if (current && m_database)
+        showTable(current->text());
+}
+
+void DatabaseEdit::fileAboutToClose(const QString& canonicalPath) {
+    if (!m_database || m_database->kind != ViewedDatabase::Kind::Sqlite || m_shownTable.isEmpty() ||
+        QFileInfo(m_database->path).canonicalFilePath() != canonicalPath)
+        return;
+    const QString table = m_shownTable;
+    // Text typed into a cell that is still open is stored while the file is still open.
+    m_ui->grdTable->setCurrentIndex(QModelIndex());
+    clearGrid();
+    showReadOnlyNote(QString());
+    m_ui->lblFileClosed->setText(
+        QStringLiteral("The database %1 was closed by another window (a repair), so the table %2 is no longer "
+                       "shown. Pick a table to show it again.")
+            .arg(QDir::toNativeSeparators(m_database->path), table));
+    m_ui->lblFileClosed->show();
+}
+
+void DatabaseEdit::showReadOnlyNote(const QString& note) {
+    if (m_database && m_database->readOnly()) {
+        m_ui->lblReadOnly->setText(m_jetNote);
+        m_ui->lblReadOnly->show();
+    } else {
+        m_ui->lblReadOnly->setText(note);
+        m_ui->lblReadOnly->setVisible(!note.isEmpty());
+    }
 }
 
 void DatabaseEdit::showTable(const QString& table) {
     clearGrid();
+    m_ui->lblFileClosed->hide();
+    showReadOnlyNote(QString());
     if (m_database->kind == ViewedDatabase::Kind::Jet) {
         auto model = JetTableModel::open(m_database->path, table, this);
         if (!model) {
-            messageBox().inform(model.error(), QString(), MessageIcon::Warning);
+            reportFailure(QString(), model);
             return;
         }
         m_model = std::move(model).value().release();
@@ -88,23 +130,30 @@ void DatabaseEdit::showTable(const QString& table) {
     } else {
         Result<QSqlDatabase> db = m_database->connection();
         if (!db) {
-            messageBox().inform(db.error(), QString(), MessageIcon::Warning);
+            reportFailure(QString(), db);
             return;
         }
-        auto* model = new EditableTableModel(*db, this);
-        model->setTable(table);
-        if (!model->select()) {
-            const QString error = QStringLiteral("The table %1 of %2 cannot be shown: %3")
-                                      .arg(table, m_database->path, model->lastError().text());
-            delete model;
+        auto opened = EditableTableModel::open(*db, table, this);
+        if (!opened) {
+            messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+            return;
+        }
+        EditableTableModel* model = std::move(opened).value().release();
+        const auto report = [this](const QString& error) {
             messageBox().inform(error, QString(), MessageIcon::Warning);
-            return;
-        }
-        connect(model, &EditableTableModel::writeFailed, this,
-                [this](const QString& error) { messageBox().inform(error, QString(), MessageIcon::Warning); });
+        };
+        connect(model, &EditableTableModel::writeFailed, this, report);
+        connect(model, &EditableTableModel::readFailed, this, report);
         m_model = model;
-        m_ui->grdTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                        QAbstractItemView::AnyKeyPressed);
+        if (model->isReadOnly()) {
+            m_ui->grdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            showReadOnlyNote(QStringLiteral("%1 has no row id and no primary key to tell its records apart, so it "
+                                            "is shown read-only.")
+                                 .arg(table));
+        } else {
+            m_ui->grdTable->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                            QAbstractItemView::AnyKeyPressed);
+        }
     }
     m_ui->grdTable->setModel(m_model);
     m_shownTable = table;

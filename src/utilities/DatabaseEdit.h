@@ -36,16 +36,20 @@ public:
 private:
     void cmdOpenDatabaseClicked();
     void lstTablesClicked(QListWidgetItem* item);
+    void lstTablesCurrentItemChanged(QListWidgetItem* current);
+    void fileAboutToClose(const QString& canonicalPath);
     void cmdTransferDataClicked();
     void HelpClicked();
 
     void showTable(const QString& table);
     void clearGrid();
+    void showReadOnlyNote(const QString& note);
 
     std::unique_ptr<Ui::DatabaseEdit> m_ui;
     FileDialogRequest m_openRequest;
     std::optional<ViewedDatabase> m_database;
     QString m_shownTable;
+    QString m_jetNote;
     QPointer<QAbstractItemModel> m_model;
 };
 

@@ -15,7 +15,7 @@ QString dialogFolder(const QString& programFolder, const QString& location) {
     const QString path = resolveDatabaseLocation(programFolder, location);
     const QFileInfo file(path);
     if (!QDir::isAbsolutePath(path))
-        return programFolder; // a drive letter or network path of another system: start at home
+        return programFolder; // a network path of another system: start at home
     if (file.isDir())
         return QDir::cleanPath(path);
     return file.absolutePath();

@@ -1,36 +1,385 @@
 #include "utilities/EditableTableModel.h"
 
+#include "db/NumberText.h"
+#include "db/StoresDatabase.h"
 #include "utilities/CellText.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
 
 namespace Marrowick {
 
-EditableTableModel::EditableTableModel(const QSqlDatabase& db, QObject* parent) : QSqlTableModel(parent, db) {
-    setEditStrategy(QSqlTableModel::OnFieldChange);
+namespace {
+
+// A column declared to hold numbers: INTEGER or REAL affinity by SQLite's rule for declared types, or a
+// decimal type. Other types of NUMERIC affinity (DATE, DATETIME, BOOLEAN...) hold text as often as numbers,
+// so their cells go by what they hold.
+bool declaredNumeric(const QString& declaredType) {
+    const QString type = declaredType.toUpper();
+    if (type.contains(QLatin1String("INT")))
+        return true;
+    if (type.contains(QLatin1String("CHAR")) || type.contains(QLatin1String("CLOB")) ||
+        type.contains(QLatin1String("TEXT")) || type.contains(QLatin1String("BLOB")))
+        return false;
+    for (const char* numeric : {"REAL", "FLOA", "DOUB", "NUMERIC", "DECIMAL"}) {
+        if (type.contains(QLatin1String(numeric)))
+            return true;
+    }
+    return false;
+}
+
+bool holdsNumber(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number a number cell's text stands for: whole numbers stay whole (every digit of a large one
+// kept), others are read by the numeric test. Empty text is no value.
+std::optional<QVariant> numberValue(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return QVariant();
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    if (whole.match(trimmed).hasMatch()) {
+        bool ok = false;
+        const qlonglong value = trimmed.toLongLong(&ok);
+        if (ok)
+            return QVariant(value);
+    }
+    const std::optional<double> number = NumberText::toNumber(trimmed);
+    if (!number)
+        return std::nullopt;
+    return QVariant(*number);
+}
+
+} // namespace
+
+EditableTableModel::EditableTableModel(const QSqlDatabase& db, QString table, QObject* parent)
+    : QAbstractTableModel(parent), m_db(db), m_table(std::move(table)) {}
+
+EditableTableModel::~EditableTableModel() = default;
+
+Result<std::unique_ptr<EditableTableModel>> EditableTableModel::open(const QSqlDatabase& db, const QString& table,
+                                                                     QObject* parent) {
+    std::unique_ptr<EditableTableModel> model(new EditableTableModel(db, table, parent));
+    if (Status described = model->describe(); !described)
+        return described;
+    Result<QList<Row>> first = model->readBlock();
+    if (!first)
+        return first.status();
+    model->m_rows = *first;
+    model->m_atEnd = first->size() < BlockSize;
+    return model;
+}
+
+QString EditableTableModel::fileName() const {
+    // Shared connections are opened by a file: URI.
+    const QString name = m_db.databaseName();
+    return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+}
+
+Status EditableTableModel::describe() {
+    const auto failure = [this](const QString& problem) {
+        return Status::failure(
+            QStringLiteral("The table %1 of %2 cannot be shown: %3").arg(m_table, fileName(), problem));
+    };
+    const QString quoted = quoteIdentifier(m_table);
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
+    query.addBindValue(m_table);
+    if (!query.exec())
+        return failure(query.lastError().text());
+    if (!query.next())
+        return failure(QStringLiteral("the file holds no table of that name"));
+    const bool isTable = query.value(0).toString() == QLatin1String("table");
+    query.finish();
+
+    if (!query.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted)))
+        return failure(query.lastError().text());
+    const QSqlRecord record = query.record();
+    query.finish();
+
+    // Declared types, primary key and hidden or generated columns, by column name (names of a table's
+    // columns differ without regard to case).
+    struct ColumnInfo {
+        QString type;
+        int keyPosition = 0;
+        int hidden = 0;
+    };
+    QHash<QString, ColumnInfo> info;
+    if (!query.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoted)))
+        return failure(query.lastError().text());
+    while (query.next()) {
+        info.insert(query.value(1).toString().toLower(),
+                    ColumnInfo{query.value(2).toString(), query.value(5).toInt(), query.value(6).toInt()});
+    }
+    query.finish();
+
+    std::map<int, int> keyColumns; // key position -> column
+    for (int c = 0; c < record.count(); ++c) {
+        const ColumnInfo column = info.value(record.fieldName(c).toLower());
+        m_columns.append(Column{record.fieldName(c), declaredNumeric(column.type), isTable && column.hidden == 0});
+        if (column.keyPosition > 0)
+            keyColumns.emplace(column.keyPosition, c);
+    }
+    if (!isTable)
+        return Status::success();
+
+    // The row id goes by three names; a column may have taken one of them.
+    for (const char* name : {"rowid", "oid", "_rowid_"}) {
+        const QString candidate = QString::fromLatin1(name);
+        const bool taken = std::any_of(m_columns.cbegin(), m_columns.cend(), [&](const Column& column) {
+            return column.name.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+        if (taken)
+            continue;
+        // A table declared WITHOUT ROWID has none.
+        if (query.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(candidate, quoted))) {
+            m_addressing = Addressing::RowId;
+            m_rowIdName = candidate;
+        }
+        query.finish();
+        break;
+    }
+    if (m_addressing == Addressing::RowId) {
+        // A single INTEGER PRIMARY KEY column is the row id itself: a change of it moves the record.
+        if (keyColumns.size() == 1 && info.value(m_columns.at(keyColumns.begin()->second).name.toLower())
+                                              .type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+            m_rowIdColumn = keyColumns.begin()->second;
+        return Status::success();
+    }
+    int expectedPosition = 1;
+    for (const auto& [position, column] : keyColumns) {
+        if (position != expectedPosition++)
+            return Status::success(); // a key column not shown: no record can be addressed
+        m_keyColumns.append(column);
+    }
+    if (!m_keyColumns.isEmpty())
+        m_addressing = Addressing::PrimaryKey;
+    return Status::success();
+}
+
+QString EditableTableModel::selectList() const {
+    return m_addressing == Addressing::RowId ? m_rowIdName + QStringLiteral(", *") : QStringLiteral("*");
+}
+
+QString EditableTableModel::addressCondition() const {
+    if (m_addressing == Addressing::RowId)
+        return m_rowIdName + QStringLiteral(" = ?");
+    QStringList parts;
+    for (int column : m_keyColumns)
+        parts.append(quoteIdentifier(m_columns.at(column).name) + QStringLiteral(" = ?"));
+    return parts.join(QStringLiteral(" AND "));
+}
+
+QVariantList EditableTableModel::addressValues(const Row& row, int column, const QVariant& value) const {
+    if (m_addressing == Addressing::RowId)
+        return {column >= 0 && column == m_rowIdColumn ? value : row.rowId};
+    QVariantList values;
+    for (int key : m_keyColumns)
+        values.append(key == column ? value : row.values.at(key));
+    return values;
+}
+
+EditableTableModel::Row EditableTableModel::rowFrom(const QSqlQuery& query) const {
+    Row row;
+    const int first = m_addressing == Addressing::RowId ? 1 : 0;
+    if (first == 1)
+        row.rowId = query.value(0);
+    row.values.reserve(m_columns.size());
+    for (int c = 0; c < m_columns.size(); ++c)
+        row.values.append(query.value(first + c));
+    return row;
+}
+
+Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock() const {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    const QString table = quoteIdentifier(m_table);
+    if (m_addressing == Addressing::RowId) {
+        // Each block starts after the last row id read, so rows are found through the table's own order.
+        const bool first = m_rows.isEmpty();
+        query.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5")
+                          .arg(selectList(), table,
+                               first ? QString() : QStringLiteral(" WHERE %1 > ?").arg(m_rowIdName), m_rowIdName)
+                          .arg(BlockSize));
+        if (!first)
+            query.addBindValue(m_rows.last().rowId);
+    } else {
+        QStringList order;
+        for (int column : m_keyColumns)
+            order.append(quoteIdentifier(m_columns.at(column).name));
+        query.prepare(
+            QStringLiteral("SELECT * FROM %1%2 LIMIT %3 OFFSET %4")
+                .arg(table, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(',')))
+                .arg(BlockSize)
+                .arg(m_rows.size()));
+    }
+    QList<Row> rows;
+    if (query.exec()) {
+        while (query.next())
+            rows.append(rowFrom(query));
+    }
+    if (query.lastError().isValid())
+        return Result<QList<Row>>::failure(
+            QStringLiteral("The table %1 of %2 cannot be read: %3").arg(m_table, fileName(), query.lastError().text()));
+    return rows;
+}
+
+Result<std::optional<EditableTableModel::Row>> EditableTableModel::readAgain(const Row& row, int column,
+                                                                             const QVariant& value) const {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    query.prepare(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectList(), quoteIdentifier(m_table), addressCondition()));
+    for (const QVariant& part : addressValues(row, column, value))
+        query.addBindValue(part);
+    if (!query.exec())
+        return Status::failure(query.lastError().text());
+    if (!query.next())
+        return std::optional<Row>();
+    return std::optional<Row>(rowFrom(query));
+}
+
+int EditableTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int EditableTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_columns.size());
+}
+
+bool EditableTableModel::isNumberCell(int column, const QVariant& value) const {
+    if (value.isNull())
+        return m_columns.at(column).number;
+    return holdsNumber(value);
+}
+
+QString EditableTableModel::editText(int column, const QVariant& value) const {
+    if (value.isNull() || !isNumberCell(column, value))
+        return cellText(value);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return NumberText::format(value.toDouble());
+    return cellText(value);
 }
 
 QVariant EditableTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+        return QVariant();
+    const QVariant& value = m_rows.at(index.row()).values.at(index.column());
     if (role == Qt::DisplayRole)
-        return cellText(QSqlTableModel::data(index, Qt::EditRole));
-    return QSqlTableModel::data(index, role);
+        return cellText(value);
+    if (role == Qt::EditRole)
+        return editText(index.column(), value);
+    return QVariant();
+}
+
+QVariant EditableTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return QVariant();
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_columns.size() ? QVariant(m_columns.at(section).name) : QVariant();
+    return section + 1;
+}
+
+Qt::ItemFlags EditableTableModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    const QVariant& value = m_rows.at(index.row()).values.at(index.column());
+    const bool binary = value.typeId() == QMetaType::QByteArray && !value.isNull();
+    if (!isReadOnly() && m_columns.at(index.column()).writable && !binary)
+        flags |= Qt::ItemIsEditable;
+    return flags;
 }
 
 bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole)
-        return QSqlTableModel::setData(index, value, role);
-    if (QSqlTableModel::data(index, Qt::EditRole) == value)
-        return true;
-    if (QSqlTableModel::setData(index, value, role))
-        return true;
-    const QString field = headerData(index.column(), Qt::Horizontal).toString();
-    const QString error = QStringLiteral("The change of %1 in record %2 of the table %3 was not stored in %4: %5")
-                              .arg(field)
-                              .arg(index.row() + 1)
-                              .arg(tableName(), database().databaseName(), lastError().text());
-    revertAll();
-    Q_EMIT writeFailed(error);
-    return false;
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const int rowNumber = index.row();
+    const int column = index.column();
+    const Row row = m_rows.at(rowNumber);
+    const QVariant& stored = row.values.at(column);
+    const QString text = value.toString();
+    if (text == editText(column, stored))
+        return true; // left as it was: nothing to store
+
+    const QString field = m_columns.at(column).name;
+    const auto refuse = [&](const QString& problem) {
+        Q_EMIT dataChanged(index, index);
+        Q_EMIT writeFailed(QStringLiteral("The change of %1 in record %2 of the table %3 was not stored in %4: %5")
+                               .arg(field)
+                               .arg(rowNumber + 1)
+                               .arg(m_table, fileName(), problem));
+        return false;
+    };
+    QVariant newValue = text;
+    if (isNumberCell(column, stored)) {
+        const std::optional<QVariant> number = numberValue(text);
+        if (!number)
+            return refuse(QStringLiteral("\"%1\" is not a number").arg(text));
+        newValue = *number;
+    }
+
+    QSqlQuery update(m_db);
+    update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                       .arg(quoteIdentifier(m_table), quoteIdentifier(field), addressCondition()));
+    update.addBindValue(newValue);
+    for (const QVariant& part : addressValues(row, -1, QVariant()))
+        update.addBindValue(part);
+    if (!update.exec())
+        return refuse(update.lastError().text());
+    if (update.numRowsAffected() < 1)
+        return refuse(QStringLiteral("the record is no longer in the table"));
+    update.finish();
+
+    // Show what the file holds now: the engine may have changed the type of the value.
+    const Result<std::optional<Row>> reread = readAgain(row, column, newValue);
+    if (reread && *reread) {
+        m_rows[rowNumber] = **reread;
+    } else {
+        m_rows[rowNumber].values[column] = newValue;
+    }
+    Q_EMIT dataChanged(this->index(rowNumber, 0), this->index(rowNumber, columnCount() - 1));
+    return true;
+}
+
+bool EditableTableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !m_atEnd;
+}
+
+void EditableTableModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || m_atEnd)
+        return;
+    Result<QList<Row>> block = readBlock();
+    if (!block) {
+        m_atEnd = true; // one report, not one for every scroll of the grid
+        Q_EMIT readFailed(block.error());
+        return;
+    }
+    m_atEnd = block->size() < BlockSize;
+    if (block->isEmpty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(block->size()) - 1);
+    m_rows.append(*block);
+    endInsertRows();
 }
 
 } // namespace Marrowick

@@ -2,6 +2,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui_HeadingAddress.h"
+#include "widgets/SingleLineField.h"
 
 namespace Marrowick {
 
@@ -11,6 +12,8 @@ HeadingAddress::HeadingAddress(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("HeadingAddress"));
     addHelpLabel(QStringLiteral("** Heading Address **"));
     connect(m_ui->cmdUpdateRecord, &QPushButton::clicked, this, &HeadingAddress::cmdUpdateRecordClicked);
+    for (QLineEdit* field : {m_ui->txtLine1, m_ui->txtLine2, m_ui->TxtLine3, m_ui->txtLine4, m_ui->txtLine5})
+        keepOnOneLine(field);
 }
 
 HeadingAddress::~HeadingAddress() = default;
@@ -22,7 +25,7 @@ QString HeadingAddress::headingFilePath() const {
 void HeadingAddress::windowActivated() {
     Result<QStringList> lines = SettingsFile::readLines(headingFilePath(), 5);
     if (!lines) {
-        messageBox().inform(lines.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), lines);
         return;
     }
     // As far as the file has lines; the fields after its last line keep what they show.
@@ -35,7 +38,7 @@ void HeadingAddress::cmdUpdateRecordClicked() {
     const QStringList lines{m_ui->txtLine1->text(), m_ui->txtLine2->text(), m_ui->TxtLine3->text(),
                             m_ui->txtLine4->text(), m_ui->txtLine5->text()};
     if (Status written = SettingsFile::replace(headingFilePath(), lines); !written)
-        messageBox().inform(written.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), written);
 }
 
 } // namespace Marrowick

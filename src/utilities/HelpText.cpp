@@ -1,8 +1,12 @@
 #include "utilities/HelpText.h"
 
+#include "settings/FileReplace.h"
+#include "settings/SettingsFile.h"
+
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace Marrowick::HelpText {
@@ -11,17 +15,17 @@ namespace {
 
 const QByteArray utf8Bom("\xEF\xBB\xBF");
 
-// A line ends at CR LF, a lone CR or a lone LF; a line end at the very end starts no further line.
+// A line ends at CR LF or a lone CR; a line end at the very end starts no further line.
 QStringList splitText(const QString& text) {
     QStringList lines;
     qsizetype start = 0;
     const qsizetype size = text.size();
     while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != QLatin1Char('\r') && text[end] != QLatin1Char('\n'))
-            ++end;
+        qsizetype end = text.indexOf(QLatin1Char('\r'), start);
+        if (end < 0)
+            end = size;
         lines.append(text.mid(start, end - start));
-        if (end + 1 < size && text[end] == QLatin1Char('\r') && text[end + 1] == QLatin1Char('\n'))
+        if (end + 1 < size && text[end + 1] == QLatin1Char('\n'))
             start = end + 2;
         else
             start = end + 1;
@@ -43,19 +47,34 @@ QString decode(const QByteArray& bytes, Encoding* encoding) {
     if (utf8.hasError()) {
         // 8-bit text carried over from older installations.
         found = Encoding::EightBit;
-        text = QString::fromLatin1(bytes);
+        text = Windows1252::decode(bytes);
     }
     if (encoding)
         *encoding = found;
     return text;
 }
 
-bool fitsEightBit(const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
+// The stand-ins for the characters of the lines that the editor field would take for paragraph breaks.
+QList<QPair<QChar, QChar>> standInsFor(const QStringList& lines) {
+    const auto held = [&lines](QChar c) {
+        return std::any_of(lines.begin(), lines.end(), [c](const QString& line) { return line.contains(c); });
+    };
+    QList<QPair<QChar, QChar>> standIns;
+    char16_t privateUse = 0xE000;
+    const auto unused = [&](char16_t preferred) {
+        if (preferred && !held(QChar(preferred)))
+            return QChar(preferred);
+        while (held(QChar(privateUse)))
+            ++privateUse;
+        return QChar(privateUse++);
+    };
+    if (held(QLatin1Char('\n')))
+        standIns.append({QLatin1Char('\n'), unused(QChar::LineSeparator)});
+    for (const char16_t breaking : {char16_t(QChar::ParagraphSeparator), char16_t(0xFDD0), char16_t(0xFDD1)}) {
+        if (held(QChar(breaking)))
+            standIns.append({QChar(breaking), unused(0)});
     }
-    return true;
+    return standIns;
 }
 
 } // namespace
@@ -70,24 +89,40 @@ int markerLine(const QStringList& lines, const QString& marker) {
     return 0;
 }
 
-QString editorText(const QByteArray& bytes, Encoding* encoding) {
-    return splitText(decode(bytes, encoding)).join(QLatin1Char('\n'));
+QString editorText(const QByteArray& bytes, TextForm* form) {
+    TextForm found;
+    QStringList lines = splitText(decode(bytes, &found.encoding));
+    // A line feed still in a line after the split is a lone one, a character of its line.
+    found.standIns = standInsFor(lines);
+    for (QString& line : lines) {
+        for (const auto& [fileChar, shown] : found.standIns)
+            line.replace(fileChar, shown);
+    }
+    if (form)
+        *form = found;
+    return lines.join(QLatin1Char('\n'));
 }
 
-QByteArray fileBytes(const QString& editorText, Encoding encoding) {
+QByteArray fileBytes(const QString& editorText, const TextForm& form) {
     QString text;
     text.reserve(editorText.size() + editorText.count(QLatin1Char('\n')) + 2);
     for (const QChar c : editorText) {
-        if (c == QLatin1Char('\n'))
+        if (c == QLatin1Char('\n')) {
             text += QLatin1String("\r\n");
-        else
-            text += c;
+            continue;
+        }
+        QChar stored = c;
+        for (const auto& [fileChar, shown] : form.standIns) {
+            if (c == shown)
+                stored = fileChar;
+        }
+        text += stored;
     }
     text += QLatin1String("\r\n");
-    switch (encoding) {
+    switch (form.encoding) {
     case Encoding::EightBit:
         // Text typed since that the 8-bit page cannot hold makes the whole file UTF-8, which reads back.
-        return fitsEightBit(text) ? text.toLatin1() : text.toUtf8();
+        return Windows1252::encode(text).value_or(text.toUtf8());
     case Encoding::Utf8WithBom:
         return utf8Bom + text.toUtf8();
     case Encoding::Utf8:
@@ -136,17 +171,12 @@ EditorText loadForEditing(const QString& path) {
         loaded.problem = QStringLiteral("The help text file %1 is empty.").arg(path);
         return loaded;
     }
-    loaded.text = editorText(bytes, &loaded.encoding);
+    loaded.text = editorText(bytes, &loaded.form);
     return loaded;
 }
 
-Status save(const QString& path, const QString& editorText, Encoding encoding) {
-    QSaveFile file(path);
-    const QByteArray bytes = fileBytes(editorText, encoding);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return Status::failure(
-            QStringLiteral("The help text file %1 cannot be written: %2").arg(path, file.errorString()));
-    return Status::success();
+Status save(const QString& path, const QString& editorText, const TextForm& form) {
+    return FileReplace::replace(path, fileBytes(editorText, form), QStringLiteral("The help text file"));
 }
 
 } // namespace Marrowick::HelpText

@@ -3,6 +3,8 @@
 #include "common/Result.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +24,15 @@ Result<QStringList> readLines(const QString& path);
 // How the file's text was stored, so that saving an unchanged text gives back the same bytes.
 enum class Encoding { Utf8, Utf8WithBom, EightBit };
 
+// How a file's text is held in the editor field. The field takes a line feed, a paragraph separator and
+// the two frame marks for a break between paragraphs, so such characters inside a line are held as
+// stand-ins (a lone LF as a line separator, shown as a break inside its line, when the file holds no line
+// separator of its own; private-use characters the file does not hold otherwise) and saved as they were.
+struct TextForm {
+    Encoding encoding = Encoding::Utf8;
+    QList<QPair<QChar, QChar>> standIns; // the file's character, then the editor's
+};
+
 struct EditorText {
     enum class Outcome {
         Loaded,    // text holds the file's lines
@@ -32,7 +43,7 @@ struct EditorText {
     };
     Outcome outcome = Outcome::Loaded;
     QString text; // the lines joined by "\n", no line end after the last
-    Encoding encoding = Encoding::Utf8;
+    TextForm form;
     QString problem; // why the file was not loaded as it is; empty when Loaded
 
     // Whether Save may replace the file with what the editor holds afterwards. A file that was refused
@@ -43,12 +54,13 @@ struct EditorText {
 // Opens the help text file for editing, refusing one larger than the size limit.
 EditorText loadForEditing(const QString& path);
 
-// The editor text of a file's bytes: its lines (ended by CR LF, a lone CR or a lone LF) joined by "\n".
-QString editorText(const QByteArray& bytes, Encoding* encoding = nullptr);
+// The editor text of a file's bytes: its lines (ended by CR LF or a lone CR) joined by "\n".
+QString editorText(const QByteArray& bytes, TextForm* form = nullptr);
 // The file bytes of an editor text: every line followed by CR LF, the last one too.
-QByteArray fileBytes(const QString& editorText, Encoding encoding = Encoding::Utf8);
+QByteArray fileBytes(const QString& editorText, const TextForm& form = {});
 
-// Replaces the help text file whole (a temporary file renamed over it, so it is never half-written).
-Status save(const QString& path, const QString& editorText, Encoding encoding = Encoding::Utf8);
+// Replaces the help text file whole (a temporary file renamed over it, so it is never half-written and a
+// failed save leaves the old file as it was).
+Status save(const QString& path, const QString& editorText, const TextForm& form = {});
 
 } // namespace Marrowick::HelpText

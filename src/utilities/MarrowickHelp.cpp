@@ -31,7 +31,7 @@ void MarrowickHelp::windowActivated() {
     Result<QStringList> lines =
         HelpText::readLines(context().folder().filePath(QString::fromLatin1(FileNames::HelpText)));
     if (!lines) {
-        messageBox().inform(lines.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), lines);
         return;
     }
     m_ui->lstHelp->addItems(*lines);

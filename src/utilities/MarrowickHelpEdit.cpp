@@ -51,7 +51,7 @@ void MarrowickHelpEdit::windowActivated() {
         break;
     }
     m_saveRefusal.clear();
-    m_encoding = loaded.encoding;
+    m_form = loaded.form;
     m_ui->TextDisplay->setPlainText(loaded.text);
 }
 
@@ -69,8 +69,8 @@ void MarrowickHelpEdit::cmdSaveClicked() {
         return;
     }
     const QString path = m_ui->lblCurrentFile->text();
-    if (Status saved = HelpText::save(path, displayedText(), m_encoding); !saved) {
-        messageBox().inform(saved.error(), QString(), MessageIcon::Warning);
+    if (Status saved = HelpText::save(path, displayedText(), m_form); !saved) {
+        reportFailure(QString(), saved);
         return;
     }
     setWindowTitle(QStringLiteral("Help Edit ") + path + QStringLiteral(" - Saved ") + services().clock->timeText());

@@ -29,7 +29,7 @@ private:
     std::unique_ptr<Ui::MarrowickHelpEdit> m_ui;
     // Why Save must leave the file alone: set while the field does not hold the file's own text.
     QString m_saveRefusal;
-    HelpText::Encoding m_encoding = HelpText::Encoding::Utf8;
+    HelpText::TextForm m_form;
 };
 
 } // namespace Marrowick

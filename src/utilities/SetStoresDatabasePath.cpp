@@ -52,7 +52,7 @@ void SetStoresDatabasePath::cmdChangePathClicked() {
 void SetStoresDatabasePath::storeLocation(const QString& location) {
     // The label shows what is stored: it changes only when the file took the new location.
     if (Status written = SettingsFile::replace(locationFilePath(), {location}); !written) {
-        messageBox().inform(written.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), written);
         return;
     }
     m_ui->lblDatabasePath->setText(location);

@@ -25,7 +25,7 @@ void StoresDatabaseRepair::windowActivated() {
     Result<QString> path = context().folder().databasePath();
     if (!path) {
         m_ui->txtDatabase->clear();
-        messageBox().inform(path.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), path);
         return;
     }
     m_ui->txtDatabase->setText(*path);
@@ -43,7 +43,7 @@ void StoresDatabaseRepair::cmdActionRepairClicked() {
     const Result<RepairReport> report = repairStoresDatabase(path, now);
     QApplication::restoreOverrideCursor();
     if (!report) {
-        messageBox().inform(report.error(), QString(), MessageIcon::Warning);
+        reportFailure(QString(), report);
         return;
     }
     messageBox().inform(path + QStringLiteral(" End of repair procedure!"));

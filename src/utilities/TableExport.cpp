@@ -1,5 +1,6 @@
 #include "utilities/TableExport.h"
 
+#include "settings/FileReplace.h"
 #include "utilities/CsvWriter.h"
 #include "utilities/JetReader.h"
 
@@ -72,9 +73,9 @@ Result<ExportOutcome> exportCsv(RowSource& rows, const QString& path, const Expo
         return fail(flushed.error());
     if (progress)
         progress(writer.rowsWritten(), expected);
-    if (!file.commit())
+    if (Status committed = FileReplace::commit(file); !committed)
         return Result<ExportOutcome>::failure(
-            QStringLiteral("The file %1 cannot be written: %2").arg(path, file.errorString()));
+            QStringLiteral("The file %1 cannot be written: %2").arg(path, committed.error()));
     return ExportOutcome::Written;
 }
 

@@ -46,7 +46,7 @@ private:
 
 Result<QStringList> sqliteUserTables(const QSqlDatabase& db) {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
         return Result<QStringList>::failure(
             QStringLiteral("The tables of %1 cannot be read: %2").arg(db.databaseName(), query.lastError().text()));

@@ -17,7 +17,7 @@ struct ViewedDatabase {
 
     QString path;
     Kind kind = Kind::Sqlite;
-    QStringList tables; // user tables only, sorted
+    QStringList tables; // user tables (and the views of an SQLite file), sorted
 
     // Opens the file and lists its user tables. Errors name the file.
     static Result<ViewedDatabase> open(const QString& path);
@@ -29,7 +29,7 @@ struct ViewedDatabase {
     Result<std::unique_ptr<RowSource>> rows(const QString& table) const;
 };
 
-// The user tables of an SQLite database, sorted: not the engine's own "sqlite_" tables.
+// The user tables and views of an SQLite database, sorted: not the engine's own "sqlite_" tables.
 Result<QStringList> sqliteUserTables(const QSqlDatabase& db);
 
 // Reads a table of an SQLite database straight from one query, in stored order.

@@ -200,7 +200,7 @@ private Q_SLOTS:
         QCOMPARE(rawColumn(path, "SELECT PartRef || '=' || Quantity FROM Tools ORDER BY rowid"),
                  QStringList({"DRILL 6=10.0", "TAP M8=4.0"}));
         // The cursor shows the file as it is after the rollback.
-        tools.deleteCurrent(); // drops the refused new record
+        QVERIFY(tools.deleteCurrent().ok()); // drops the refused new record
         QVERIFY(tools.moveFirst());
         QCOMPARE(tools.text(Schema::Tools::Quantity), "10");
 

@@ -2,13 +2,17 @@
 #include "app/ModuleWindow.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
+#include "program/ProgramStart.h"
 #include "support/Controls.h"
 #include "support/TestFolder.h"
+#include "support/WriteLimit.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -119,6 +123,96 @@ private Q_SLOTS:
         QVERIFY(messages().last().contains(path));
     }
 
+    // Opening the window and saving at once gives the file back as it was, whatever its lines hold.
+    void openAndUpdateLeavesTheFileAsItWas_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("a line longer than a line edit's default limit")
+            << QByteArray("Marrowick Works\r\n") + QByteArray(40000, 'x') + "\r\n\r\nHebden\r\nHX7 8AB\r\n";
+        QTest::newRow("a lone LF inside a line") << QByteArray("Unit 4\nMill Lane\r\n\r\n\r\n\r\n\r\n");
+        QTest::newRow("text beyond ASCII")
+            << QByteArray("\xe2\x82\xac \xe2\x80\x99s \xf0\x9f\x94\xa7\r\n\r\n\r\n\r\n\r\n");
+    }
+    void openAndUpdateLeavesTheFileAsItWas() {
+        QFETCH(QByteArray, file);
+        m_folder->write("HeadingAddress.ini", file);
+        ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
+        QTest::mouseClick(control<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
+        QCOMPARE(m_folder->read("HeadingAddress.ini"), file);
+        QVERIFY(messages().isEmpty());
+    }
+
+    void pastedLineBreaksBecomeSpaces_data() {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("CR LF") << QStringLiteral("Unit 4,\r\nMill Lane") << QStringLiteral("Unit 4, Mill Lane");
+        QTest::newRow("every kind of break")
+            << QStringLiteral("a\nb\rc\u2028d\u2029e\u0085f\vg\fh") << QStringLiteral("a b c d e f g h");
+        QTest::newRow("breaks at the ends") << QStringLiteral("\r\nx\n\n") << QStringLiteral(" x  ");
+    }
+    void pastedLineBreaksBecomeSpaces() {
+        QFETCH(QString, pasted);
+        QFETCH(QString, field);
+        ModuleWindow* heading = windows().show(QStringLiteral("HeadingAddress"));
+        auto* line2 = control<QLineEdit>(heading, "txtLine2");
+        line2->setText(QStringLiteral("[]"));
+        line2->setCursorPosition(1);
+        QGuiApplication::clipboard()->setText(pasted);
+        line2->paste();
+        QCOMPARE(line2->text(), QLatin1Char('[') + field + QLatin1Char(']'));
+        QCOMPARE(line2->cursorPosition(), 1 + field.size()); // behind the pasted text
+        // A drop or a typed-in insertion takes the same way.
+        auto* line4 = control<QLineEdit>(heading, "txtLine4");
+        line4->insert(pasted);
+        QCOMPARE(line4->text(), field);
+        QTest::mouseClick(control<QPushButton>(heading, "cmdUpdateRecord"), Qt::LeftButton);
+        QCOMPARE(m_folder->read("HeadingAddress.ini"),
+                 "\r\n[" + field.toUtf8() + "]\r\n\r\n" + field.toUtf8() + "\r\n\r\n");
+    }
+
+    // On a full disk every writer says so, naming the file, and leaves the old file whole.
+    void fullDiskLeavesTheFilesWhole_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("Update Heading") << "HeadingAddress"
+                                        << "cmdUpdateRecord"
+                                        << "HeadingAddress.ini";
+        QTest::newRow("Set Default") << "SetStoresDatabasePath"
+                                     << "cmdSetBlank"
+                                     << "StoresPos.ini";
+        QTest::newRow("Change") << "SetStoresDatabasePath"
+                                << "cmdChangePath"
+                                << "StoresPos.ini";
+        QTest::newRow("help editor Save") << "MarrowickHelpEdit"
+                                          << "cmdSave"
+                                          << "MarrowickHelp.txt";
+    }
+    void fullDiskLeavesTheFilesWhole() {
+        QFETCH(QString, window);
+        QFETCH(QString, button);
+        QFETCH(QString, file);
+        m_folder->write("HeadingAddress.ini", "Marrowick Works\r\nUnit 4\r\n\r\n\r\n\r\n");
+        m_folder->write("StoresPos.ini", "/srv/stores/Stores.mdb\r\n");
+        m_folder->write("MarrowickHelp.txt", "** Help **\r\n");
+        const QByteArray before = m_folder->read(file);
+        ModuleWindow* shown = windows().show(window);
+        QVERIFY(messages().isEmpty());
+        m_folder->doubles.fileDialogs.setNextFileNames({QStringLiteral("/srv/other/Stores.mdb")});
+        {
+            WriteLimit full(0);
+            QTest::mouseClick(control<QPushButton>(shown, button.toLatin1().constData()), Qt::LeftButton);
+        }
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().contains(m_folder->context().folder().filePath(file)),
+                 qPrintable(messages().first()));
+        QCOMPARE(m_folder->read(file), before);
+        QCOMPARE(QDir(m_folder->path()).entryList({file + "*"}, QDir::Files), QStringList({file}));
+        if (window == QLatin1String("SetStoresDatabasePath"))
+            QCOMPARE(control<QLabel>(shown, "lblDatabasePath")->text(), QStringLiteral("/srv/stores/Stores.mdb"));
+        if (window == QLatin1String("MarrowickHelpEdit"))
+            QVERIFY(!shown->windowTitle().contains(QStringLiteral("Saved")));
+    }
+
     // ----- database location -----
 
     void setDefaultWritesStoresMdb() {
@@ -186,6 +280,37 @@ private Q_SLOTS:
         QCOMPARE(messages().size(), 2);
         QVERIFY(messages().last().contains(path));
         QCOMPARE(control<QLabel>(window, "lblDatabasePath")->text(), QStringLiteral("Stores.mdb"));
+    }
+
+    // A location starting with ":" names a file in the program folder, not one of Qt's resources.
+    void locationWithLeadingColonIsAFileName() {
+        const QString path = m_folder->context().folder().filePath(":x.mdb");
+        QVERIFY(QFile::copy(m_folder->filePath("Stores.mdb"), path));
+        m_folder->write("StoresPos.ini", ":x.mdb\r\n");
+        windows().show(QStringLiteral("IDFormats"));
+        QVERIFY2(messages().isEmpty(), qPrintable(messages().join('\n')));
+        QCOMPARE(*m_folder->context().folder().databasePath(), path);
+    }
+
+    // Only the first start in a folder creates the stores database. Later, a missing one is reported by
+    // name by the window that needs it, and nothing is created in its place.
+    void missingStoresDatabaseAtALaterStart() {
+        const QString path = m_folder->context().folder().filePath("Stores.mdb");
+        QVERIFY(QFile::exists(path)); // made by the first start
+        QVERIFY(QFile::remove(path));
+        QVERIFY(prepareStart(m_folder->context().folder()).ok());
+        QVERIFY(!QFile::exists(path));
+        windows().show(QStringLiteral("IDFormats"));
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().first().contains(path), qPrintable(messages().first()));
+        QVERIFY(!QFile::exists(path));
+
+        // A missing StoresPos.ini is not re-created either; the windows name it.
+        const QString location = m_folder->context().folder().filePath("StoresPos.ini");
+        QVERIFY(QFile::remove(location));
+        QVERIFY(prepareStart(m_folder->context().folder()).ok());
+        QVERIFY(!QFile::exists(location));
+        QVERIFY(!QFile::exists(path));
     }
 
     // The open-file dialog lists the database under any letter case, and every file on request. Qt's own

@@ -221,6 +221,15 @@ private Q_SLOTS:
         QTest::newRow("last line gains CR LF")
             << QByteArray("** Help **\r\nlast") << QByteArray("** Help **\r\nlast\r\n");
         QTest::newRow("no-break space and tab kept") << QByteArray("a\xC2\xA0\tb\r\n") << QByteArray();
+        // Only CR LF and a lone CR end a line; every other byte is kept, also those the field would take
+        // for a break between paragraphs.
+        QTest::newRow("lone LF, lone CR")
+            << QByteArray("a\nb\r\nc\rd\n\ne\r\n") << QByteArray("a\nb\r\nc\r\nd\n\ne\r\n");
+        QTest::newRow("line and paragraph separators, lone LF") << QByteArray("a\xE2\x80\xA8"
+                                                                              "b\xE2\x80\xA9"
+                                                                              "c\nd\xEF\xB7\x90\r\n")
+                                                                << QByteArray();
+        QTest::newRow("Windows 8-bit text with a lone LF") << QByteArray("\x80 \x93x\x94\ny\x81\r\n") << QByteArray();
     }
     void editorOpenAndSaveAtOnce() {
         QFETCH(QByteArray, file);

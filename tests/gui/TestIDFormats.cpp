@@ -1,4 +1,4 @@
-#include "StockWindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "app/HelpLabel.h"
 #include "app/ToolStoreControlMenu.h"
@@ -38,7 +38,7 @@ class TestIDFormats : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void windowAndControls() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         IDFormats* window = fixture.folder.context().windows().show<IDFormats>();
         QCOMPARE(window->objectName(), QStringLiteral("IDFormats"));
         QCOMPARE(window->windowTitle(), QStringLiteral("ID Formats"));
@@ -55,7 +55,7 @@ private Q_SLOTS:
     }
 
     void menuCommandsEnabled() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         ToolStoreControlMenu menu(fixture.folder.context());
         QVERIFY(control<QAction>(&menu, "mnuIDFormats")->isEnabled());
         QVERIFY(control<QAction>(&menu, "mnuToolStock")->isEnabled());
@@ -71,7 +71,7 @@ private Q_SLOTS:
     }
     void addFindAddsOneFormat() {
         QFETCH(QString, answer);
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         IDFormats* window = fixture.folder.context().windows().show<IDFormats>();
         QCOMPARE(shown(window), QStringLiteral("|||||||"));
         // With no format shown there is nothing to type into.
@@ -97,7 +97,7 @@ private Q_SLOTS:
     }
 
     void addFindFindsExistingFormat() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         fixture.addFormat(QStringLiteral("DRILL"), QStringLiteral("00.00"), QStringLiteral("HSS"), {"ID Family"});
         fixture.addFormat(QStringLiteral("TAP"), QStringLiteral("M6"), QString(), {"ID Family", "Thread"});
         const QStringList before = fixture.rows(allFormats);
@@ -130,7 +130,7 @@ private Q_SLOTS:
         QFETCH(MessageAnswer, answer);
         QFETCH(QStringList, left);
         QFETCH(QString, shownAfter);
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         fixture.addFormat(QStringLiteral("DRILL"), QStringLiteral("00.00"));
         fixture.addFormat(QStringLiteral("TAP"), QStringLiteral("M6"));
         fixture.addTool(QStringLiteral("DRILL 12.50"));
@@ -152,7 +152,7 @@ private Q_SLOTS:
     }
 
     void deleteOnlyFormatThenNothingToDelete() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         fixture.addFormat(QStringLiteral("DRILL"), QStringLiteral("00.00"));
         IDFormats* window = fixture.folder.context().windows().show<IDFormats>();
         QTest::mouseClick(control<QPushButton>(window, "cmdDelete"), Qt::LeftButton);
@@ -166,7 +166,7 @@ private Q_SLOTS:
     }
 
     void editsStoredWhenSteppingAndClosing() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         fixture.addFormat(QStringLiteral("DRILL"));
         fixture.addFormat(QStringLiteral("TAP"));
         IDFormats* window = fixture.folder.context().windows().show<IDFormats>();
@@ -185,7 +185,7 @@ private Q_SLOTS:
     }
 
     void databaseThatCannotBeOpened() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         fixture.addFormat(QStringLiteral("DRILL"));
         fixture.setDatabaseLocation(QStringLiteral("Missing.mdb"));
         WindowManager& windows = fixture.folder.context().windows();
@@ -211,7 +211,7 @@ private Q_SLOTS:
     }
 
     void activationSeesOtherWindowsChanges() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         WindowManager& windows = fixture.folder.context().windows();
         IDFormats* window = windows.show<IDFormats>();
         QCOMPARE(shown(window), QStringLiteral("|||||||"));

@@ -1,13 +1,13 @@
 #include "app/HelpLabel.h"
-#include "program/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
+#include "program/ModuleCatalog.h"
 #include "settings/SettingsFile.h"
 #include "suppliers/SupplierDetail.h"
 #include "support/Controls.h"
-#include "support/TestFolder.h"
+#include "support/WindowFixture.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -37,33 +37,23 @@ const QStringList boundFields{"txtSupplierId",   "txtGroup",        "txtAddressL
 
 // A program folder whose stores database holds the given suppliers, added in that order, and the
 // Supplier Detail window over it.
-class SupplierFixture {
+class SupplierFixture : public WindowFixture {
 public:
     explicit SupplierFixture(const QList<Supplier>& suppliers) {
-        databasePath = folder.filePath("Stores.mdb"); // made empty at first start
         for (const Supplier& supplier : suppliers)
-            insert(supplier);
-        registerModuleWindows(folder.context().windows());
-    }
-    ~SupplierFixture() {
-        folder.context().windows().closeAll();
-        delete window.data();
-        StoresDatabase::closeFile(databasePath);
+            addSupplier(supplier.id, supplier.group, supplier.name, {"", "", "", "", "tel " + supplier.id});
     }
 
     SupplierDetail* show() {
-        window = folder.context().windows().show<SupplierDetail>();
+        window = WindowFixture::show<SupplierDetail>();
         return window;
     }
     // The user comes back to the window from another program window.
-    void reactivate() {
-        QObject otherWindow;
-        folder.context().activations().windowBecameActive(&otherWindow);
-        window->showAndActivate();
-    }
+    void reactivate() { WindowFixture::reactivate(window); }
 
+    // Reads through the program's connection; changes go through exec(), as another program's would.
     QSqlQuery sql(const QString& statement, const QVariantList& values = {}) {
-        QSqlQuery query(*StoresDatabase::connection(databasePath));
+        QSqlQuery query(connection());
         query.prepare(statement);
         for (const QVariant& value : values)
             query.addBindValue(value);
@@ -72,10 +62,7 @@ public:
         return query;
     }
     void insert(const Supplier& supplier) {
-        sql(QString("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
-                .arg(quoteIdentifier(Field::Table), quoteIdentifier(Field::SupplierID), quoteIdentifier(Field::Group),
-                     quoteIdentifier(Field::AddressLine1), quoteIdentifier(Field::Telephone)),
-            {supplier.id, supplier.group, supplier.name, "tel " + supplier.id});
+        addSupplier(supplier.id, supplier.group, supplier.name, {"", "", "", "", "tel " + supplier.id});
     }
     // Every supplier's fields as stored, in stored order; an empty field reads as "".
     QList<QStringList> stored() {
@@ -132,10 +119,7 @@ public:
                 return false;
         return true;
     }
-    QStringList messages() const { return folder.doubles.messageBox.texts(); }
 
-    TestFolder folder;
-    QString databasePath;
     QPointer<SupplierDetail> window;
 };
 
@@ -328,9 +312,9 @@ private Q_SLOTS:
     void entryOfASupplierDeletedElsewhere() {
         SupplierFixture f(fourSuppliers);
         f.show();
-        f.sql(QString("DELETE FROM %1 WHERE %2 = ?")
-                  .arg(quoteIdentifier(Field::Table), quoteIdentifier(Field::SupplierID)),
-              {"CT7"});
+        f.exec(QString("DELETE FROM %1 WHERE %2 = ?")
+                   .arg(quoteIdentifier(Field::Table), quoteIdentifier(Field::SupplierID)),
+               {"CT7"});
         f.pick("CUTTING Tools | CT7");
         QVERIFY(f.fieldsBlank());
         QCOMPARE(f.messages().size(), 1);
@@ -378,7 +362,7 @@ private Q_SLOTS:
     void failingCursorOperationIsReported() {
         SupplierFixture f(fourSuppliers);
         f.show();
-        f.sql(QString("DROP TABLE %1").arg(quoteIdentifier(Field::Table)));
+        f.exec(QString("DROP TABLE %1").arg(quoteIdentifier(Field::Table)));
         f.addFind("NEW");
         QCOMPARE(f.messages().size(), 1);
         QVERIFY2(f.messages().first().startsWith("Finding supplier NEW failed.\n\n"), qPrintable(f.messages().first()));

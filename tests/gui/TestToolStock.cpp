@@ -1,4 +1,4 @@
-#include "StockWindowFixture.h"
+#include "support/WindowFixture.h"
 
 #include "app/HelpLabel.h"
 #include "db/TableCursor.h"
@@ -70,7 +70,7 @@ class TestToolStock : public QObject {
     Q_OBJECT
 
     // Formats and tools in the order they were stored; the first of each is shown after activation.
-    static void seed(const StockWindowFixture& fixture) {
+    static void seed(const WindowFixture& fixture) {
         fixture.addFormat(QStringLiteral("DRILL"), QStringLiteral("00.00"), QStringLiteral("HSS"),
                           {"ID Family", "Diameter", "Material"});
         fixture.addFormat(QStringLiteral("TAP"), QStringLiteral("M6"), QString(), {"ID Family", "Thread"});
@@ -79,7 +79,7 @@ class TestToolStock : public QObject {
         fixture.addTool(QStringLiteral("DRILL 06.00 HSS"), QStringLiteral("Stub drill"), 1.25, 7, 2);
     }
 
-    static ToolStock* open(StockWindowFixture& fixture) {
+    static ToolStock* open(WindowFixture& fixture) {
         ToolStock* window = fixture.folder.context().windows().show<ToolStock>();
         window->activateWindow();
         if (!QTest::qWaitForWindowActive(window))
@@ -89,7 +89,7 @@ class TestToolStock : public QObject {
 
 private Q_SLOTS:
     void windowAndControls() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         ToolStock* window = open(fixture);
         QCOMPARE(window->windowTitle(), QStringLiteral("Tool Stock"));
         QCOMPARE(control<TableCursor>(window, "datTools")->recordSource(), QStringLiteral("Tools"));
@@ -115,7 +115,7 @@ private Q_SLOTS:
     }
 
     void activationListsAndShowsFirstRecords() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         WindowManager& windows = fixture.folder.context().windows();
         ToolStock* window = open(fixture);
@@ -140,7 +140,7 @@ private Q_SLOTS:
     }
 
     void emptyTables() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         ToolStock* window = open(fixture);
         QVERIFY(entries(window, "lstStock").isEmpty());
         QVERIFY(entries(window, "lstIDFormats").isEmpty());
@@ -165,7 +165,7 @@ private Q_SLOTS:
     }
 
     void pickFormatAndTool() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
 
@@ -222,7 +222,7 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(QString, newToolId);
         QFETCH(int, outcome);
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         const QStringList listBefore = entries(window, "lstStock");
@@ -266,7 +266,7 @@ private Q_SLOTS:
     }
 
     void newToolFiguresStoredWhenMovingOn() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         control<QLineEdit>(window, "txtNewToolID")->setText(QStringLiteral("DRILL 10.00 HSS"));
@@ -288,7 +288,7 @@ private Q_SLOTS:
     }
 
     void deleteToolReachedThroughAddFind() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         choose(window, "lstStock", QStringLiteral("TAP M6 HSS"));
@@ -309,7 +309,7 @@ private Q_SLOTS:
     }
 
     void deleteCancelledThenEveryTool() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         fixture.folder.doubles.messageBox.setNextAnswers({MessageAnswer::Cancel});
@@ -353,7 +353,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(bool, byTab);
         QFETCH(QString, kept);
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         auto* edit = control<QLineEdit>(window, qPrintable(field));
@@ -387,20 +387,49 @@ private Q_SLOTS:
     }
 
     void closingWhileANumberFieldHoldsText() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
-        auto* quantity = control<QLineEdit>(window, "txtQuantity");
-        quantity->setFocus(Qt::MouseFocusReason);
-        quantity->setText(QStringLiteral("twelve"));
+        WindowFixture::type(window, "txtQuantity", QStringLiteral("twelve"));
         QVERIFY(window->close());
-        QCOMPARE(fixture.folder.doubles.messageBox.texts(), QStringList{"Non Numeric data entered Zero Used"});
+        QCOMPARE(fixture.messages(), QStringList{"Non Numeric data entered Zero Used"});
         QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools WHERE PartRef = 'TAP M6 HSS'")),
                  QStringList{"0"});
     }
 
+    // Only moving to another control of the window leaves a field: a message box or another window taking
+    // the focus does not, and closing checks only what the user changed.
+    void focusTakenByOthersIsNotLeaving() {
+        WindowFixture fixture;
+        fixture.addTool(QStringLiteral("BLANK 1"), QStringLiteral("No figures yet"));
+        fixture.doubles().messageBox.takesFocus = true;
+        ToolStock* window = open(fixture);
+        auto* quantity = control<QLineEdit>(window, "txtQuantity");
+        auto* allocated = control<QLineEdit>(window, "txtAllocatedQty");
+        quantity->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(quantity, Qt::Key_Tab);
+        QVERIFY(allocated->hasFocus());
+        QCOMPARE(fixture.messages(), QStringList{"Non Numeric data entered Zero Used"});
+        QCOMPARE(quantity->text(), QStringLiteral("0"));
+        QCOMPARE(allocated->text(), QString());
+
+        // Another window takes the focus while the caret stands in the empty field, and comes back.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        fixture.activate(window);
+        QVERIFY(allocated->hasFocus());
+        QCOMPARE(fixture.messages().size(), 1);
+
+        // Closing with the caret in the untouched empty field stores nothing into it.
+        QVERIFY(window->close());
+        QCOMPARE(fixture.messages().size(), 1);
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity, AllocatedQty IS NULL FROM Tools")), QStringList{"0|1"});
+    }
+
     void entriesDeletedByAnotherWindow() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         fixture.exec(QStringLiteral("DELETE FROM Tools WHERE PartRef = 'DRILL 06.00 HSS'"));
@@ -422,7 +451,7 @@ private Q_SLOTS:
     }
 
     void dataErrorOfIdFormatsShowsWhereTheCursorStands() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
         auto* idFormats = control<TableCursor>(window, "datIDFormats");
@@ -435,7 +464,7 @@ private Q_SLOTS:
     }
 
     void databaseThatCannotBeOpened() {
-        StockWindowFixture fixture;
+        WindowFixture fixture;
         seed(fixture);
         fixture.folder.write(QStringLiteral("Bad.mdb"), QByteArray("this is not a database file at all"));
         fixture.setDatabaseLocation(QStringLiteral("Bad.mdb"));

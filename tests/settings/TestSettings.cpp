@@ -1,15 +1,18 @@
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
+#include "support/WriteLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 
 using namespace Marrowick;
+using namespace Marrowick::Testing;
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -25,6 +28,11 @@ private:
         file.write(bytes);
         return path;
     }
+    static bool decodedAsUtf8(const QByteArray& bytes) {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        (void)utf8.decode(bytes);
+        return !utf8.hasError();
+    }
     static QByteArray read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -37,19 +45,25 @@ private Q_SLOTS:
         const QString folder = QStringLiteral("/srv/stores");
         QTest::newRow("relative name") << QByteArray("Stores.mdb\r\n") << folder + "/Stores.mdb";
         QTest::newRow("relative with folders") << QByteArray("data/Stores.mdb\r\n") << folder + "/data/Stores.mdb";
-        QTest::newRow("drive letter") << QByteArray("D:\\Data\\Stores.mdb\r\n") << QStringLiteral("D:\\Data\\Stores.mdb");
+        // A drive letter path is absolute only where the file system has drive letters.
+        QTest::newRow("drive letter is a name here")
+            << QByteArray("D:\\Data\\Stores.mdb\r\n") << folder + "/D:\\Data\\Stores.mdb";
+        QTest::newRow("leading colon is no resource path") << QByteArray(":x.mdb\r\n") << folder + "/:x.mdb";
+        QTest::newRow("resource-like path")
+            << QByteArray(":/shipped/Stores.mdb\r\n") << folder + "/:/shipped/Stores.mdb";
         QTest::newRow("network path") << QByteArray("\\\\server\\share\\Stores.mdb\r\n")
                                       << QStringLiteral("\\\\server\\share\\Stores.mdb");
         QTest::newRow("single backslash is relative") << QByteArray("\\Stores.mdb\r\n") << folder + "/\\Stores.mdb";
-        QTest::newRow("absolute on this platform") << QByteArray("/mnt/stores/Stores.mdb\r\n")
-                                                   << QStringLiteral("/mnt/stores/Stores.mdb");
+        QTest::newRow("absolute on this platform")
+            << QByteArray("/mnt/stores/Stores.mdb\r\n") << QStringLiteral("/mnt/stores/Stores.mdb");
         QTest::newRow("empty first line") << QByteArray("\r\n") << folder + "/";
         QTest::newRow("empty file") << QByteArray() << folder + "/";
-        QTest::newRow("further lines ignored") << QByteArray("Stores.mdb\r\nD:\\Other.mdb\r\n")
-                                               << folder + "/Stores.mdb";
+        QTest::newRow("further lines ignored")
+            << QByteArray("Stores.mdb\r\nD:\\Other.mdb\r\n") << folder + "/Stores.mdb";
         QTest::newRow("one character") << QByteArray("S\r\n") << folder + "/S";
-        QTest::newRow("one character colon") << QByteArray(":\r\n") << QStringLiteral(":");
+        QTest::newRow("one character colon") << QByteArray(":\r\n") << folder + "/:";
         QTest::newRow("lone CR ends the line") << QByteArray("Stores.mdb\rD:\\x\r\n") << folder + "/Stores.mdb";
+        QTest::newRow("lone LF does not end the line") << QByteArray("a\nb.mdb\r\nc\r\n") << folder + "/a\nb.mdb";
         QTest::newRow("no line end") << QByteArray("Stores.mdb") << folder + "/Stores.mdb";
     }
     void locationRule() {
@@ -70,6 +84,46 @@ private Q_SLOTS:
         QCOMPARE(*folder.databasePath(), dir.path() + "/Stores.mdb");
     }
 
+    // Paths in the rows are relative to a temporary root holding home/, home/stores/, work/ and homelink
+    // (a link to home/); "per-user" stands for the per-user folder.
+    void programFolderChoice_data() {
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("working");
+        QTest::addColumn<QString>("expected");
+        const auto row = [](const char* name, const char* named, const char* working, const char* expected) {
+            QTest::newRow(name) << QString::fromUtf8(named) << QString::fromUtf8(working)
+                                << QString::fromUtf8(expected);
+        };
+        row("terminal in a folder", "", "work", "work");
+        row("terminal in a folder under home", "", "home/stores", "home/stores");
+        row("menu: home folder", "", "home", "per-user");
+        row("menu: home folder, trailing slash", "", "home/", "per-user");
+        row("menu: home folder through a link", "", "homelink", "per-user");
+        row("menu: root", "", "/", "per-user");
+        row("named absolute", "/srv/stores/", "work", "/srv/stores");
+        row("named absolute from home", "/srv/stores", "home", "/srv/stores");
+        row("named relative", "stores/../shop", "work", "work/shop");
+        row("named relative from root", "srv", "/", "/srv");
+    }
+    void programFolderChoice() {
+        QFETCH(QString, named);
+        QFETCH(QString, working);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        QDir dir(root.path());
+        QVERIFY(dir.mkpath(QStringLiteral("home/stores")) && dir.mkpath(QStringLiteral("work")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("home")), dir.filePath(QStringLiteral("homelink"))));
+        const QString perUser = dir.filePath(QStringLiteral(".local/share/Marrowick"));
+        const auto place = [&](const QString& path) {
+            if (path == QLatin1String("per-user"))
+                return perUser;
+            return QDir::isAbsolutePath(path) ? path : dir.filePath(path);
+        };
+        const QString chosen =
+            chooseProgramFolder(named, place(working), dir.filePath(QStringLiteral("home")), perUser);
+        QCOMPARE(QDir::cleanPath(chosen), QDir::cleanPath(place(expected)));
+    }
+
     void headingReads() {
         const QString three = write(QStringLiteral("three.ini"), "Acme Tools\r\nUnit 4\r\nLeeds\r\n");
         QCOMPARE(*SettingsFile::readLines(three, 5), QStringList({"Acme Tools", "Unit 4", "Leeds"}));
@@ -82,9 +136,98 @@ private Q_SLOTS:
         QCOMPARE(*SettingsFile::readFirstLine(empty), QString());
     }
 
-    void eightBitTextIsRead() {
-        const QString path = write(QStringLiteral("latin.ini"), "M\xfcller GmbH\r\n");
-        QCOMPARE(*SettingsFile::readFirstLine(path), QStringLiteral("M\u00fcller GmbH"));
+    void eightBitTextIsWindowsText_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Latin letters") << QByteArray("M\xfcller GmbH\r\n") << QStringLiteral("M\u00fcller GmbH");
+        QTest::newRow("euro sign and quotation marks")
+            << QByteArray("\x80 5 \x91Works\x92 \x93"
+                          "A\x94 \x85\r\n")
+            << QStringLiteral("\u20ac 5 \u2018Works\u2019 \u201cA\u201d \u2026");
+        QTest::newRow("bytes the page leaves undefined")
+            << QByteArray("\x81\x8d\x8f\x90\x9d\r\n") << QStringLiteral("\u0081\u008d\u008f\u0090\u009d");
+        // One invalid sequence makes the whole file 8-bit text, valid-looking parts too.
+        QTest::newRow("mixed") << QByteArray("\xc3\xa9 \xe9\r\n") << QStringLiteral("\u00c3\u00a9 \u00e9");
+        QTest::newRow("UTF-8") << QByteArray("\xe2\x82\xac \xe2\x80\x99\r\n") << QStringLiteral("\u20ac \u2019");
+        QTest::newRow("UTF-8 behind a byte-order mark")
+            << QByteArray("\xef\xbb\xbfStores.mdb\r\n") << QStringLiteral("Stores.mdb");
+    }
+    void eightBitTextIsWindowsText() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        const QString path = write(QStringLiteral("text.ini"), bytes);
+        QCOMPARE(*SettingsFile::readFirstLine(path), text);
+    }
+
+    // Whatever the program writes into a settings file reads back as it was, as UTF-8.
+    void everyTextReadsBackAsWritten_data() {
+        QTest::addColumn<QStringList>("values");
+        QString everyWindowsCharacter;
+        for (int byte = 1; byte < 256; ++byte) {
+            if (byte != '\r')
+                everyWindowsCharacter += Windows1252::decode(QByteArray(1, char(byte)));
+        }
+        QTest::newRow("ASCII") << QStringList({"Stores.mdb", "", "Unit 4, Mill Lane"});
+        QTest::newRow("Windows characters") << QStringList({everyWindowsCharacter});
+        QTest::newRow("beyond the code page")
+            << QStringList({QStringLiteral("\u20ac \u2019 \u0141\u00f3d\u017a \u65e5\u672c \U0001F527")});
+        QTest::newRow("control characters and a line feed")
+            << QStringList({QStringLiteral("a\tb\nc\u0001\u007f\u0085")});
+        QTest::newRow("leading byte-order mark") << QStringList({QStringLiteral("\ufeffx"), QStringLiteral("\ufeff")});
+        QTest::newRow("line feeds at the ends") << QStringList({"\n", "x\n", "\ny"});
+    }
+    void everyTextReadsBackAsWritten() {
+        QFETCH(QStringList, values);
+        const QString path = m_dir.filePath(QStringLiteral("roundtrip.ini"));
+        QVERIFY(SettingsFile::replace(path, values).ok());
+        QCOMPARE(*SettingsFile::readLines(path, -1), values);
+        QCOMPARE(decodedAsUtf8(read(path)), true);
+    }
+
+    void windowsCodePageBothWays() {
+        QCOMPARE(*Windows1252::encode(QStringLiteral("\u20ac\u0081\u00ff\u0178")), QByteArray("\x80\x81\xff\x9f"));
+        QVERIFY(!Windows1252::encode(QStringLiteral("\u0080")).has_value()); // byte 0x80 is the euro sign
+        QVERIFY(!Windows1252::encode(QStringLiteral("\u0141")).has_value());
+        QByteArray everyByte;
+        for (int byte = 0; byte < 256; ++byte)
+            everyByte.append(char(byte));
+        QCOMPARE(*Windows1252::encode(Windows1252::decode(everyByte)), everyByte);
+    }
+
+    void valueWithACarriageReturnIsRefused() {
+        const QString path = write(QStringLiteral("CurrentSupplier.ini"), "old\r\n");
+        const Status written = SettingsFile::replace(path, {QStringLiteral("two\rlines")});
+        QVERIFY(!written.ok());
+        QVERIFY(written.error().contains(path));
+        QCOMPARE(read(path), QByteArray("old\r\n"));
+    }
+
+    // On a full disk the write fails; Qt buffers small files until the commit, where the failure used to
+    // go unseen and the file was replaced by an empty one.
+    void fullDiskLeavesTheOldFile_data() {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<int>("size");
+        QTest::newRow("small, no room") << 0 << 20;
+        QTest::newRow("small, some room") << 8 << 20;
+        QTest::newRow("large, no room") << 0 << 40000;
+        QTest::newRow("large, some room") << 30000 << 40000;
+    }
+    void fullDiskLeavesTheOldFile() {
+        QFETCH(int, room);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("HeadingAddress.ini"));
+        const QByteArray old("Marrowick Works\r\nUnit 4\r\n\r\n\r\n\r\n");
+        QVERIFY(SettingsFile::replace(path, SettingsFile::splitLines(old)).ok());
+        Status written = Status::success();
+        {
+            WriteLimit full(room);
+            written = SettingsFile::replace(path, {QString(size, QLatin1Char('x'))});
+        }
+        QVERIFY(!written.ok());
+        QVERIFY2(written.error().contains(path), qPrintable(written.error()));
+        QCOMPARE(read(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"HeadingAddress.ini"}));
     }
 
     void replaceWritesLinesWithCrLf() {
@@ -125,7 +268,9 @@ private Q_SLOTS:
     void firstStartCreatesFilesOnceAndKeepsThem() {
         QTemporaryDir dir;
         ProgramFolder folder(dir.path());
-        QVERIFY(prepareProgramFolder(folder).ok());
+        const Result<FolderStart> first = prepareProgramFolder(folder);
+        QVERIFY(first.ok());
+        QCOMPARE(*first, FolderStart::First);
         QStringList expected = {"CurrentOrder.ini", "CurrentSupplier.ini", "HeadingAddress.ini", "HelpModuleItem.ini",
                                 "Marrowick.desc",   "MarrowickHelp.txt",   "StoresPos.ini"};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
@@ -136,11 +281,48 @@ private Q_SLOTS:
         QCOMPARE(read(folder.filePath("HelpModuleItem.ini")), QByteArray("\r\n"));
         QVERIFY(read(folder.filePath("Marrowick.desc")).contains("MajorVer"));
 
-        QFile::remove(folder.filePath("StoresPos.ini"));
+        // A later start keeps what is there and re-creates nothing that went missing.
+        QVERIFY(QFile::remove(folder.filePath("StoresPos.ini")));
+        QVERIFY(QFile::remove(folder.filePath("MarrowickHelp.txt")));
         QVERIFY(SettingsFile::replace(folder.filePath("HeadingAddress.ini"), {"Acme"}).ok());
-        QVERIFY(prepareProgramFolder(folder).ok());
+        const Result<FolderStart> later = prepareProgramFolder(folder);
+        QVERIFY(later.ok());
+        QCOMPARE(*later, FolderStart::Later);
         QCOMPARE(read(folder.filePath("HeadingAddress.ini")), QByteArray("Acme\r\n"));
-        QCOMPARE(read(folder.filePath("StoresPos.ini")), QByteArray("Stores.mdb\r\n"));
+        QVERIFY(!QFile::exists(folder.filePath("StoresPos.ini")));
+        QVERIFY(!QFile::exists(folder.filePath("MarrowickHelp.txt")));
+    }
+
+    void anySettingsFileMakesALaterStart_data() {
+        QTest::addColumn<QString>("name");
+        for (const char* name :
+             {"StoresPos.ini", "CurrentOrder.ini", "CurrentSupplier.ini", "HeadingAddress.ini", "HelpModuleItem.ini"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void anySettingsFileMakesALaterStart() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        ProgramFolder folder(dir.path());
+        QFile file(folder.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(*prepareProgramFolder(folder), FolderStart::Later);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({name}));
+    }
+
+    // A first start that the disk cut short takes back what it wrote, so the next start is a first one.
+    void firstStartOnAFullDiskLeavesNothing() {
+        QTemporaryDir dir;
+        ProgramFolder folder(dir.path());
+        Result<FolderStart> start = FolderStart::Later;
+        {
+            WriteLimit full(100); // room for the settings files, not for the help text
+            start = prepareProgramFolder(folder);
+        }
+        QVERIFY(!start.ok());
+        QVERIFY2(start.error().contains(folder.filePath("MarrowickHelp.txt")), qPrintable(start.error()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(*prepareProgramFolder(folder), FolderStart::First);
     }
 };
 

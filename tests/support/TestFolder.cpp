@@ -1,6 +1,6 @@
 #include "support/TestFolder.h"
 
-#include "db/StoresDatabase.h"
+#include "program/ProgramStart.h"
 #include "settings/ProgramFolder.h"
 
 #include <QDir>
@@ -16,12 +16,9 @@ QString testDataPath(const QString& relative) {
 
 TestFolder::TestFolder() {
     ProgramFolder folder(m_dir.path());
-    const Status prepared = prepareProgramFolder(folder);
+    const Status prepared = prepareStart(folder);
     if (!prepared)
         qFatal("%s", qPrintable(prepared.error()));
-    const Status created = StoresDatabase::createDefaultIfMissing(folder);
-    if (!created)
-        qFatal("%s", qPrintable(created.error()));
     m_context = std::make_unique<AppContext>(doubles.services(), folder);
 }
 

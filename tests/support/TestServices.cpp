@@ -1,9 +1,32 @@
 #include "support/TestServices.h"
 
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
 namespace Marrowick::Testing {
 
 MessageAnswer FakeMessageBox::show(const MessageRequest& request) {
     shown.append(request);
+    if (takesFocus) {
+        QWidget* previous = QApplication::activeWindow();
+        QWidget box;
+        box.setWindowTitle(request.title);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+        box.show();
+        box.activateWindow();
+        if (!QTest::qWaitForWindowActive(&box))
+            qFatal("the message window did not become active");
+        ok->setFocus();
+        QCoreApplication::processEvents();
+        box.close();
+        if (previous) {
+            previous->activateWindow();
+            if (!QTest::qWaitForWindowActive(previous))
+                qFatal("the window under the message did not become active again");
+        }
+    }
     return m_answers.isEmpty() ? MessageAnswer::Ok : m_answers.takeFirst();
 }
 

@@ -14,6 +14,9 @@ public:
     void setNextAnswers(const QList<MessageAnswer>& answers) { m_answers = answers; }
     QList<MessageRequest> shown;
     QStringList texts() const;
+    // When set, each message is shown as a real window that takes the focus and gives it back when it
+    // closes, as a modal message box does.
+    bool takesFocus = false;
 
 private:
     QList<MessageAnswer> m_answers;

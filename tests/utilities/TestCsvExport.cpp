@@ -1,4 +1,5 @@
 #include "support/TestFolder.h"
+#include "support/WriteLimit.h"
 #include "utilities/CellText.h"
 #include "utilities/CsvWriter.h"
 #include "utilities/TableExport.h"
@@ -250,6 +251,32 @@ private Q_SLOTS:
         QVERIFY(!readFailure.ok());
         QVERIFY2(readFailure.error().contains("Tools cannot be read"), qPrintable(readFailure.error()));
         QCOMPARE(folder.read("Tools.csv"), QByteArray("old export\r\n"));
+    }
+
+    // Qt keeps the last few kilobytes until the commit: on a full disk their failure must still be seen.
+    void fullDiskLeavesTheOldFile_data() {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("room");
+        QTest::newRow("three rows, no room") << 3 << 0;
+        QTest::newRow("three rows, some room") << 3 << 10;
+        QTest::newRow("5,000 rows, room for half") << 5000 << 40000;
+    }
+    void fullDiskLeavesTheOldFile() {
+        QFETCH(int, rows);
+        QFETCH(int, room);
+        TestFolder folder;
+        folder.write("Tools.csv", "old export\r\n");
+        const QString path = folder.filePath("Tools.csv");
+        FakeRows source(2, numbered(rows));
+        Result<ExportOutcome> outcome = ExportOutcome::Written;
+        {
+            WriteLimit full(room);
+            outcome = exportCsv(source, path);
+        }
+        QVERIFY(!outcome.ok());
+        QVERIFY2(outcome.error().contains(path), qPrintable(outcome.error()));
+        QCOMPARE(folder.read("Tools.csv"), QByteArray("old export\r\n"));
+        QCOMPARE(QDir(folder.path()).entryList({"Tools.csv*"}, QDir::Files), QStringList{"Tools.csv"});
     }
 
     void jetTableExport() {

@@ -1,3 +1,4 @@
+#include "support/WriteLimit.h"
 #include "utilities/HelpText.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QTest>
 
 using namespace Marrowick;
+using namespace Marrowick::Testing;
 using Outcome = HelpText::EditorText::Outcome;
 
 namespace {
@@ -77,8 +79,21 @@ private Q_SLOTS:
             << QByteArray("a\r\n\r\n\r\n") << QByteArray() << QStringLiteral("a\n\n");
         QTest::newRow("last line gains CR LF")
             << QByteArray("a\r\nb") << QByteArray("a\r\nb\r\n") << QStringLiteral("a\nb");
-        QTest::newRow("lone CR and LF become CR LF")
-            << QByteArray("a\rb\nc\r\n") << QByteArray("a\r\nb\r\nc\r\n") << QStringLiteral("a\nb\nc");
+        QTest::newRow("lone CR becomes CR LF, a lone LF stays in its line")
+            << QByteArray("a\rb\nc\r\n") << QByteArray("a\r\nb\nc\r\n") << QStringLiteral("a\nb\u2028c");
+        QTest::newRow("lone LFs only") << QByteArray("a\nb\n") << QByteArray("a\nb\n\r\n")
+                                       << QStringLiteral("a\u2028b\u2028");
+        QTest::newRow("LF CR is no line end of its own")
+            << QByteArray("a\n\rb\r\n") << QByteArray("a\n\r\nb\r\n") << QStringLiteral("a\u2028\nb");
+        // A file holding line separators of its own gets another stand-in for its line feeds.
+        QTest::newRow("line separator and lone LF") << QByteArray("a\xE2\x80\xA8"
+                                                                  "b\nc\r\n")
+                                                    << QByteArray() << QStringLiteral("a\u2028b\ue000c");
+        QTest::newRow("paragraph separator and frame marks") << QByteArray("a\xE2\x80\xA9"
+                                                                           "b\xEF\xB7\x90\xEF\xB7\x91\r\n")
+                                                             << QByteArray() << QStringLiteral("a\ue000b\ue001\ue002");
+        QTest::newRow("stand-ins skip private-use characters of the file")
+            << QByteArray("\xEE\x80\x80\xE2\x80\xA9\r\n") << QByteArray() << QStringLiteral("\ue000\ue001");
         QTest::newRow("one line break only") << QByteArray("\r\n") << QByteArray() << QString();
         QTest::newRow("UTF-8 with tabs and no-break spaces")
             << QByteArray("Gr\xC3\xB6\xC3\x9F"
@@ -88,6 +103,11 @@ private Q_SLOTS:
             << QByteArray("\xEF\xBB\xBFHelp\r\n") << QByteArray() << QStringLiteral("Help");
         QTest::newRow("8-bit text kept 8-bit")
             << QByteArray("Ma\xDF und Gewicht\r\n") << QByteArray() << QStringLiteral("Ma\u00df und Gewicht");
+        QTest::newRow("8-bit text is Windows text")
+            << QByteArray("\x80 5, \x93quoted\x94 \x85 \x81\r\n") << QByteArray()
+            << QStringLiteral("\u20ac 5, \u201cquoted\u201d \u2026 \u0081");
+        QTest::newRow("8-bit text with a lone LF")
+            << QByteArray("Ma\xDF\nx\r\n") << QByteArray() << QStringLiteral("Ma\u00df\u2028x");
     }
     void openAndSaveAtOnce() {
         QFETCH(QByteArray, file);
@@ -98,16 +118,16 @@ private Q_SLOTS:
         QCOMPARE(loaded.outcome, Outcome::Loaded);
         QVERIFY(loaded.savable());
         QCOMPARE(loaded.text, text);
-        QVERIFY(HelpText::save(path, loaded.text, loaded.encoding).ok());
+        QVERIFY(HelpText::save(path, loaded.text, loaded.form).ok());
         QCOMPARE(read(path), saved.isEmpty() ? file : saved);
     }
 
     void editedEightBitTextThatNeedsMoreBecomesUtf8() {
-        HelpText::Encoding encoding = HelpText::Encoding::Utf8;
-        const QString text = HelpText::editorText("Ma\xDF", &encoding);
-        QCOMPARE(encoding, HelpText::Encoding::EightBit);
-        QCOMPARE(HelpText::fileBytes(text + QStringLiteral(" \u20ac"), encoding),
-                 QByteArray("Ma\xC3\x9F \xE2\x82\xAC\r\n"));
+        HelpText::TextForm form;
+        const QString text = HelpText::editorText("Ma\xDF", &form);
+        QCOMPARE(form.encoding, HelpText::Encoding::EightBit);
+        QCOMPARE(HelpText::fileBytes(text + QStringLiteral(" \u20ac"), form), QByteArray("Ma\xDF \x80\r\n"));
+        QCOMPARE(HelpText::fileBytes(text + QStringLiteral(" \u0141"), form), QByteArray("Ma\xC3\x9F \xC5\x81\r\n"));
     }
 
     void sizeLimit_data() {
@@ -202,7 +222,27 @@ private Q_SLOTS:
         const QString path = write("first\r\nsecond\rthird\nlast");
         Result<QStringList> lines = HelpText::readLines(path);
         QVERIFY(lines.ok());
-        QCOMPARE(*lines, QStringList({"first", "second", "third", "last"}));
+        QCOMPARE(*lines, QStringList({"first", "second", "third\nlast"}));
+    }
+
+    void saveOnAFullDiskLeavesTheOldFile_data() {
+        QTest::addColumn<int>("size");
+        QTest::newRow("a few lines") << 30;
+        QTest::newRow("60 kB") << 60000;
+    }
+    void saveOnAFullDiskLeavesTheOldFile() {
+        QFETCH(int, size);
+        const QByteArray old("** Help **\r\nold text\r\n");
+        const QString path = write(old, QStringLiteral("full.txt"));
+        Status saved = Status::success();
+        {
+            WriteLimit full(0);
+            saved = HelpText::save(path, QString(size, QLatin1Char('x')));
+        }
+        QVERIFY(!saved.ok());
+        QVERIFY2(saved.error().contains(path), qPrintable(saved.error()));
+        QCOMPARE(read(path), old);
+        QCOMPARE(QDir(m_dir.path()).entryList({"full.txt*"}, QDir::Files), QStringList({"full.txt"}));
     }
 };
 

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Debian package marrowick_<version>_<architecture>.deb from this checkout.
+# Usage: scripts/package.sh [output-folder]   (default: the top of this checkout)
+# Install it with: apt install ./marrowick_*.deb
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
+build=$top/build-package
+"$top/scripts/install-deps.sh"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+cmake --build "$build" --target marrowick -j"$(nproc)"
+rm -f "$build"/marrowick_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+for deb in "$build"/marrowick_*.deb; do
+    cp "$deb" "$out/"
+    echo "$out/$(basename "$deb")"
+done
