@@ -94,17 +94,12 @@ public:
     virtual void printLine(const QString& line) = 0;
     // Whether a printer is set up to print on. Without one endDocument() fails, and the document can be
     // saved as a PDF file instead.
-    virtual bool hasPrinter() const { return true; }
+    virtual bool hasPrinter() const = 0;
     // Sends the document to the printer; false with errorText set when it could not be printed.
     virtual bool endDocument(QString* errorText) = 0;
     // Ends the document by writing it, laid out as it would be printed, to a PDF file at path; false with
     // errorText set when the file could not be written.
-    virtual bool endDocumentAsPdf(const QString& path, QString* errorText) {
-        Q_UNUSED(path)
-        if (errorText)
-            *errorText = QStringLiteral("This printer cannot save PDF files.");
-        return false;
-    }
+    virtual bool endDocumentAsPdf(const QString& path, QString* errorText) = 0;
 };
 
 class ClipboardService {

@@ -7,6 +7,8 @@
 
 namespace Marrowick {
 
+class TableCursor;
+
 // A tool's figures as its Tools record holds them: text, empty when the field is empty.
 struct ToolFigures {
     QString quantity;
@@ -44,6 +46,22 @@ public:
 
     // The stored line's quantity given back to the tool. An empty quantity gives back nothing.
     static Result<ToolFigures> remove(const ToolFigures& tool, const OrderLine& stored);
+
+    // What a booking on the stores database came to.
+    struct Booked {
+        OrderLine line;  // the line as stored (added), or as it was stored (removed)
+        QString refusal; // when not empty nothing was changed, and this says why
+    };
+
+    // Adds the line composed in entered to its order list: the tool its part reference names (exactly)
+    // takes the line's quantity and unit value, and the line is stored, in one transaction. Refused when
+    // that tool is not in Tools. The tools cursor is left on the tool, the order items cursor on the line.
+    static Result<Booked> addLine(TableCursor& tools, TableCursor& orderItems, const OrderLine& entered);
+
+    // Removes the line stored as record id from order list number: its quantity goes back to its tool and
+    // the record is deleted, in one transaction. Refused when the record is gone or no longer a line of
+    // that order list, or when its tool is not in Tools.
+    static Result<Booked> removeLine(TableCursor& tools, TableCursor& orderItems, qint64 id, const QString& number);
 };
 
 } // namespace Marrowick

@@ -10,6 +10,7 @@
 #include "suppliers/SupplierDetail.h"
 #include "stock/IDFormats.h"
 #include "stock/ToolStock.h"
+#include "ordering/OrderForm.h"
 
 namespace Marrowick {
 
@@ -24,6 +25,7 @@ void registerModuleWindows(WindowManager& windows) {
     windows.add<SupplierDetail>();
     windows.add<IDFormats>();
     windows.add<ToolStock>();
+    windows.add<OrderForm>();
 }
 
 } // namespace Marrowick
