@@ -127,7 +127,7 @@ MARROWICK_BENCH_CASE(order_activation) {
             orderSink += toolIds.size() + plainOrderListRead(db, orderListNumber(0));
         });
     std::printf("  messages: %d\n", messages.shown);
-    window.storePendingEdits();
+    (void)window.storePendingEdits();
 }
 
 MARROWICK_BENCH_CASE(order_list_load) {
