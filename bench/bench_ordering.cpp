@@ -14,8 +14,10 @@
 #include "settings/SettingsFile.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -61,14 +63,16 @@ void exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
 }
 
-// The order list's lines as the window lists them, read with one plain query.
+// The order list's lines as the window lists them, read with one plain query. The index ignores letter
+// case, so the query names that collation to be served by it, and keeps the lines of exactly this number.
 int plainOrderListRead(const QSqlDatabase& db, const QString& number) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
     exec(query,
          QStringLiteral("SELECT rowid, OrderItemsId, Date, RqDate, ClockNo, Quantity, OutstandingQuantity, Comment, "
-                        "PartRef, UnitValue FROM OrderItems WHERE OrderItemsId = ? ORDER BY rowid"),
-         {number});
+                        "PartRef, UnitValue FROM OrderItems WHERE OrderItemsId = ? COLLATE NOCASE AND "
+                        "OrderItemsId = ? ORDER BY OrderItemsId COLLATE NOCASE, rowid"),
+         {number, number});
     int lines = 0;
     while (query.next()) {
         OrderLine line;
@@ -157,9 +161,11 @@ MARROWICK_BENCH_CASE(order_list_load) {
     }
 }
 
-MARROWICK_BENCH_CASE(order_line_booking) {
-    // A copy of the full stores database, since lines are added and removed.
-    const QString path = QDir(temporaryFolder()).filePath(QStringLiteral("OrderBooking.mdb"));
+namespace {
+
+// Adds and removes lines through the booking and through plain SQL on a copy of the full stores database
+// at path.
+void measureBooking(const QString& path, const QString& where) {
     QFile::remove(path);
     if (!QFile::copy(storesDatabase(), path))
         qFatal("cannot copy the stores database to %s", qPrintable(path));
@@ -210,7 +216,10 @@ MARROWICK_BENCH_CASE(order_line_booking) {
         },
         1);
 
-    // Plain SQL making the same changes, each line in a transaction of its own.
+    // Plain SQL making the same changes, each line in a transaction of its own. The index ignores letter
+    // case, so the queries name that collation to be served by it.
+    const QString toolByPartRef =
+        QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools WHERE PartRef = ? COLLATE NOCASE AND PartRef = ?");
     QSqlDatabase db = baselineConnection(path);
     QSqlQuery query(db);
     std::vector<qint64> plainAdded;
@@ -219,14 +228,14 @@ MARROWICK_BENCH_CASE(order_line_booking) {
             for (int i = 0; i < Lines; ++i) {
                 const OrderLine line = lineFor(i);
                 db.transaction();
-                exec(query, QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools WHERE PartRef = ?"),
-                     {line.partRef});
+                exec(query, toolByPartRef, {line.partRef, line.partRef});
                 query.next();
                 const double free = query.value(0).toDouble() - line.quantity.toDouble();
                 const double allocated = query.value(1).toDouble() + (free < 0 ? -free : 0);
                 exec(query,
-                     QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE PartRef = ?"),
-                     {line.unitValue, free < 0 ? 0 : free, allocated, line.partRef});
+                     QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE PartRef = ? "
+                                    "COLLATE NOCASE AND PartRef = ?"),
+                     {line.unitValue, free < 0 ? 0 : free, allocated, line.partRef, line.partRef});
                 exec(
                     query,
                     QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Date, RqDate, Quantity, OutstandingQuantity, "
@@ -246,23 +255,41 @@ MARROWICK_BENCH_CASE(order_line_booking) {
                 query.next();
                 const QString partRef = query.value(0).toString();
                 const double givenBack = query.value(1).toDouble();
-                exec(query, QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools WHERE PartRef = ?"), {partRef});
+                exec(query, toolByPartRef, {partRef, partRef});
                 query.next();
                 const double stillAllocated = query.value(1).toDouble() - givenBack;
                 const double quantity = query.value(0).toDouble() - (stillAllocated < 0 ? stillAllocated : 0);
-                exec(query, QStringLiteral("UPDATE Tools SET Quantity = ?, AllocatedQty = ? WHERE PartRef = ?"),
-                     {quantity, stillAllocated < 0 ? 0 : stillAllocated, partRef});
+                exec(query,
+                     QStringLiteral("UPDATE Tools SET Quantity = ?, AllocatedQty = ? WHERE PartRef = ? COLLATE NOCASE "
+                                    "AND PartRef = ?"),
+                     {quantity, stillAllocated < 0 ? 0 : stillAllocated, partRef, partRef});
                 exec(query, QStringLiteral("DELETE FROM OrderItems WHERE rowid = ?"), {id});
                 db.commit();
             }
         },
         1);
-    std::printf("Add Line, one line in %d order lines: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n",
-                OrderListCount * LinesPerOrderList, addMs / Lines, plainAddMs / Lines, addMs / plainAddMs);
-    std::printf("Remove line, one line: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n", removeMs / Lines,
-                plainRemoveMs / Lines, removeMs / plainRemoveMs);
+    std::printf("Add Line, one line in %d order lines, %s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n",
+                OrderListCount * LinesPerOrderList, qPrintable(where), addMs / Lines, plainAddMs / Lines,
+                addMs / plainAddMs);
+    std::printf("Remove line, one line, %s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n", qPrintable(where),
+                removeMs / Lines, plainRemoveMs / Lines, removeMs / plainRemoveMs);
     std::fflush(stdout);
     (void)tools.close();
     (void)orderItems.close();
     (void)StoresDatabase::closeFile(path);
+    query.finish();
+    db.close();
+    QFile::remove(path);
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(order_line_booking) {
+    // Each change is committed with the file synced to the disk, which dominates on a slow disk; the same
+    // work on a file in memory shows what the program itself spends.
+    measureBooking(QDir(temporaryFolder()).filePath(QStringLiteral("OrderBooking.mdb")),
+                   QStringLiteral("file on disk"));
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        measureBooking(QStringLiteral("/dev/shm/marrowick-bench-%1.mdb").arg(QCoreApplication::applicationPid()),
+                       QStringLiteral("file in memory"));
 }
