@@ -90,6 +90,14 @@ public:
             box.setIcon(QMessageBox::Question);
             break;
         }
+        if (request.buttons == MessageButtons::YesNo) {
+            QPushButton* yes = box.addButton(QMessageBox::Yes);
+            QPushButton* no = box.addButton(QMessageBox::No);
+            box.setEscapeButton(no);
+            box.setDefaultButton(yes);
+            box.exec();
+            return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
+        }
         QPushButton* ok = box.addButton(QMessageBox::Ok);
         QPushButton* cancel = nullptr;
         if (request.buttons == MessageButtons::OkCancel) {

@@ -10,9 +10,9 @@ namespace Marrowick {
 // file dialogs, clock, printer and clipboard. The program uses Qt's standard dialogs; tests use doubles
 // that answer from a script and record what they were asked.
 
-enum class MessageButtons { Ok, OkCancel };
+enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageIcon { None, Information, Warning, Critical, Question };
-enum class MessageAnswer { Ok, Cancel };
+enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 struct MessageRequest {
     QString text;
@@ -40,6 +40,10 @@ public:
     bool confirm(const QString& text, const QString& title, MessageIcon icon = MessageIcon::None,
                  bool cancelIsDefault = false) {
         return show({text, title, MessageButtons::OkCancel, icon, cancelIsDefault}) == MessageAnswer::Ok;
+    }
+    // A question with Yes and No; true only when the answer is Yes.
+    bool askYesNo(const QString& text, const QString& title, MessageIcon icon = MessageIcon::Question) {
+        return show({text, title, MessageButtons::YesNo, icon, false}) == MessageAnswer::Yes;
     }
 };
 

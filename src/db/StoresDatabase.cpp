@@ -29,6 +29,7 @@ constexpr int BusyTimeoutMs = 3000;
 // The primary SQLite result codes that mean another connection holds the file.
 constexpr int SqliteBusy = 5;
 constexpr int SqliteLocked = 6;
+constexpr int SqliteReadOnly = 8;
 
 QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
     static QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>> files;
@@ -48,6 +49,10 @@ QString cannotOpen(const QString& path, StoresDatabase::Check check, const QStri
 bool isBusy(const QSqlError& error) {
     const int code = error.nativeErrorCode().toInt() & 0xff;
     return code == SqliteBusy || code == SqliteLocked;
+}
+
+bool isReadOnly(const QSqlError& error) {
+    return (error.nativeErrorCode().toInt() & 0xff) == SqliteReadOnly;
 }
 
 QString uriFor(const QString& path, bool readOnly) {
@@ -98,7 +103,38 @@ QString schemaProblem(QSqlDatabase& db) {
     return QString();
 }
 
-// Checks a file that is not open yet through a read-only connection, so nothing is written to it.
+QString journalPath(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
+
+// A writer that was killed or lost its power inside a transaction leaves some of its changes in the
+// file and the old pages in a hot journal beside it. Only a connection that may write can put those
+// pages back, and until that is done no connection may read the file; the first read does it.
+// Whether the journal is hot (and not that of a live writer elsewhere) is the engine's decision.
+void rollBackInterruptedWrite(const QString& path) {
+    if (!QFileInfo::exists(journalPath(path)))
+        return;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!info.isWritable() || !hasWriteBits(info) || !folder.isWritable() || !hasWriteBits(folder))
+        return;
+    const QString name = QStringLiteral("marrowick-recover:%1").arg(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(uriFor(path, false));
+        // A live writer's locks are reported by the check that follows; no need to wait for them twice.
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+            query.finish();
+        }
+    }
+    removeConnection(name);
+}
+
+// Checks a file that is not open yet through a read-only connection, so nothing is written to it
+// (but for rolling back a write that was interrupted, which any reader of the file must do first).
 // Returns the problem, or an empty text.
 QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
     const QFileInfo info(path);
@@ -119,6 +155,7 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
     if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
         return QStringLiteral("it is not a database file");
 
+    rollBackInterruptedWrite(path);
     const QString name = QStringLiteral("marrowick-check:%1").arg(path);
     QString problem;
     {
@@ -130,9 +167,15 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
         } else {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                problem = isBusy(query.lastError())
-                              ? QStringLiteral("it is locked by another program")
-                              : QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
+                if (isBusy(query.lastError()))
+                    problem = QStringLiteral("it is locked by another program");
+                else if (isReadOnly(query.lastError()) && QFileInfo::exists(journalPath(path)))
+                    problem = QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
+                                             "journal %1, which must be rolled back before the file can be read, but "
+                                             "the file or its folder is read-only")
+                                  .arg(displayPath(journalPath(path)));
+                else
+                    problem = QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
             }
             query.finish();
             if (problem.isEmpty() && check == StoresDatabase::Check::StoresSchema)

@@ -25,7 +25,9 @@ public:
     // ever created over a file. Errors name the file and the problem: missing, a Jet (Access) file,
     // not a database, a table or field missing, read-only, locked by another program.
     // A file that fails a check is left byte for byte as it was: the checks read through a read-only
-    // connection. With AnySqlite a read-only file is opened read-only instead of refused.
+    // connection. Only a write that a crash or power cut interrupted (a hot journal beside the file) is
+    // rolled back first, as the engine requires before anyone reads the file.
+    // With AnySqlite a read-only file is opened read-only instead of refused.
     // Write through table cursors or inside inTransaction(): cursors read ahead, and only those
     // changes make them read again.
     static Result<QSqlDatabase> connection(const QString& path, Check check = Check::StoresSchema);

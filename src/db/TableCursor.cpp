@@ -324,6 +324,60 @@ struct TableCursor::Impl {
     }
 
     // --- storing ---------------------------------------------------------------------------------
+    // A store or delete must reach only the record the cursor read. Its row id alone does not say so:
+    // the engine gives the row id of a deleted last record to the next record added, which may be
+    // another storekeeper's. The record must still hold the key of its table's unique index (a tool ID,
+    // a format, a supplier) as read, or, in a table without one (order lines), every field as read.
+    std::vector<int> identityFields() const {
+        if (const Schema::TableSpec* tableSpec = Schema::table(recordSource); tableSpec && tableSpec->index.unique) {
+            if (const int key = fieldPosition(tableSpec->index.field); key >= 0)
+                return {key};
+        }
+        std::vector<int> all(size_t(fields.size()));
+        for (int i = 0; i < fields.size(); ++i)
+            all[size_t(i)] = i;
+        return all;
+    }
+    QString sameRecord() const {
+        QStringList conditions{QStringLiteral("rowid = ?")};
+        for (const int field : identityFields())
+            conditions.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" IS ?"));
+        return conditions.join(QStringLiteral(" AND "));
+    }
+    void bindSameRecord(QSqlQuery& query, int position) const {
+        query.bindValue(position++, current.rowid);
+        for (const int field : identityFields())
+            query.bindValue(position++, current.values.at(field));
+    }
+
+    // The failure of a store or delete that found the record not as the cursor read it.
+    Status recordNotAsRead(const QString& action, const QString& consequence) {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table)));
+        query.addBindValue(current.rowid);
+        const bool stillThere = query.exec() && query.next();
+        query.finish();
+        if (!stillThere)
+            return fail(RecordDeleted, action,
+                        QStringLiteral("the record was deleted in the meantime; %1").arg(consequence));
+        return fail(RecordChanged, action,
+                    QStringLiteral("the record was changed or replaced by another window or program since it was read; %1, "
+                                   "and the record the file holds was left as it is")
+                        .arg(consequence));
+    }
+
+    // Other cursors of this process that stand on the record just changed hold what it held before;
+    // what they read must follow the change, or their own next store would be refused as if another
+    // program had changed the record.
+    void followStoredEdit(int field, const QVariant& value) {
+        for (TableCursor* other : file->cursors) {
+            Impl& o = *other->d;
+            if (other != q && o.place == Place::At && o.current.rowid == current.rowid &&
+                o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.current.values.size())
+                o.current.values[field] = value;
+        }
+    }
+
     std::optional<Failure> convert(int field, const QString& text, QVariant& value) const {
         if (kinds.at(field) == Schema::FieldKind::Number) {
             if (text.trimmed().isEmpty()) {
@@ -392,16 +446,16 @@ struct TableCursor::Impl {
             values.append(value);
         }
         std::optional<Failure> refused;
-        QSqlQuery* prepared = statement(
-            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(quoteIdentifier(table), assignments.join(", ")),
-            refused);
+        QSqlQuery* prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                            .arg(quoteIdentifier(table), assignments.join(", "), sameRecord()),
+                                        refused);
         if (!prepared)
             return fail(QStringLiteral("store the record"), *refused);
         QSqlQuery& update = *prepared;
         int position = 0;
         for (const QVariant& value : values)
             update.bindValue(position++, value);
-        update.bindValue(position, current.rowid);
+        bindSameRecord(update, position);
         const bool executed = update.exec();
         const int affected = executed ? update.numRowsAffected() : 0;
         const QSqlError error = update.lastError();
@@ -411,18 +465,21 @@ struct TableCursor::Impl {
         const bool wasValid = blockValid();
         ++file->generation;
         if (affected == 0) {
+            const QStringList names = pendingFieldNames();
             pending.clear();
             place = Place::Gone;
             dropBlock();
             Q_EMIT q->currentRecordChanged();
-            return fail(RecordDeleted, QStringLiteral("store the record"),
-                        QStringLiteral("the record was deleted in the meantime"));
+            return recordNotAsRead(QStringLiteral("store the record"),
+                                   QStringLiteral("the edits of %1 were not stored").arg(names.join(", ")));
         }
         bool keyChanged = false;
         position = 0;
         for (const auto& edit : pending) {
             keyChanged = keyChanged || edit.first == keyColumn;
-            current.values[edit.first] = values.at(position++);
+            current.values[edit.first] = values.at(position);
+            followStoredEdit(edit.first, values.at(position));
+            ++position;
         }
         pending.clear();
         // The block read ahead stays good unless the change moved the record in the walk's order.
@@ -716,12 +773,12 @@ Status TableCursor::deleteCurrent() {
         return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
     d->pending.clear(); // edits of a record being deleted go with it
     std::optional<Failure> refused;
-    QSqlQuery* prepared =
-        d->statement(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdentifier(d->table)), refused);
+    QSqlQuery* prepared = d->statement(
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord()), refused);
     if (!prepared)
         return d->fail(action, *refused);
     QSqlQuery& remove = *prepared;
-    remove.bindValue(0, d->current.rowid);
+    d->bindSameRecord(remove, 0);
     const bool executed = remove.exec();
     const int affected = executed ? remove.numRowsAffected() : 0;
     const QSqlError error = remove.lastError();
@@ -733,7 +790,7 @@ Status TableCursor::deleteCurrent() {
     d->dropBlock();
     Q_EMIT currentRecordChanged();
     if (affected == 0)
-        return d->fail(RecordDeleted, action, QStringLiteral("the record was deleted in the meantime"));
+        return d->recordNotAsRead(action, QStringLiteral("nothing was deleted"));
     return Status::success();
 }
 

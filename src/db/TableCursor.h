@@ -34,6 +34,10 @@ namespace Marrowick {
 // - Number fields: empty text stores an empty field (NULL), numeric text (NumberText) stores its number,
 //   other text fails the store naming the field and stays pending. Text fields: empty text stores an
 //   empty field (NULL); both read back as empty text.
+// - A store or delete acts only on the record the cursor read: when another program deleted it (and the
+//   engine gave its row id to a record added since) or changed its key (in a table without a unique
+//   index: any field), nothing is changed, the edits are dropped and the failure says so; there is no
+//   current record until the next move.
 // - Edits made while there is no current record (eof, after a delete, a seek that found nothing) cannot
 //   be stored: the next store fails saying so, and the edits are dropped.
 // - After saveCurrentRecord() of a new record, that record is current. Moves from it go on from it.
@@ -55,6 +59,7 @@ public:
         UnknownIndex = 3015,    // the table has no index of that name
         CannotOpen = 3051,      // the file or table cannot be opened; the cursor is closed
         RecordDeleted = 3167,   // the current record was deleted through another cursor
+        RecordChanged = 3197,   // another program changed the current record after the cursor read it
         FieldNotNumeric = 3421, // text that is not a number set in a number field
     };
 

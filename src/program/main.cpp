@@ -1,9 +1,11 @@
 #include "app/AppContext.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
+#include "program/CommandLineModes.h"
 #include "program/ModuleCatalog.h"
 #include "program/ProgramStart.h"
 #include "settings/ProgramFolder.h"
+#include "utilities/JetConversionOffer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,6 +40,9 @@ static bool asksForTextOnly(int argc, char* argv[]) {
 }
 
 int main(int argc, char* argv[]) {
+    // The Jet worker and the conversion without windows start no GUI.
+    if (const std::optional<int> exitCode = Marrowick::runCommandLineMode(argc, argv))
+        return *exitCode;
     QCoreApplication::setApplicationName(Marrowick::applicationTitle());
     QCoreApplication::setApplicationVersion(QStringLiteral(MARROWICK_VERSION));
     QCommandLineParser parser;
@@ -72,5 +77,6 @@ int main(int argc, char* argv[]) {
     Marrowick::ToolStoreControlMenu menu(context);
     QObject::connect(&menu, &Marrowick::ToolStoreControlMenu::exitRequested, &application, &QApplication::quit);
     menu.show();
+    Marrowick::offerJetConversion(context, &menu);
     return QApplication::exec();
 }

@@ -32,6 +32,15 @@ QString plainNumberText(double value) {
     return text;
 }
 
+QString shortestFloatText(float value) {
+    if (!std::isfinite(value))
+        return QString::number(static_cast<double>(value));
+    // The fewest digits that read back as the same single-precision number: 0.7, not 0.699999988.
+    char digits[64];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    return QString::fromLatin1(digits, static_cast<qsizetype>(written.ptr - digits));
+}
+
 QString cellText(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return QString();
@@ -39,8 +48,9 @@ QString cellText(const QVariant& value) {
     case QMetaType::QString:
         return value.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
         return plainNumberText(value.toDouble());
+    case QMetaType::Float:
+        return shortestFloatText(value.toFloat());
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::QDate:

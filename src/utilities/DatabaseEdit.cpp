@@ -125,7 +125,10 @@ void DatabaseEdit::showTable(const QString& table) {
             reportFailure(QString(), model);
             return;
         }
-        m_model = std::move(model).value().release();
+        JetTableModel* jetModel = std::move(model).value().release();
+        connect(jetModel, &JetTableModel::readFailed, this,
+                [this](const QString& error) { messageBox().inform(error, QString(), MessageIcon::Warning); });
+        m_model = jetModel;
         m_ui->grdTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     } else {
         Result<QSqlDatabase> db = m_database->connection();
@@ -135,7 +138,7 @@ void DatabaseEdit::showTable(const QString& table) {
         }
         auto opened = EditableTableModel::open(*db, table, this);
         if (!opened) {
-            messageBox().inform(opened.error(), QString(), MessageIcon::Warning);
+            reportFailure(QString(), opened);
             return;
         }
         EditableTableModel* model = std::move(opened).value().release();

@@ -7,13 +7,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <set>
 #include <system_error>
 
@@ -23,6 +27,13 @@ namespace {
 
 // SQLite's result code for a damaged file ("database disk image is malformed").
 constexpr int CorruptNumber = 11;
+constexpr int BusyNumber = 5;
+constexpr int LockedNumber = 6;
+
+bool isBusy(const QSqlError& error) {
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    return code == BusyNumber || code == LockedNumber;
+}
 
 int errorNumber(const QSqlError& error) {
     bool ok = false;
@@ -37,6 +48,7 @@ public:
         : m_name(QStringLiteral("marrowick-repair-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
         m_open = db.open();
     }
     ~PrivateConnection() { close(); }
@@ -55,6 +67,7 @@ public:
         }
         QSqlDatabase::removeDatabase(m_name);
         m_name.clear();
+        m_open = false;
     }
 
 private:
@@ -126,7 +139,20 @@ struct CopyResult {
     int damagedParts = 0;
     QString firstError;
     int firstErrorNumber = CorruptNumber;
+    QStringList refused; // records the fresh file refused, by table and key
 };
+
+// How a refused record is named: by the field of its table's named index where it has one, else by
+// its row number.
+int keyColumnOf(const TableShape& table) {
+    if (const Schema::TableSpec* tableSpec = Schema::table(table.name)) {
+        for (int c = 0; c < table.columns.size(); ++c) {
+            if (table.columns.at(c).compare(tableSpec->index.field, Qt::CaseInsensitive) == 0)
+                return c;
+        }
+    }
+    return -1;
+}
 
 CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb, const TableShape& table) {
     CopyResult result;
@@ -164,6 +190,7 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
         return !probe.lastError().isValid();
     };
 
+    const int keyColumn = keyColumnOf(table);
     qint64 from = std::numeric_limits<qint64>::min();
     while (true) {
         QSqlQuery reader(db);
@@ -180,8 +207,16 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
             any = true;
             for (int c = 0; c <= table.columns.size(); ++c)
                 writer.bindValue(c, reader.value(c));
-            if (writer.exec())
+            if (writer.exec()) {
                 ++result.copied;
+            } else {
+                const QString key = keyColumn >= 0
+                                        ? QStringLiteral("%1 \"%2\"")
+                                              .arg(table.columns.at(keyColumn), reader.value(keyColumn + 1).toString())
+                                        : QStringLiteral("record %1").arg(last);
+                result.refused.append(
+                    QStringLiteral("%1: %2 (%3)").arg(table.name, key, writer.lastError().databaseText()));
+            }
         }
         if (!failed && !reader.lastError().isValid())
             return result; // the end of the table
@@ -233,22 +268,53 @@ Status replaceFile(const QString& from, const QString& to) {
     return Status::success();
 }
 
-// Builds a fresh stores database beside path from what can be read of it, and puts it in place.
-Status rebuild(const QString& path, RepairReport& report) {
+sqlite3* engineHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Writes every page of from into the file of to, through the engine and under the lock that to
+// holds: other programs that have the file open see the new content at their next read, as after
+// any other write, instead of going on with a file that was renamed away under them.
+Status writeInto(const QSqlDatabase& from, const QSqlDatabase& to) {
+    sqlite3* source = engineHandle(from);
+    sqlite3* target = engineHandle(to);
+    if (!source || !target)
+        return Status::failure(QStringLiteral("the database engine cannot be reached"));
+    sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
+    if (!copy)
+        return Status::failure(QString::fromUtf8(sqlite3_errmsg(target)));
+    int step = SQLITE_OK;
+    do {
+        step = sqlite3_backup_step(copy, -1);
+    } while (step == SQLITE_OK);
+    sqlite3_backup_finish(copy);
+    if (step != SQLITE_DONE)
+        return Status::failure(QString::fromUtf8(sqlite3_errstr(step)));
+    return Status::success();
+}
+
+// Builds a fresh stores database beside path from what can be read through damaged, and puts it in
+// place: written into the file through damaged when that holds the file's lock, else by renaming.
+Status rebuild(const QString& path, PrivateConnection& damaged, bool held, RepairReport& report) {
     const QString freshPath = path + QStringLiteral(".rebuilt");
     QFile::remove(freshPath);
     QFile::remove(freshPath + QStringLiteral("-journal"));
     if (Status created = StoresDatabase::create(freshPath); !created)
         return created;
     (void)StoresDatabase::closeFile(freshPath);
+    const auto removeFresh = [&freshPath] {
+        QFile::remove(freshPath);
+        QFile::remove(freshPath + QStringLiteral("-journal"));
+    };
 
-    QStringList summary;
     {
-        PrivateConnection damaged(path);
         PrivateConnection fresh(freshPath);
-        if (!damaged.isOpen() || !fresh.isOpen()) {
-            QFile::remove(freshPath);
-            return Status::failure(damaged.isOpen() ? fresh.openError() : damaged.openError());
+        if (!fresh.isOpen()) {
+            removeFresh();
+            return Status::failure(fresh.openError());
         }
         QStringList extraTables;
         const QList<TableShape> tables = tablesToCarry(damaged.db(), fresh.db(), &extraTables);
@@ -267,7 +333,8 @@ Status rebuild(const QString& path, RepairReport& report) {
             to.transaction();
             for (const TableShape& table : tables) {
                 const CopyResult copied = copyReadableRows(from, to, table);
-                summary.append(QStringLiteral("%1: %2").arg(table.name).arg(copied.copied));
+                report.carried.append(QStringLiteral("%1: %2").arg(table.name).arg(copied.copied));
+                report.refusedRecords.append(copied.refused);
                 if (copied.damagedParts > 0)
                     report.problems.append(
                         {copied.firstErrorNumber,
@@ -281,24 +348,29 @@ Status rebuild(const QString& path, RepairReport& report) {
                 to.rollback();
             }
         }
-        damaged.close();
-        fresh.close();
         if (!stored) {
-            QFile::remove(freshPath);
+            fresh.close();
+            removeFresh();
             return Status::failure(error);
         }
+        if (held) {
+            const Status written = writeInto(fresh.db(), damaged.db());
+            fresh.close();
+            removeFresh();
+            if (!written)
+                return written;
+            report.rebuilt = true;
+            return Status::success();
+        }
     }
+    damaged.close();
     if (Status replaced = replaceFile(freshPath, path); !replaced) {
-        QFile::remove(freshPath);
+        removeFresh();
         return replaced;
     }
     // A journal left beside the damaged file belongs to it, not to the rebuilt one.
     QFile::remove(path + QStringLiteral("-journal"));
     report.rebuilt = true;
-    report.problems.append(
-        {CorruptNumber, QStringLiteral("The database was rebuilt from the records that could still be read (%1). "
-                                       "The damaged file is kept as %2.")
-                            .arg(summary.join(QStringLiteral(", ")), report.backupPath)});
     return Status::success();
 }
 
@@ -314,6 +386,19 @@ QString repairBackupPath(const QString& path, const QDateTime& now) {
         candidate =
             folder.filePath(QStringLiteral("%1-backup-%2-%3%4").arg(info.completeBaseName(), stamp).arg(n).arg(suffix));
     return candidate;
+}
+
+QString repairClosingMessage(const RepairReport& report) {
+    if (!report.rebuilt)
+        return QString();
+    QString message = QStringLiteral("The database was damaged and has been rebuilt from the records that could "
+                                     "still be read (%1). The damaged file is kept as %2.")
+                          .arg(report.carried.join(QStringLiteral(", ")), report.backupPath);
+    if (!report.refusedRecords.isEmpty())
+        message += QStringLiteral("\rThese records could be read but the rebuilt file refused them; they are "
+                                  "only in %1:\r%2")
+                       .arg(report.backupPath, report.refusedRecords.join(QLatin1Char('\r')));
+    return message;
 }
 
 Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& now) {
@@ -337,13 +422,39 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
             QStringLiteral("The stores database %1 cannot be repaired now: %2").arg(path, closed.error()));
 
     RepairReport report;
+    PrivateConnection file(path);
+    if (!file.isOpen())
+        return R::failure(QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, file.openError()));
+
+    // The lock is taken once and kept until the connection closes (exclusive locking mode), so that
+    // no other program writes the file between the backup, the check and the rebuild. It is taken in
+    // the normal mode, which lets go of the file between the tries of its wait; the exclusive mode would
+    // keep a read lock through the wait and keep the other program from finishing. A lock another
+    // program holds is not damage: it is waited for, then the repair stops. Only a file so damaged that
+    // the engine cannot lock it is repaired without the lock; no program can be writing it.
+    bool held = false;
     {
-        PrivateConnection check(path);
-        if (!check.isOpen())
-            return R::failure(
-                QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, check.openError()));
-        // A readable schema must hold the stores tables; an unreadable one is damage to repair.
-        QSqlQuery master(check.db());
+        QSqlQuery lock(file.db());
+        held = lock.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        if (!held && isBusy(lock.lastError()))
+            return R::failure(QStringLiteral("The stores database %1 is locked by another program, which is writing "
+                                             "it or holds it open in a transaction; the lock was still there after "
+                                             "%2 seconds. Nothing was repaired: repair it when the other program has "
+                                             "finished.")
+                                  .arg(path)
+                                  .arg(LockWaitMs / 1000));
+        if (held) {
+            held = lock.exec(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE")) && lock.exec(QStringLiteral("COMMIT"));
+            if (!held)
+                return R::failure(QStringLiteral("The stores database %1 cannot be locked for the repair: %2. "
+                                                 "Nothing was repaired.")
+                                      .arg(path, lock.lastError().text()));
+        }
+    }
+
+    // A readable schema must hold the stores tables; an unreadable one is damage to repair.
+    {
+        QSqlQuery master(file.db());
         if (master.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
             QStringList names;
             while (master.next())
@@ -357,22 +468,22 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
                 }
             }
         }
-        check.close();
+    }
 
-        report.backupPath = repairBackupPath(path, now);
-        if (!QFile::copy(path, report.backupPath))
-            return R::failure(QStringLiteral("The backup copy %1 of the stores database cannot be made. Nothing was "
-                                             "repaired.")
-                                  .arg(report.backupPath));
-        if (QFileInfo::exists(path + QStringLiteral("-journal")))
-            QFile::copy(path + QStringLiteral("-journal"), report.backupPath + QStringLiteral("-journal"));
+    report.backupPath = repairBackupPath(path, now);
+    if (!QFile::copy(path, report.backupPath))
+        return R::failure(QStringLiteral("The backup copy %1 of the stores database cannot be made. Nothing was "
+                                         "repaired.")
+                              .arg(report.backupPath));
+    // Under the lock any interrupted write was rolled back at the first read; without it, a journal
+    // beside the file belongs with the copy.
+    if (!held && QFileInfo::exists(path + QStringLiteral("-journal")))
+        QFile::copy(path + QStringLiteral("-journal"), report.backupPath + QStringLiteral("-journal"));
 
-        PrivateConnection integrity(path);
-        QSqlQuery checked(integrity.db());
+    {
+        QSqlQuery checked(file.db());
         checked.setForwardOnly(true);
-        if (!integrity.isOpen()) {
-            report.problems.append({CorruptNumber, integrity.openError()});
-        } else if (!checked.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxReportedProblems))) {
+        if (!checked.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(MaxReportedProblems))) {
             report.problems.append({errorNumber(checked.lastError()), checked.lastError().text()});
         } else {
             while (checked.next()) {
@@ -386,13 +497,17 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
     }
 
     if (!report.problems.isEmpty()) {
-        if (Status rebuilt = rebuild(path, report); !rebuilt)
+        if (Status rebuilt = rebuild(path, file, held, report); !rebuilt)
             report.problems.append({CorruptNumber, QStringLiteral("The database could not be rebuilt: %1. The file "
                                                                   "was left as it was.")
                                                        .arg(rebuilt.error())});
     }
 
-    PrivateConnection compact(path);
+    // A file replaced by renaming is opened afresh.
+    std::unique_ptr<PrivateConnection> reopened;
+    if (!file.isOpen())
+        reopened = std::make_unique<PrivateConnection>(path);
+    PrivateConnection& compact = reopened ? *reopened : file;
     QSqlQuery vacuum(compact.db());
     if (!compact.isOpen())
         report.problems.append({CorruptNumber, compact.openError()});

@@ -1,44 +1,34 @@
 #pragma once
 
 #include "common/Result.h"
+#include "utilities/JetColumn.h"
 
-#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace Marrowick {
 
-// Reads Jet (.mdb) and ACE (.accdb) database files, read-only, through the mdbtools library.
-//
-// The library has faults that this reader works around, so callers see the records as the engine
-// that wrote them would show them:
-// - dates are computed from the stored number of days since 1899-12-30, so dates before 1900 and
-//   after 4637 come out right;
-// - a stored NULL reads as an invalid QVariant, an empty text as an empty QString;
-// - memo text is read whole, however long;
-// - hidden, system, temporary ("~") and linked tables are not user tables.
-// Rows come in the order the file stores them, which is not the order of any index.
+// Reads Jet (.mdb) and ACE (.accdb) database files, read-only. The file is read by a worker process
+// (see JetWorker.h), so a damaged file that hangs or crashes the Jet library gives a message naming
+// the file instead. Values come as JetColumn.h describes them, decoded from the file's own bytes where
+// the library gets them wrong; columns in the table's display order; rows in the order the file
+// stores them, which is not the order of any index.
 namespace Jet {
 
 // The file's user tables, sorted without regard to letter case. Fails with a message naming the
 // file when it is missing or cannot be read as a Jet file (damaged, or encrypted with a password).
 Result<QStringList> userTables(const QString& path);
 
-// The catalog rule: a plain table (not a linked one) whose flags carry neither the system bits
-// (0x80000000, 0x2) nor the hidden bit (0x8), and whose name does not start with "~".
-bool isUserTable(int objectType, std::uint32_t flags, const QString& name);
-
-// A stored date: days since 1899-12-30, the fraction (without its sign) being the time of day.
-QDateTime dateFromDays(double days);
+class WorkerProcess;
 
 class TableReader {
 public:
-    // Opens one table of the file for a pass over its rows; the reader holds its own handle on the file.
+    // Opens one table of the file for a pass over its rows.
     static Result<std::unique_ptr<TableReader>> open(const QString& path, const QString& table);
     ~TableReader();
     TableReader(const TableReader&) = delete;
@@ -46,30 +36,43 @@ public:
 
     const QString& tableName() const { return m_table; }
     const QStringList& columnNames() const { return m_columns; }
+    const QList<ColumnKind>& columnKinds() const { return m_kinds; }
     int columnCount() const { return static_cast<int>(m_columns.size()); }
     // The row count the file keeps for the table.
-    qint64 storedRowCount() const;
+    qint64 storedRowCount() const { return m_storedRows; }
 
-    // Moves to the next row; false at the end of the table.
+    // Moves to the next row; false at the end of the table or when reading failed (see status()).
     bool next();
     // Starts the pass again at the first row.
     void rewind();
+    // Why the pass ended early, naming the file; success while reading and at the normal end.
+    const Status& status() const { return m_status; }
+    // The peak memory of the worker in kB, once the pass reached its end.
+    long workerPeakMemoryKb() const { return m_workerPeakKb; }
 
-    // The current row's cell: QString, int, qint64, double, bool, QDate, QDateTime or QByteArray;
-    // an invalid QVariant for NULL.
-    const QVariant& value(int column) const { return m_values[static_cast<std::size_t>(column)]; }
+    // The current row's cell; an invalid QVariant for NULL.
+    const QVariant& value(int column) const { return m_row[static_cast<std::size_t>(column)]; }
     // The cell as the grid shows it and the export writes it (NULL as empty text).
     QString text(int column) const;
 
 private:
-    struct Handle;
     TableReader() = default;
-    void decodeCurrentRow();
+    Status start();
+    bool readFrame();
 
-    std::unique_ptr<Handle> m_handle;
+    QString m_path;
     QString m_table;
     QStringList m_columns;
-    std::vector<QVariant> m_values;
+    QList<ColumnKind> m_kinds;
+    qint64 m_storedRows = 0;
+    std::unique_ptr<WorkerProcess> m_worker;
+    QByteArray m_frame;
+    std::unique_ptr<class QDataStream> m_rows;
+    int m_rowsLeftInFrame = 0;
+    bool m_atEnd = false;
+    Status m_status = Status::success();
+    long m_workerPeakKb = 0;
+    std::vector<QVariant> m_row;
 };
 
 } // namespace Jet

@@ -10,6 +10,8 @@ Result<std::unique_ptr<JetTableModel>> JetTableModel::open(const QString& path, 
         return reader.status();
     std::unique_ptr<JetTableModel> model(new JetTableModel(std::move(reader).value(), parent));
     model->fetchMore(QModelIndex());
+    if (const Status& read = model->m_reader->status(); !read)
+        return read;
     return Result<std::unique_ptr<JetTableModel>>(std::move(model));
 }
 
@@ -68,6 +70,8 @@ void JetTableModel::fetchMore(const QModelIndex& parent) {
             row.append(m_reader->value(c));
         block.append(row);
     }
+    if (const Status& read = m_reader->status(); !read)
+        emit readFailed(read.error());
     if (block.isEmpty())
         return;
     const int first = static_cast<int>(m_rows.size());

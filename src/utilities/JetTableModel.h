@@ -30,6 +30,10 @@ public:
 
     static constexpr int BlockSize = 256;
 
+Q_SIGNALS:
+    // Reading the file failed after the first rows were shown (a damaged part of the file).
+    void readFailed(const QString& error);
+
 private:
     explicit JetTableModel(std::unique_ptr<Jet::TableReader> reader, QObject* parent);
 

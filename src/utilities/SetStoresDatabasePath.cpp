@@ -3,6 +3,7 @@
 #include "settings/SettingsFile.h"
 #include "ui_SetStoresDatabasePath.h"
 #include "utilities/DatabaseLocation.h"
+#include "utilities/JetConversionOffer.h"
 
 namespace Marrowick {
 
@@ -56,6 +57,8 @@ void SetStoresDatabasePath::storeLocation(const QString& location) {
         return;
     }
     m_ui->lblDatabasePath->setText(location);
+    // A stores database of the old Jet format can be brought across at once.
+    offerJetConversion(context(), this);
 }
 
 } // namespace Marrowick

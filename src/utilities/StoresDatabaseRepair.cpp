@@ -51,6 +51,9 @@ void StoresDatabaseRepair::cmdActionRepairClicked() {
         messageBox().inform(
             QStringLiteral("Repair unsuccessful!\rError number: %1\r%2").arg(problem.number).arg(problem.description));
     }
+    // The damage found is listed above; what the rebuild made of it is no failure and says so on its own.
+    if (const QString closing = repairClosingMessage(*report); !closing.isEmpty())
+        messageBox().inform(closing);
 }
 
 } // namespace Marrowick

@@ -19,7 +19,7 @@ public:
     qint64 expectedRows() const override { return m_reader->storedRowCount(); }
     bool next() override { return m_reader->next(); }
     QString text(int column) const override { return m_reader->text(column); }
-    Status status() const override { return Status::success(); }
+    Status status() const override { return m_reader->status(); }
 
 private:
     std::unique_ptr<Jet::TableReader> m_reader;

@@ -2,10 +2,13 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStandardPaths>
 
 namespace Marrowick::Testing {
 
@@ -80,6 +83,58 @@ QByteArray fileChecksum(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArrayLiteral("missing");
     return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+bool killWriterHalfWay(const QString& path, const QStringList& statements) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        return false;
+    QProcess writer;
+    writer.start(shell, {path});
+    if (!writer.waitForStarted())
+        return false;
+    QString script = QStringLiteral("PRAGMA cache_size = 1;\nBEGIN;\n");
+    for (const QString& statement : statements)
+        script += statement + QStringLiteral(";\n");
+    script += QStringLiteral(".print written\n");
+    writer.write(script.toUtf8());
+    QByteArray output;
+    while (!output.contains("written") && writer.waitForReadyRead(10000))
+        output += writer.readAllStandardOutput();
+    writer.kill();
+    writer.waitForFinished(5000);
+    return output.contains("written") && QFileInfo(path + QStringLiteral("-journal")).size() > 0;
+}
+
+OtherProgram::OtherProgram(const QString& path) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (shell.isEmpty())
+        qFatal("the sqlite3 shell is needed to play another program");
+    m_process.start(shell, {path});
+    if (!m_process.waitForStarted())
+        qFatal("the sqlite3 shell did not start");
+}
+
+OtherProgram::~OtherProgram() {
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(5000))
+        m_process.kill();
+    m_process.waitForFinished(1000);
+}
+
+QString OtherProgram::run(const QString& statements) {
+    const QByteArray marker = "--done " + QByteArray::number(++m_batch);
+    m_process.write((statements + QStringLiteral("\n.print %1\n").arg(QString::fromLatin1(marker))).toUtf8());
+    QByteArray output;
+    while (!output.contains(marker) && m_process.waitForReadyRead(20000))
+        output += m_process.readAllStandardOutput();
+    output += m_process.readAllStandardError();
+    return QString::fromUtf8(output.replace(marker, QByteArray())).trimmed();
+}
+
+void OtherProgram::start(const QString& statements) {
+    m_process.write((statements + QStringLiteral("\n")).toUtf8());
+    m_process.waitForBytesWritten(5000);
 }
 
 } // namespace Marrowick::Testing

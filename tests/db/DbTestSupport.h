@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -16,5 +17,29 @@ bool rawExec(const QString& path, const QStringList& statements, bool allowFailu
 
 // The file's bytes as a hash, or "missing".
 QByteArray fileChecksum(const QString& path);
+
+// Runs the statements in the sqlite3 shell inside a transaction with a tiny page cache, so that the
+// changed pages spill into the file before the commit, then kills the shell: the file is left changed
+// half-way with a hot rollback journal beside it, as a crash or power cut of a writer leaves it.
+// Returns false when the shell is missing or no journal was left.
+bool killWriterHalfWay(const QString& path, const QStringList& statements);
+
+// Another program working on a database file: the sqlite3 shell, fed statements one batch at a time.
+class OtherProgram {
+public:
+    explicit OtherProgram(const QString& path);
+    ~OtherProgram();
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+    // Runs the statements (and shell commands) and returns what they printed, errors included, once
+    // they are done.
+    QString run(const QString& statements);
+    // Hands the statements over without waiting for them.
+    void start(const QString& statements);
+
+private:
+    QProcess m_process;
+    int m_batch = 0;
+};
 
 } // namespace Marrowick::Testing

@@ -108,6 +108,8 @@ private Q_SLOTS:
         QTest::newRow("empty") << "empty" << "not a database file";
         QTest::newRow("text file") << "text" << "it is not a database file";
         QTest::newRow("Jet file") << "jet" << "it is a Jet (Access) database file";
+        QTest::newRow("truncated") << "truncated"
+                                   << "database disk image is malformed";
         QTest::newRow("lacking a table") << "no table" << "it has no table Supplier";
         QTest::newRow("lacking a field") << "no field" << "its table OrderItems has no field UnitValue";
         QTest::newRow("read-only") << "read-only" << "the file is read-only";
@@ -126,6 +128,12 @@ private Q_SLOTS:
             folder.write("Bad.mdb", "PartRef,Description\r\nDRILL 6,Drill\r\n");
         } else if (kind == "jet") {
             path = folder.copyTestData("jet/StoresJet4.mdb", "Bad.mdb");
+        } else if (kind == "truncated") {
+            makeStoresLike(folder, "Bad.mdb",
+                           {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+                            "INSERT INTO Tools (PartRef, Description) SELECT 'T' || i, hex(randomblob(100)) FROM n"});
+            QFile file(path);
+            QVERIFY(file.resize(file.size() / 2));
         } else if (kind == "no table") {
             makeStoresLike(folder, "Bad.mdb", {"DROP TABLE \"Supplier\""});
         } else if (kind == "no field") {
@@ -156,6 +164,43 @@ private Q_SLOTS:
         locker.reset();
         QCOMPARE(fileChecksum(path), before);
         QVERIFY(!QFileInfo::exists(path + "-journal"));
+    }
+
+    // A writer killed inside its transaction leaves its changes half in the file and the old pages in a
+    // hot journal; opening must roll them back as the engine does, not refuse the file.
+    void interruptedWriterIsRolledBack() {
+        TestFolder folder;
+        const QString path = folder.filePath("Stores.mdb");
+        rawExec(path, {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                       "INSERT INTO Tools (PartRef, Description, Quantity) "
+                       "SELECT 'T' || i, 'Tool ' || i, i FROM n",
+                       "INSERT INTO Supplier (SupplierID) VALUES ('ACME')"});
+        const QByteArray committed = fileChecksum(path);
+        QVERIFY(
+            killWriterHalfWay(path, {"UPDATE Tools SET Description = hex(randomblob(300))", "DELETE FROM Supplier"}));
+        QVERIFY(fileChecksum(path) != committed); // the killed writer's pages reached the file
+
+        // A file that cannot be written cannot be rolled back: refused, naming the journal, unchanged.
+        const QFile::Permissions permissions = QFile::permissions(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        const QByteArray halfWay = fileChecksum(path);
+        const Result<QSqlDatabase> readOnly = StoresDatabase::connection(path, StoresDatabase::Check::AnySqlite);
+        QVERIFY(!readOnly);
+        QVERIFY2(readOnly.error().contains(path + "-journal"), qPrintable(readOnly.error()));
+        QCOMPARE(fileChecksum(path), halfWay);
+        QFile::setPermissions(path, permissions);
+
+        const Result<QSqlDatabase> opened = StoresDatabase::connection(path);
+        QVERIFY2(opened, qPrintable(opened.error()));
+        QCOMPARE(fileChecksum(path), committed);
+        QVERIFY(!QFileInfo::exists(path + "-journal"));
+        TableCursor tools(Schema::Tools::Table);
+        tools.setDatabaseName(path);
+        QVERIFY(tools.refresh());
+        QCOMPARE(tools.text(Schema::Tools::Description), QString("Tool 1"));
+        QCOMPARE(rawColumn(path, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(rawColumn(path, "SELECT SupplierID FROM Supplier"), QStringList{"ACME"});
+        QVERIFY(StoresDatabase::closeFile(path));
     }
 
     void oneConnectionPerFile() {

@@ -116,6 +116,42 @@ private Q_SLOTS:
         }
     }
 
+    // Text as a storekeeper may type or paste it is stored, found and edited exactly as typed.
+    void hostileTextStoredAndFoundAsTyped_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quotes") << QStringLiteral("O'Brien \"6 mm\" `x` [y]");
+        QTest::newRow("SQL") << QStringLiteral("'; DROP TABLE Tools; --");
+        QTest::newRow("bars and commas") << QStringLiteral("a|b|c, d|");
+        QTest::newRow("100 kB") << QString(100 * 1024, QLatin1Char('x')) + QStringLiteral("end");
+        QTest::newRow("control characters") << QStringLiteral("a\x01\tb\r\nc\x7f\x1b[0m");
+        QTest::newRow("emoji") << QStringLiteral("drill \U0001F527 \U0001FA9B \u00e9\u20ac");
+        QTest::newRow("spaces at the ends") << QStringLiteral("  padded  ");
+        QTest::newRow("percent and underscore") << QStringLiteral("50% _off_ \\ %s %1");
+    }
+    void hostileTextStoredAndFoundAsTyped() {
+        QFETCH(QString, text);
+        Fixture fixture({"A 1"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(cursor->addNew());
+        cursor->setText(Tools::PartRef, text);
+        cursor->setText(Tools::Description, text);
+        QVERIFY(cursor->saveCurrentRecord());
+        QCOMPARE(rawRows(fixture.path(), "SELECT PartRef, Description FROM Tools WHERE rowid = 2"),
+                 QList<QVariantList>({{text, text}}));
+
+        std::unique_ptr<TableCursor> other = fixture.open(Tools::Table);
+        other->setIndex(Tools::Index);
+        QVERIFY(other->seek(text));
+        QVERIFY(!other->noMatch());
+        QCOMPARE(other->text(Tools::PartRef), text);
+        QCOMPARE(other->text(Tools::Description), text);
+        other->setText(Tools::Description, text + text);
+        QVERIFY(other->moveFirst());
+        QCOMPARE(rawRows(fixture.path(), "SELECT PartRef, Description FROM Tools ORDER BY rowid"),
+                 QList<QVariantList>({{"A 1", "about A 1"}, {text, text + text}}));
+        QVERIFY(other->seek(text + "x") && other->noMatch());
+    }
+
     void numberAndEmptyFields() {
         Fixture fixture({"A 1"});
         std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
@@ -393,6 +429,96 @@ private Q_SLOTS:
         QVERIFY(rawExec(fixture.path(), {"UPDATE Tools SET Quantity = 5"}, true));
         QVERIFY(first->refresh());
         QCOMPARE(first->text(Tools::Quantity), "5");
+    }
+
+    // Another storekeeper changes the record this cursor shows; an edit or a delete of it must not land
+    // on whatever now holds its row id.
+    void actsOnlyOnTheRecordItRead_data() {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<int>("number");
+        const QStringList replaced{"DELETE FROM Tools WHERE PartRef = 'ZZZ'",
+                                   "INSERT INTO Tools (PartRef, Description) VALUES ('YYY', 'about YYY')"};
+        const QStringList deleted{"DELETE FROM Tools WHERE PartRef = 'ZZZ'"};
+        const QStringList renamed{"UPDATE Tools SET PartRef = 'ZZZ 2' WHERE PartRef = 'ZZZ'"};
+        const int deletedNumber = TableCursor::RecordDeleted;
+        const int changedNumber = TableCursor::RecordChanged;
+        QTest::newRow("edit, row id given again") << replaced << false << changedNumber;
+        QTest::newRow("delete, row id given again") << replaced << true << changedNumber;
+        QTest::newRow("edit, deleted") << deleted << false << deletedNumber;
+        QTest::newRow("delete, deleted") << deleted << true << deletedNumber;
+        QTest::newRow("edit, key changed") << renamed << false << changedNumber;
+        QTest::newRow("delete, key changed") << renamed << true << changedNumber;
+    }
+    void actsOnlyOnTheRecordItRead() {
+        QFETCH(QStringList, change);
+        QFETCH(bool, deleting);
+        QFETCH(int, number);
+        Fixture fixture({"AAA", "ZZZ"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QVERIFY(cursor->moveLast());
+        QCOMPARE(cursor->text(Tools::PartRef), "ZZZ");
+
+        rawExec(fixture.path(), change);
+        const QString everything = "SELECT rowid, PartRef, Description, Quantity FROM Tools ORDER BY rowid";
+        const QList<QVariantList> before = rawRows(fixture.path(), everything);
+        if (!deleting)
+            cursor->setText(Tools::Description, "typed for ZZZ");
+        const Status done = deleting ? cursor->deleteCurrent() : cursor->moveFirst();
+        QVERIFY(!done);
+        QCOMPARE(cursor->lastErrorNumber(), number);
+        QVERIFY2(done.error().contains(deleting ? "nothing was deleted" : "the edits of Description were not stored"),
+                 qPrintable(done.error()));
+        QCOMPARE(rawRows(fixture.path(), everything), before);
+        QVERIFY(!cursor->hasPendingEdits());
+        QVERIFY(cursor->moveFirst());
+        QCOMPARE(cursor->text(Tools::PartRef), "AAA");
+    }
+
+    // Order lines have no unique key: a line of the same order list that took a deleted line's row id
+    // is another line all the same.
+    void orderLineEditLandsOnlyOnTheLineItRead() {
+        Fixture fixture;
+        rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'AAA', 1)",
+                                 "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'ZZZ', 2)"});
+        std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
+        QVERIFY(lines->moveLast());
+        rawExec(fixture.path(), {"DELETE FROM OrderItems WHERE PartRef = 'ZZZ'",
+                                 "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'YYY', 3)"});
+        lines->setText(OrderItems::Comment, "for ZZZ");
+        QVERIFY(!lines->moveFirst());
+        QCOMPARE(lines->lastErrorNumber(), int(TableCursor::RecordChanged));
+        QCOMPARE(rawColumn(fixture.path(), "SELECT rowid || ' ' || PartRef || ' ' || ifnull(Comment, '-') "
+                                           "FROM OrderItems ORDER BY rowid"),
+                 (QStringList{"1 AAA -", "2 YYY -"}));
+
+        // Another program's change of a field this cursor does not edit is no other record for a table
+        // with a unique key: the edit lands.
+        rawExec(fixture.path(), {"INSERT INTO Tools (PartRef, Quantity) VALUES ('AAA', 1)"});
+        std::unique_ptr<TableCursor> tools = fixture.open(Tools::Table);
+        rawExec(fixture.path(), {"UPDATE Tools SET Quantity = 7"});
+        tools->setText(Tools::Description, "typed");
+        QVERIFY(tools->saveCurrentRecord());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT Description || ' ' || Quantity FROM Tools"),
+                 QStringList{"typed 7.0"});
+    }
+
+    // Two cursors of the program on one record: a store through one is what the other read, not a
+    // change by another program.
+    void cursorsOnOneRecordStoreInTurn() {
+        Fixture fixture({"AAA"});
+        std::unique_ptr<TableCursor> first = fixture.open(Tools::Table);
+        std::unique_ptr<TableCursor> second = fixture.open(Tools::Table);
+        first->setText(Tools::Description, "first");
+        QVERIFY(first->saveCurrentRecord());
+        second->setText(Tools::Quantity, "4");
+        QVERIFY(second->saveCurrentRecord());
+        first->setText(Tools::Quantity, "5");
+        QVERIFY(first->saveCurrentRecord());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT Description || '|' || Quantity FROM Tools"),
+                 QStringList{"first|5.0"});
+        QVERIFY(second->deleteCurrent());
+        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM Tools"), QStringList{"0"});
     }
 
     void dataErrorCarriesTheNumberOfTheFailure() {

@@ -1,9 +1,8 @@
 #include "app/HelpLabel.h"
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
-#include "program/ModuleCatalog.h"
 #include "support/Controls.h"
-#include "support/TestFolder.h"
+#include "support/WindowFixture.h"
 #include "utilities/DatabaseEdit.h"
 #include "utilities/DatabaseRepair.h"
 
@@ -172,9 +171,9 @@ class TestDatabaseEdit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void menuPresetsTheDialogAndTheStoresTablesAreListed() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         makeStores(folder);
-        registerModuleWindows(folder.context().windows());
         ToolStoreControlMenu menu(folder.context());
         auto* command = menu.findChild<QAction*>("mnuEditDataBase");
         QVERIFY(command && command->isEnabled());
@@ -202,7 +201,8 @@ private Q_SLOTS:
     }
 
     void showAndExportATable() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         DatabaseEdit window(folder.context());
         window.show();
         openFile(folder, &window, makeStores(folder));
@@ -226,7 +226,8 @@ private Q_SLOTS:
     }
 
     void nothingToTransfer() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         DatabaseEdit window(folder.context());
         window.show();
         exportTo(folder, &window, "none.csv"); // no file opened
@@ -246,7 +247,8 @@ private Q_SLOTS:
     }
 
     void anotherFileReplacesTheListAndEmptiesTheGrid() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         DatabaseEdit window(folder.context());
         window.show();
         openFile(folder, &window, makeStores(folder));
@@ -281,7 +283,8 @@ private Q_SLOTS:
     }
 
     void awkwardNamesEditsAndRefusedWrites() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         DatabaseEdit window(folder.context());
         window.show();
         const QString path = makeOtherSqlite(folder, 5000);
@@ -348,7 +351,8 @@ private Q_SLOTS:
         QFETCH(QString, thenTyped);
         QFETCH(QString, check);
         QFETCH(QStringList, expected);
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         const QString path =
             makeSqlite(folder, "rows.db",
                        {"CREATE TABLE Lines (OrderID TEXT, ToolID TEXT, Qty REAL)",
@@ -382,7 +386,8 @@ private Q_SLOTS:
     }
 
     void aViewIsShownReadOnly() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         const QString path =
             makeSqlite(folder, "rows.db",
                        {"CREATE TABLE Lines (OrderID TEXT, ToolID TEXT, Qty REAL)",
@@ -493,7 +498,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, message);
         const QStringList names{"Item", "Price", "Count", "Amount", "Anything", "Due"};
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         const QString path = makeSqlite(
             folder, "prices.db",
             {"CREATE TABLE Prices (Item TEXT, Price REAL, Count INTEGER, Amount NUMERIC, Anything, Due DATE)",
@@ -521,7 +527,8 @@ private Q_SLOTS:
     }
 
     void theTableListFollowsTheKeyboard() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         DatabaseEdit window(folder.context());
         window.show();
         openFile(folder, &window, makeStores(folder));
@@ -546,7 +553,8 @@ private Q_SLOTS:
     }
 
     void aRepairClosingTheFileEmptiesTheGrid() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         const QString path = makeStores(folder);
         {
             QSqlDatabase db = *StoresDatabase::connection(path);
@@ -614,7 +622,8 @@ private Q_SLOTS:
 
     void tablesWithAwkwardNames() {
         QFETCH(QString, name);
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         const QString path =
             makeSqlite(folder, "names.db",
                        {QStringLiteral("CREATE TABLE %1 (Name TEXT, Qty REAL)").arg(quoteIdentifier(name)),
@@ -641,7 +650,8 @@ private Q_SLOTS:
     }
 
     void helpTogglesTheDescription() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         DatabaseEdit window(folder.context());
         window.show();
         auto* help = control<QLabel>(&window, "Help");

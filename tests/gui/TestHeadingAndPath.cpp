@@ -1,10 +1,9 @@
-#include "program/ModuleCatalog.h"
 #include "app/ModuleWindow.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
 #include "program/ProgramStart.h"
 #include "support/Controls.h"
-#include "support/TestFolder.h"
+#include "support/WindowFixture.h"
 #include "support/WriteLimit.h"
 
 #include <QAction>
@@ -34,20 +33,14 @@ QStringList headingTexts(QWidget* window) {
     return texts;
 }
 
-// Makes the window the program's active one, as a click into it does, and lets the platform settle.
-void activate(ModuleWindow* window) {
-    window->showAndActivate();
-    if (!QTest::qWaitForWindowActive(window))
-        qFatal("%s did not become active", qPrintable(window->objectName()));
-}
-
 } // namespace
 
 class TestHeadingAndPath : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_fixture;
+    TestFolder* m_folder = nullptr;
 
     WindowManager& windows() { return m_folder->context().windows(); }
     QStringList messages() const { return m_folder->doubles.messageBox.texts(); }
@@ -55,12 +48,12 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_folder = std::make_unique<TestFolder>();
-        registerModuleWindows(windows());
+        m_fixture = std::make_unique<WindowFixture>();
+        m_folder = &m_fixture->folder;
     }
     void cleanup() {
-        windows().closeAll();
-        m_folder.reset();
+        m_folder = nullptr;
+        m_fixture.reset();
     }
 
     // ----- company heading -----
@@ -75,8 +68,8 @@ private Q_SLOTS:
         // Unsaved edits: the file's three lines come back, the two fields after them keep what was typed.
         for (const char* name : headingFields)
             control<QLineEdit>(heading, name)->setText(QStringLiteral("typed"));
-        activate(other());
-        activate(heading);
+        m_fixture->activate(other());
+        m_fixture->activate(heading);
         QCOMPARE(headingTexts(heading),
                  QStringList({"Marrowick Works", "Unit 4, Mill Lane", "Hebden", "typed", "typed"}));
         QVERIFY(messages().isEmpty());
@@ -250,8 +243,8 @@ private Q_SLOTS:
 
         // The next activation shows it, and the next dialog starts from it.
         control<QLabel>(window, "lblDatabasePath")->clear();
-        activate(other());
-        activate(window);
+        m_fixture->activate(other());
+        m_fixture->activate(window);
         QCOMPARE(control<QLabel>(window, "lblDatabasePath")->text(), chosen);
         QTest::mouseClick(change, Qt::LeftButton); // cancelled: nothing changes
         QCOMPARE(m_folder->doubles.fileDialogs.openRequests.last().fileName, chosen);

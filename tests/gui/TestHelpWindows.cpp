@@ -1,7 +1,6 @@
-#include "program/ModuleCatalog.h"
 #include "app/ModuleWindow.h"
 #include "support/Controls.h"
-#include "support/TestFolder.h"
+#include "support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,13 +31,6 @@ int topLine(QListWidget* list) {
     return list->indexAt(QPoint(2, 2)).row();
 }
 
-// Makes the window the program's active one, as a click into it does, and lets the platform settle.
-void activate(ModuleWindow* window) {
-    window->showAndActivate();
-    if (!QTest::qWaitForWindowActive(window))
-        qFatal("%s did not become active", qPrintable(window->objectName()));
-}
-
 void clickHelp(QWidget* window) {
     QTest::mouseClick(control<QLabel>(window, "Help"), Qt::LeftButton);
 }
@@ -49,7 +41,8 @@ class TestHelpWindows : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TestFolder> m_folder;
+    std::unique_ptr<WindowFixture> m_fixture;
+    TestFolder* m_folder = nullptr;
 
     WindowManager& windows() { return m_folder->context().windows(); }
     QListWidget* viewerList() {
@@ -60,12 +53,12 @@ private:
 
 private Q_SLOTS:
     void init() {
-        m_folder = std::make_unique<TestFolder>();
-        registerModuleWindows(windows());
+        m_fixture = std::make_unique<WindowFixture>();
+        m_folder = &m_fixture->folder;
     }
     void cleanup() {
-        windows().closeAll();
-        m_folder.reset();
+        m_folder = nullptr;
+        m_fixture.reset();
     }
 
     void viewerShowsLastMarkerLineAtTop() {
@@ -275,10 +268,10 @@ private Q_SLOTS:
 
         // The file grows past the limit elsewhere; the editor is activated again after another window.
         const QByteArray large = QByteArray(70000, 'L');
-        activate(editor);
+        m_fixture->activate(editor);
         m_folder->write("MarrowickHelp.txt", large);
-        activate(windows().instance(QStringLiteral("HeadingAddress")));
-        activate(editor);
+        m_fixture->activate(windows().instance(QStringLiteral("HeadingAddress")));
+        m_fixture->activate(editor);
         QCOMPARE(messages(), QStringList({"The file is too large to open."}));
         QCOMPARE(display->toPlainText().split('\n').size(), 20); // the field keeps the text it had
 
@@ -291,8 +284,8 @@ private Q_SLOTS:
 
         // Once the file fits again, the editor loads it and saves as before.
         m_folder->write("MarrowickHelp.txt", "small\r\n");
-        activate(windows().instance(QStringLiteral("HeadingAddress")));
-        activate(editor);
+        m_fixture->activate(windows().instance(QStringLiteral("HeadingAddress")));
+        m_fixture->activate(editor);
         QCOMPARE(display->toPlainText(), QStringLiteral("small"));
         display->setPlainText(QStringLiteral("small\nbigger"));
         QTest::mouseClick(control<QPushButton>(editor, "cmdSave"), Qt::LeftButton);

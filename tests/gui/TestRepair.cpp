@@ -1,8 +1,8 @@
-#include "program/ModuleCatalog.h"
 #include "app/ToolStoreControlMenu.h"
+#include "db/DbTestSupport.h"
 #include "db/StoresDatabase.h"
 #include "settings/SettingsFile.h"
-#include "support/TestFolder.h"
+#include "support/WindowFixture.h"
 #include "utilities/StoresDatabaseRepair.h"
 
 #include <QAction>
@@ -35,10 +35,10 @@ class TestRepair : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void healthyStoresDatabase() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it
         QVERIFY(QFile::exists(path));
-        registerModuleWindows(folder.context().windows());
         ToolStoreControlMenu menu(folder.context());
         StoresDatabaseRepair* window = showRepairWindow(folder, menu);
         QVERIFY(window);
@@ -50,7 +50,8 @@ private Q_SLOTS:
     }
 
     void locationOnAnotherPathAndDamage() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         QDir(folder.path()).mkdir("data");
         const QString path = folder.filePath("data/Shop.db");
         QVERIFY(StoresDatabase::create(path).ok());
@@ -69,26 +70,49 @@ private Q_SLOTS:
         QVERIFY(file.seek(pageSize + 1));
         QVERIFY(file.write(QByteArray(pageSize - 1, '\x7f')) == pageSize - 1);
         file.close();
-
-        registerModuleWindows(folder.context().windows());
         ToolStoreControlMenu menu(folder.context());
         StoresDatabaseRepair* window = showRepairWindow(folder, menu);
         QVERIFY(window);
         clickRepair(window);
         const QStringList texts = folder.doubles.messageBox.texts();
-        QVERIFY(texts.size() >= 2);
+        QVERIFY(texts.size() >= 3);
         QCOMPARE(texts.first(), path + " End of repair procedure!");
-        for (const QString& text : texts.mid(1))
+        for (const QString& text : texts.mid(1, texts.size() - 2))
             QVERIFY2(text.startsWith("Repair unsuccessful!\rError number: ") && text.count('\r') >= 2,
                      qPrintable(text));
+        // The closing message is no failure.
+        QVERIFY2(texts.last().startsWith("The database was damaged and has been rebuilt"), qPrintable(texts.last()));
+        QVERIFY(texts.last().contains(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(QFile::exists(folder.filePath("data/Shop-backup-20260314-140500.db")));
         QVERIFY(StoresDatabase::connection(path).ok());
     }
 
+    // While another program holds the file, the window waits a short while, then says so and changes
+    // nothing; the other program's transaction goes on.
+    void fileLockedByAnotherProgram() {
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
+        const QString path = folder.filePath("Stores.mdb");
+        OtherProgram other(path);
+        QCOMPARE(other.run("BEGIN IMMEDIATE; INSERT INTO Supplier (SupplierID) VALUES ('OTHER');"), QString());
+        const QByteArray before = fileChecksum(path);
+        ToolStoreControlMenu menu(folder.context());
+        StoresDatabaseRepair* window = showRepairWindow(folder, menu);
+        QVERIFY(window);
+        clickRepair(window);
+        QCOMPARE(folder.doubles.messageBox.shown.size(), 1);
+        const QString text = folder.doubles.messageBox.texts().first();
+        QVERIFY2(text.startsWith("The stores database " + path + " is locked by another program"), qPrintable(text));
+        QVERIFY(text.contains("Nothing was repaired"));
+        QCOMPARE(fileChecksum(path), before);
+        QVERIFY(!QFile::exists(folder.filePath("Stores-backup-20260314-140500.mdb")));
+        QCOMPARE(other.run("COMMIT; SELECT SupplierID FROM Supplier;"), QString("OTHER"));
+    }
+
     void missingFileChangesNothing() {
-        TestFolder folder;
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         QVERIFY(QFile::remove(folder.filePath("Stores.mdb")));
-        registerModuleWindows(folder.context().windows());
         ToolStoreControlMenu menu(folder.context());
         StoresDatabaseRepair* window = showRepairWindow(folder, menu);
         QVERIFY(window);

@@ -1,3 +1,4 @@
+#include "db/DbTestSupport.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "support/TestFolder.h"
@@ -5,6 +6,7 @@
 #include "utilities/ViewedDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -148,7 +150,15 @@ private Q_SLOTS:
             QVERIFY(problem.number > 0);
             QVERIFY(!problem.description.isEmpty());
         }
-        QVERIFY(report->problems.last().description.contains(report->backupPath));
+        for (const RepairProblem& problem : report->problems)
+            QVERIFY2(!problem.description.contains("rebuilt"), qPrintable(problem.description));
+        QVERIFY(report->refusedRecords.isEmpty());
+        const QString closing = repairClosingMessage(*report);
+        QVERIFY2(closing.startsWith("The database was damaged and has been rebuilt from the records that could "
+                                    "still be read (Tools: "),
+                 qPrintable(closing));
+        QVERIFY2(closing.contains(", IDFormat: 0, Supplier: 5, OrderItems: 0)."), qPrintable(closing));
+        QVERIFY(closing.endsWith("The damaged file is kept as " + report->backupPath + "."));
         QCOMPARE(folder.read("Stores-backup-20260314-140509.mdb"), damaged);
 
         // The repaired file is sound, holds the stores tables and every record off the damaged page.
@@ -169,6 +179,111 @@ private Q_SLOTS:
         QVERIFY(viewed.ok());
         QCOMPARE(viewed->tables, (QStringList{"IDFormat", "OrderItems", "Supplier", "Tools"}));
         QVERIFY(!folderFiles(folder).contains("Stores.mdb.rebuilt"));
+    }
+
+    // A lock is not damage: the repair waits a short while, then stops and says so, and the other
+    // program's transaction goes on undisturbed.
+    void lockHeldByAnotherProgram_data() {
+        QTest::addColumn<QString>("begin");
+        QTest::newRow("being written") << "BEGIN IMMEDIATE";
+        QTest::newRow("held exclusively") << "BEGIN EXCLUSIVE";
+    }
+    void lockHeldByAnotherProgram() {
+        QFETCH(QString, begin);
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        const QStringList filesBefore = folderFiles(folder);
+        const QByteArray before = fileChecksum(path);
+        OtherProgram other(path);
+        QCOMPARE(other.run(begin + "; INSERT INTO Supplier (SupplierID) VALUES ('FROM THE OTHER');"), QString());
+
+        QElapsedTimer waited;
+        waited.start();
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY(!report);
+        QVERIFY(waited.elapsed() < 60000);
+        QCOMPARE(report.error(), QStringLiteral("The stores database %1 is locked by another program, which is "
+                                                "writing it or holds it open in a transaction; the lock was still "
+                                                "there after 5 seconds. Nothing was repaired: repair it when the "
+                                                "other program has finished.")
+                                     .arg(path));
+        QCOMPARE(fileChecksum(path), before);
+        QStringList filesNow = folderFiles(folder);
+        filesNow.removeAll("Stores.mdb-journal"); // the other program's
+        QCOMPARE(filesNow, filesBefore);
+
+        QCOMPARE(other.run("COMMIT; SELECT count(*) FROM Supplier;"), QStringLiteral("6"));
+        QCOMPARE(rows(path, "SELECT count(*) FROM Supplier WHERE SupplierID = 'FROM THE OTHER'"),
+                 (QList<QStringList>{{"1"}}));
+    }
+
+    void lockGivenBackWhileTheRepairWaits() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        OtherProgram other(path);
+        // Like any program that shares a file, the other one waits for a lock too.
+        QCOMPARE(
+            other.run(".timeout 5000\nBEGIN IMMEDIATE; INSERT INTO Supplier (SupplierID) VALUES ('FROM THE OTHER');"),
+            QString());
+        other.start(".shell sleep 1\nCOMMIT;");
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY2(report, qPrintable(report.error()));
+        QVERIFY(report->problems.isEmpty());
+        QCOMPARE(rows(path, "SELECT count(*) FROM Supplier"), (QList<QStringList>{{"6"}}));
+        QCOMPARE(rows(report->backupPath, "SELECT count(*) FROM Supplier"), (QList<QStringList>{{"6"}}));
+    }
+
+    // Another program that has the file open while it is rebuilt goes on with the rebuilt file: its
+    // later write lands in the stores database, not in a file renamed away under it.
+    void anotherProgramKeepsWorkingOnTheRebuiltFile() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        OtherProgram other(path);
+        QCOMPARE(other.run("SELECT count(*) FROM Supplier;"), QStringLiteral("5"));
+        QVERIFY(damagePageHolding(path, "Tool 1500 with"));
+
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY2(report, qPrintable(report.error()));
+        QVERIFY(report->rebuilt);
+        QCOMPARE(other.run("INSERT INTO Supplier (SupplierID) VALUES ('AFTER THE REPAIR'); "
+                           "SELECT count(*) FROM Tools WHERE PartRef = 'T00000';"),
+                 QStringLiteral("1"));
+        QCOMPARE(rows(path, "SELECT SupplierID FROM Supplier WHERE SupplierID = 'AFTER THE REPAIR'"),
+                 (QList<QStringList>{{"AFTER THE REPAIR"}}));
+        QCOMPARE(rows(path, "PRAGMA integrity_check"), (QList<QStringList>{{"ok"}}));
+        QVERIFY(!QFileInfo::exists(path + "-journal"));
+        QVERIFY(!folderFiles(folder).contains("Stores.mdb.rebuilt"));
+    }
+
+    // Records that can be read but that the rebuilt file refuses (a tool ID twice, which a damaged
+    // index let in) are named by table and key, and stay in the backup.
+    void recordsTheRebuiltFileRefusesAreNamed() {
+        TestFolder folder;
+        const QString path = makeStoresDatabase(folder);
+        {
+            OtherProgram other(path);
+            QCOMPARE(other.run("DROP INDEX PartRef; "
+                               "INSERT INTO Tools (PartRef, Description) VALUES ('T00010', 'the second T00010'); "
+                               "INSERT INTO Tools (PartRef, Description) VALUES ('t02000', 'the second T02000'); "
+                               "CREATE INDEX PartRef ON Tools (PartRef COLLATE NOCASE);"),
+                     QString());
+        }
+        QVERIFY(damagePageHolding(path, "Tool 1500 with"));
+
+        const Result<RepairReport> report = repairStoresDatabase(path, repairTime);
+        QVERIFY2(report, qPrintable(report.error()));
+        QVERIFY(report->rebuilt);
+        QCOMPARE(report->refusedRecords,
+                 (QStringList{"Tools: PartRef \"T00010\" (UNIQUE constraint failed: Tools.PartRef)",
+                              "Tools: PartRef \"t02000\" (UNIQUE constraint failed: Tools.PartRef)"}));
+        const QString closing = repairClosingMessage(*report);
+        QVERIFY2(closing.endsWith("\rThese records could be read but the rebuilt file refused them; they are only in " +
+                                  report->backupPath + ":\r" + report->refusedRecords.join('\r')),
+                 qPrintable(closing));
+        QCOMPARE(rows(path, "SELECT Description FROM Tools WHERE PartRef IN ('T00010', 'T02000')"),
+                 (QList<QStringList>{{toolDescription(10)}, {toolDescription(2000)}}));
+        QCOMPARE(rows(report->backupPath, "SELECT Description FROM Tools WHERE rowid > 3000 ORDER BY rowid"),
+                 (QList<QStringList>{{"the second T00010"}, {"the second T02000"}}));
     }
 
     void openCursorsStoreTheirEditsAndReopen() {

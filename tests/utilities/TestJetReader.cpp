@@ -1,5 +1,6 @@
 #include "support/TestFolder.h"
 #include "utilities/CellText.h"
+#include "utilities/JetLibrary.h"
 #include "utilities/JetReader.h"
 
 #include <QTest>
@@ -267,6 +268,106 @@ private Q_SLOTS:
         const auto reader = Jet::TableReader::open(path, "Table1");
         QVERIFY(!reader.ok());
         QVERIFY(reader.error().contains(path));
+    }
+
+    // Each cell as the viewer shows it, where the Jet library alone gets it wrong. A row is found by the
+    // text of its first column.
+    void everyColumnType_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        const auto add = [](const char* name, const char* file, const char* table, const char* row, const char* column,
+                            const QString& text) { QTest::newRow(name) << file << table << row << column << text; };
+        add("text beyond the BMP", "typesV2003.mdb", "Kinds", "1", "Name", QStringLiteral("drill \U0001F529 bit"));
+        add("memo beyond the BMP", "typesV2003.mdb", "Kinds", "1", "Note",
+            QStringLiteral("nut and bolt \U0001F529\U0001F527 together"));
+        add("mathematical letter", "typesV2003.mdb", "Kinds", "2", "Name", QStringLiteral("\U0001D400 math A"));
+        add("single 0.25", "typesV2003.mdb", "Kinds", "1", "Ratio", "0.25");
+        add("single 0.7, shortest", "typesV2003.mdb", "Kinds", "2", "Ratio", "0.7");
+        add("currency beyond a double", "typesV2003.mdb", "Kinds", "1", "Price", "900000000000000.1234");
+        add("small negative currency", "typesV2003.mdb", "Kinds", "2", "Price", "-0.0099");
+        add("decimal(20,5)", "typesV2003.mdb", "Kinds", "1", "Exact", "-123456789012345.12345");
+        add("small decimal", "typesV2003.mdb", "Kinds", "2", "Exact", "0.00001");
+        add("GUID, four hyphens", "typesV2003.mdb", "Kinds", "1", "Key", "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}");
+        add("date in 1850", "typesV2003.mdb", "Kinds", "1", "Taken", "1850-07-01 09:15:00");
+        add("NULL text", "typesV2003.mdb", "Kinds", "3", "Name", "");
+        add("whole currency", "currency.accdb", "Table", "1", "Money", "42");
+        add("large number", "typesV2016.accdb", "Big", "1", "Count", "9007199254740993");
+        add("negative large number", "typesV2016.accdb", "Big", "2", "Count", "-5");
+        add("NULL large number", "typesV2016.accdb", "Big", "3", "Count", "");
+        add("extended date", "extDateTestV2019.accdb", "Table1", "1", "DateExt", "2020-06-17");
+        add("extended date and time", "extDateTestV2019.accdb", "Table1", "3", "DateExt", "2021-06-14 12:45:00");
+        add("extended date, 100 ns", "extDateTestV2019.accdb", "Table1", "6", "DateExt", "2021-06-14 22:45:12.3456789");
+        add("extended date, year 100", "extDateTestV2019.accdb", "Table1", "8", "DateExt",
+            "0100-06-14 12:45:00.1234567");
+        add("calculated date", "extDateTestV2019.accdb", "Table1", "3", "DateNormalCalc", "2021-06-14 12:45:00");
+        add("calculated text", "calcFieldTestV2010.accdb", "Table1", "1", "LastFirst", "Wayne, Bruce");
+        add("calculated long", "calcFieldTestV2010.accdb", "Table1", "2", "LastFirstLen", "13");
+        add("calculated currency", "calcFieldTestV2010.accdb", "Table1", "1", "MonthlySalary", "83333.3333");
+        add("calculated yes/no", "calcFieldTestV2010.accdb", "Table1", "1", "IsRich", "True");
+        add("calculated decimal", "calcFieldTestV2010.accdb", "Table1", "4", "DecimalTest", "102030405060.654321");
+        add("calculated double as decimal", "calcFieldTestV2010.accdb", "Table1", "1", "WeeklySalary",
+            "19230.7692307692");
+        add("multi-value list", "complexDataTestV2010.accdb", "Table1", "row2", "multi-value-data", "value1; value4");
+        add("attachments by file name", "complexDataTestV2010.accdb", "Table1", "row2", "attach-data",
+            "test_data.txt; test_data2.txt");
+        add("empty multi-value list, no key", "complexDataTestV2010.accdb", "Table1", "row1", "multi-value-data", "");
+        add("version history, no key", "complexDataTestV2010.accdb", "Table1", "row3",
+            "VersionHistory_F5F8918F-0A3F-4DA9-AE71-184EE5012880", "");
+        add("no attachment", "attachments.accdb", "Table1", "1", "Attachments", "");
+        add("one attachment", "attachments.accdb", "Table1", "2", "Attachments", "attachment1.txt");
+        add("three attachments", "attachments.accdb", "Table1", "3", "Attachments",
+            "attachment1.txt; attachment2.txt; attachment3.txt");
+    }
+    void everyColumnType() {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        QFETCH(QString, row);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        TestFolder folder;
+        const TableContent t = readTable(folder.copyTestData("jet/" + file), table);
+        const int c = static_cast<int>(t.columns.indexOf(column));
+        QVERIFY2(c >= 0, qPrintable(t.columns.join(",")));
+        const auto found = std::find_if(t.texts.begin(), t.texts.end(),
+                                        [&](const QStringList& cells) { return cells.first() == row; });
+        QVERIFY(found != t.texts.end());
+        QCOMPARE(found->at(c), text);
+        for (const QStringList& cells : t.texts) {
+            for (const QString& cell : cells)
+                QVERIFY2(!cell.contains(QChar(0)), qPrintable(cell));
+        }
+    }
+
+    void exactValuesKeepTheirKind() {
+        TestFolder folder;
+        const QString path = folder.copyTestData("jet/typesV2003.mdb");
+        auto reader = Jet::TableReader::open(path, "Kinds");
+        QVERIFY2(reader.ok(), qPrintable(reader.error()));
+        const auto& r = *reader;
+        QCOMPARE(r->columnKinds().at(r->columnNames().indexOf("Price")), Jet::ColumnKind::Exact);
+        QCOMPARE(r->columnKinds().at(r->columnNames().indexOf("Ratio")), Jet::ColumnKind::Real);
+        QVERIFY(r->next());
+        QCOMPARE(r->value(static_cast<int>(r->columnNames().indexOf("Ratio"))).typeId(), QMetaType::Float);
+    }
+
+    void columnsInDisplayOrder() {
+        TestFolder folder;
+        const TableContent t = readTable(folder.copyTestData("jet/withinsertedcol.accdb"), "Table1");
+        QCOMPARE(t.columns, (QStringList{"col1", "col3", "col2"}));
+        QCOMPARE(t.texts, (QList<QStringList>{{"True", "False", "True"}}));
+    }
+
+    void inheritedCharacterSetIsIgnored() {
+        TestFolder folder;
+        const QString path = folder.copyTestData("jet/StoresJet4.mdb");
+        qputenv("MDBICONV", "ISO-8859-1");
+        const TableContent tools = readTable(path, "Tools");
+        qunsetenv("MDBICONV");
+        QVERIFY(tools.texts.contains(
+            QStringList{"ENDMILL 03 Z3 TiAlN", "End mill ø3 mm, \"long\" series", "18.45", "6", "0"}));
     }
 
     void unknownTable() {

@@ -1,0 +1,505 @@
+#include "utilities/JetConversion.h"
+
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "utilities/CellText.h"
+#include "utilities/CsvWriter.h"
+#include "utilities/JetReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace Marrowick {
+
+namespace {
+
+constexpr qint64 ProgressEvery = 1024;
+// The report names this many refused rows of a table; the refused-rows file holds them all.
+constexpr int NamedRefusedRows = 10;
+// SQLite's extended result codes of a refused row: a constraint (unique index, NOT NULL, ...).
+constexpr int SqliteConstraint = 19;
+
+using Jet::ColumnKind;
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+// A date going into a text field of the stores tables: the text the old windows showed for it.
+QString storesDateText(const QVariant& value) {
+    const QLocale locale = QLocale::system();
+    if (value.typeId() == QMetaType::QDate)
+        return locale.toString(value.toDate(), QLocale::ShortFormat);
+    const QDateTime when = value.toDateTime();
+    QString text = locale.toString(when.date(), QLocale::ShortFormat);
+    if (when.time() != QTime(0, 0))
+        text += QLatin1Char(' ') + when.time().toString(QStringLiteral("hh:mm:ss"));
+    return text;
+}
+
+QVariant nullOf(QMetaType::Type type) {
+    return QVariant(QMetaType(type));
+}
+
+// The value for a text field of the stores tables.
+QVariant storesText(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return nullOf(QMetaType::QString);
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QDateTime)
+        return storesDateText(value);
+    if (value.typeId() == QMetaType::QString)
+        return value;
+    return cellText(value);
+}
+
+// The value for a number column: integers and doubles as they are, a single-precision number as the
+// double its shortest text names (0.7, not 0.699999988), exact decimal text as text, which the column's
+// affinity turns into a number without going through a double on our side.
+QVariant numberValue(const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return nullOf(QMetaType::Double);
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value;
+    case QMetaType::Float:
+        return shortestFloatText(value.toFloat()).toDouble();
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QString:
+        return value;
+    default:
+        return cellText(value);
+    }
+}
+
+// The value for a column of a table carried over with its own columns.
+QVariant ownValue(const QVariant& value, ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Real:
+    case ColumnKind::Boolean:
+        return numberValue(value);
+    case ColumnKind::Binary:
+        return value.isValid() && !value.isNull() ? value : nullOf(QMetaType::QByteArray);
+    case ColumnKind::DateTime:
+    case ColumnKind::Exact:
+    case ColumnKind::Text:
+        break;
+    }
+    if (!value.isValid() || value.isNull())
+        return nullOf(QMetaType::QString);
+    return value.typeId() == QMetaType::QString ? value : QVariant(cellText(value));
+}
+
+QString sqlType(ColumnKind kind) {
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Boolean:
+        return QStringLiteral("INTEGER");
+    case ColumnKind::Real:
+        return QStringLiteral("REAL");
+    case ColumnKind::Binary:
+        return QStringLiteral("BLOB");
+    case ColumnKind::Exact: // exact decimal text: a REAL column would round it
+    case ColumnKind::DateTime:
+    case ColumnKind::Text:
+        break;
+    }
+    return QStringLiteral("TEXT");
+}
+
+// The new database under construction: its own connection, removed with it.
+class Building {
+public:
+    explicit Building(QString path)
+        : m_path(std::move(path)), m_name(QStringLiteral("marrowick-convert:%1").arg(m_path)) {}
+    ~Building() { close(); }
+
+    Status open() {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_path);
+        if (!db.open())
+            return Status::failure(db.lastError().text());
+        // The file is a temporary one until it is complete: a crash leaves only it, so no journal is kept.
+        return exec({QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("PRAGMA journal_mode = OFF"),
+                     QStringLiteral("BEGIN")});
+    }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    Status exec(const QStringList& statements) {
+        QSqlQuery query(db());
+        for (const QString& statement : statements) {
+            if (!query.exec(statement))
+                return Status::failure(query.lastError().text());
+        }
+        return Status::success();
+    }
+    Status commit() {
+        Status done = exec({QStringLiteral("COMMIT"), QStringLiteral("PRAGMA journal_mode = DELETE")});
+        close();
+        if (!done)
+            return done;
+        // The file reaches the disk before it takes the stores database's name.
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return Status::failure(QStringLiteral("the new file cannot be written to the disk"));
+        }
+        ::close(fd);
+        return Status::success();
+    }
+    void close() {
+        if (!QSqlDatabase::contains(m_name))
+            return;
+        {
+            QSqlDatabase database = db();
+            if (database.isOpen())
+                database.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    void discard() {
+        close();
+        QFile::remove(m_path);
+        QFile::remove(m_path + QStringLiteral("-journal"));
+    }
+
+private:
+    QString m_path;
+    QString m_name;
+};
+
+struct RefusedRow {
+    QString table;
+    QString reason;
+    QStringList cells;
+};
+
+Status writeRefusedRows(const QString& path, const QList<RefusedRow>& rows) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
+    CsvWriter writer(&file);
+    writer.addCell(u"Table");
+    writer.addCell(u"Reason");
+    writer.addCell(u"Values");
+    writer.endRow();
+    for (const RefusedRow& row : rows) {
+        writer.addCell(row.table);
+        writer.addCell(row.reason);
+        for (const QString& cell : row.cells)
+            writer.addCell(cell);
+        writer.endRow();
+    }
+    if (Status flushed = writer.flush(); !flushed) {
+        file.cancelWriting();
+        return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(native(path), flushed.error()));
+    }
+    if (!file.flush() || !file.commit())
+        return Status::failure(
+            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
+    return Status::success();
+}
+
+// Copies one table of the Jet file into the new database. Returns false in *go when the user cancelled.
+Status copyTable(const QString& jetPath, const QString& table, Building& building, ConvertedTable& counts,
+                 QList<RefusedRow>& refused, const ConversionProgress& progress, bool* go, long* peakKb) {
+    auto opened = Jet::TableReader::open(jetPath, table);
+    if (!opened)
+        return opened.status();
+    Jet::TableReader& reader = **opened;
+    const QStringList& columns = reader.columnNames();
+    const QList<ColumnKind>& kinds = reader.columnKinds();
+    const Schema::TableSpec* spec = Schema::table(table);
+    const QString target = spec ? spec->name : table;
+
+    // For each column of the new table: the old column it is filled from (-1: none) and how.
+    QStringList targetColumns;
+    QList<int> source;
+    QList<int> how; // 0: stores text, 1: stores number, 2: own column
+    QStringList statements;
+    if (spec) {
+        for (const Schema::FieldSpec& field : spec->fields) {
+            targetColumns.append(field.name);
+            int found = -1;
+            for (int c = 0; c < columns.size() && found < 0; ++c) {
+                if (columns.at(c).compare(field.name, Qt::CaseInsensitive) == 0)
+                    found = c;
+            }
+            source.append(found);
+            how.append(field.kind == Schema::FieldKind::Number ? 1 : 0);
+        }
+        // Columns the old installation added to a stores table come along as further fields.
+        for (int c = 0; c < columns.size(); ++c) {
+            if (spec->field(columns.at(c)))
+                continue;
+            statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                  .arg(quoteIdentifier(target), quoteIdentifier(columns.at(c)), sqlType(kinds.at(c))));
+            targetColumns.append(columns.at(c));
+            source.append(c);
+            how.append(2);
+        }
+    } else {
+        QStringList definitions;
+        for (int c = 0; c < columns.size(); ++c) {
+            definitions.append(quoteIdentifier(columns.at(c)) + QLatin1Char(' ') + sqlType(kinds.at(c)));
+            targetColumns.append(columns.at(c));
+            source.append(c);
+            how.append(2);
+        }
+        if (definitions.isEmpty())
+            definitions.append(QStringLiteral("\"\" TEXT")); // a table without columns still comes across
+        statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(target), definitions.join(", ")));
+    }
+    if (Status created = building.exec(statements); !created)
+        return Status::failure(
+            QStringLiteral("The table %1 cannot be made in the new file: %2").arg(table, created.error()));
+    if (targetColumns.isEmpty())
+        targetColumns.append(QString());
+
+    QStringList quoted;
+    QStringList marks;
+    for (const QString& name : targetColumns) {
+        quoted.append(quoteIdentifier(name));
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery insert(building.db());
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdentifier(target), quoted.join(", "), marks.join(", "))))
+        return Status::failure(
+            QStringLiteral("The table %1 cannot be written in the new file: %2").arg(table, insert.lastError().text()));
+
+    const qint64 expected = reader.storedRowCount();
+    qint64 done = 0;
+    while (reader.next()) {
+        for (int i = 0; i < source.size(); ++i) {
+            const int c = source.at(i);
+            const QVariant value = c >= 0 ? reader.value(c) : QVariant();
+            switch (how.at(i)) {
+            case 0:
+                insert.bindValue(i, storesText(value));
+                break;
+            case 1:
+                insert.bindValue(i, numberValue(value));
+                break;
+            default:
+                insert.bindValue(i, ownValue(value, kinds.at(c)));
+                break;
+            }
+        }
+        if (insert.exec()) {
+            ++counts.rows;
+        } else {
+            const QSqlError error = insert.lastError();
+            if ((error.nativeErrorCode().toInt() & 0xff) != SqliteConstraint)
+                return Status::failure(QStringLiteral("A row of the table %1 cannot be written in the new file: %2")
+                                           .arg(table, error.text()));
+            RefusedRow row{table, error.databaseText(), {}};
+            for (int c = 0; c < reader.columnCount(); ++c)
+                row.cells.append(reader.text(c));
+            if (counts.refusedRows.size() < NamedRefusedRows)
+                counts.refusedRows.append(row.cells.value(0));
+            refused.append(row);
+            ++counts.refused;
+        }
+        if (++done % ProgressEvery == 0 && progress && !progress(table, done, expected)) {
+            *go = false;
+            return Status::success();
+        }
+    }
+    if (const Status& read = reader.status(); !read)
+        return read;
+    *peakKb = std::max(*peakKb, reader.workerPeakMemoryKb());
+    if (progress && !progress(table, done, expected))
+        *go = false;
+    return Status::success();
+}
+
+// Builds the new database at a temporary path beside target. On success *builtPath is a complete file.
+Result<ConversionReport> build(const QString& jetPath, const QString& target, const ConversionProgress& progress,
+                               QString* builtPath) {
+    const Result<QStringList> tables = Jet::userTables(jetPath);
+    if (!tables)
+        return tables.status();
+
+    QString temporary;
+    {
+        QTemporaryFile reserve(QFileInfo(target).absoluteFilePath() + QStringLiteral(".converting-XXXXXX"));
+        if (!reserve.open())
+            return Status::failure(QStringLiteral("The new stores database %1 cannot be written: %2")
+                                       .arg(native(target), reserve.errorString()));
+        temporary = reserve.fileName();
+    } // the reserved name is free again: create() refuses an existing file
+    if (Status created = StoresDatabase::create(temporary); !created)
+        return created;
+
+    Building building(temporary);
+    ConversionReport report;
+    QList<RefusedRow> refused;
+    const auto failed = [&](const QString& error) {
+        building.discard();
+        return Result<ConversionReport>::failure(
+            QStringLiteral("The Jet stores database %1 cannot be converted: %2").arg(native(jetPath), error));
+    };
+    if (Status opened = building.open(); !opened)
+        return failed(opened.error());
+
+    // The stores tables first, then the others, each in the order the table list gives.
+    QStringList ordered;
+    for (const QString& table : *tables) {
+        if (Schema::table(table))
+            ordered.append(table);
+    }
+    for (const QString& table : *tables) {
+        if (!Schema::table(table))
+            ordered.append(table);
+    }
+    for (const QString& table : ordered) {
+        ConvertedTable counts;
+        counts.name = table;
+        bool go = true;
+        if (Status copied =
+                copyTable(jetPath, table, building, counts, refused, progress, &go, &report.readerPeakMemoryKb);
+            !copied)
+            return failed(copied.error());
+        if (!go) {
+            building.discard();
+            report.cancelled = true;
+            return report;
+        }
+        report.tables.append(counts);
+    }
+    if (Status committed = building.commit(); !committed)
+        return failed(committed.error());
+
+    if (!refused.isEmpty()) {
+        const QFileInfo info(target);
+        report.refusedRowsFile = info.absoluteDir().filePath(
+            QStringLiteral("%1-refused-%2.csv")
+                .arg(info.completeBaseName(),
+                     QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        if (Status written = writeRefusedRows(report.refusedRowsFile, refused); !written)
+            return failed(written.error());
+    }
+    *builtPath = temporary;
+    return report;
+}
+
+} // namespace
+
+qint64 ConversionReport::refusedRows() const {
+    qint64 total = 0;
+    for (const ConvertedTable& table : tables)
+        total += table.refused;
+    return total;
+}
+
+Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& newPath,
+                                        const ConversionProgress& progress) {
+    const QFileInfo target(newPath);
+    if (target.exists() || target.isSymLink())
+        return Status::failure(QStringLiteral("The new stores database %1 is not written: a file of that name exists.")
+                                   .arg(native(newPath)));
+    if (!StoresDatabase::isJetFile(jetPath) && QFileInfo::exists(jetPath))
+        return Status::failure(QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(native(jetPath)));
+    QString built;
+    Result<ConversionReport> report = build(jetPath, newPath, progress, &built);
+    if (!report || report->cancelled)
+        return report;
+    // link() never replaces a file that appeared meanwhile; the name then stays with its owner.
+    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(newPath).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(built);
+        return Status::failure(
+            QStringLiteral("The new stores database %1 cannot be given its name: %2").arg(native(newPath), reason));
+    }
+    QFile::remove(built);
+    return report;
+}
+
+QString jetBackupPath(const QString& path, const QDateTime& when) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? info.fileName() : info.fileName().chopped(suffix.size() + 1);
+    return info.absoluteDir().filePath(QStringLiteral("%1-jet-%2%3")
+                                           .arg(stem, when.toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                                                suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix));
+}
+
+Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime& when,
+                                           const ConversionProgress& progress) {
+    const QString backup = jetBackupPath(path, when);
+    const auto failure = [&](const QString& reason) {
+        return Result<ConversionReport>::failure(
+            QStringLiteral("The Jet stores database %1 cannot be converted: %2").arg(native(path), reason));
+    };
+    if (!StoresDatabase::isJetFile(path))
+        return failure(QStringLiteral("it is not a Jet (Access) database file"));
+    if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
+        return failure(QStringLiteral("its backup %1 exists already").arg(native(backup)));
+    // QFile::copy never overwrites, and the copy is complete before anything else is written.
+    if (QFile source(path); !source.copy(backup))
+        return failure(QStringLiteral("its backup %1 cannot be written: %2").arg(native(backup), source.errorString()));
+
+    QString built;
+    Result<ConversionReport> report = build(path, path, progress, &built);
+    // The old file stays in its place, so its copy is not needed.
+    if (!report || report->cancelled) {
+        QFile::remove(backup);
+        return report;
+    }
+    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(strerror(errno));
+        QFile::remove(built);
+        QFile::remove(backup);
+        return failure(QStringLiteral("the new file cannot take its place: %1").arg(reason));
+    }
+    ConversionReport done = *report;
+    done.backupFile = backup;
+    return done;
+}
+
+QString conversionQuestion(const QString& path, const QString& backupPath) {
+    return QStringLiteral("The stores database %1 is in the old Jet (Access) format. It will be converted to the "
+                          "format of this program; the old file is kept as %2.\n\nConvert it now?")
+        .arg(native(path), native(backupPath));
+}
+
+QString conversionReportText(const ConversionReport& report) {
+    QStringList lines;
+    for (const ConvertedTable& table : report.tables) {
+        QString line = QStringLiteral("%1: %2 rows").arg(table.name).arg(table.rows);
+        if (table.refused > 0) {
+            line +=
+                QStringLiteral(", %1 refused: %2").arg(table.refused).arg(table.refusedRows.join(QStringLiteral(", ")));
+            if (table.refused > table.refusedRows.size())
+                line += QStringLiteral(", ...");
+        }
+        lines.append(line);
+    }
+    if (!report.refusedRowsFile.isEmpty())
+        lines.append(QStringLiteral("The new file refused %1 rows; they are written to %2.")
+                         .arg(report.refusedRows())
+                         .arg(native(report.refusedRowsFile)));
+    if (!report.backupFile.isEmpty())
+        lines.append(QStringLiteral("The old file is kept as %1.").arg(native(report.backupFile)));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace Marrowick
