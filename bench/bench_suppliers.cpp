@@ -9,7 +9,7 @@
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "suppliers/SupplierDetail.h"
-#include "suppliers/SupplierListEntry.h"
+#include "db/SupplierListEntry.h"
 
 #include <QComboBox>
 #include <QDir>

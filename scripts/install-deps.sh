@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages the program, its tests and its Debian package need, if any are missing.
 set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
-          libglib2.0-dev mdbtools-dev mdbtools sqlite3 fonts-liberation xvfb xauth
+          libglib2.0-dev mdbtools-dev mdbtools sqlite3 fonts-liberation poppler-utils xvfb xauth
           dpkg-dev file desktop-file-utils appstream)
 missing=()
 for p in "${packages[@]}"; do

@@ -10,9 +10,11 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QSaveFile>
 
 #include <vector>
 
@@ -72,11 +74,21 @@ public:
         box.setWindowTitle(request.title.isEmpty() ? applicationTitle() : request.title);
         box.setText(request.text);
         switch (request.icon) {
-        case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
-        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
-        case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
-        case MessageIcon::Critical: box.setIcon(QMessageBox::Critical); break;
-        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::None:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        case MessageIcon::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageIcon::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageIcon::Critical:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageIcon::Question:
+            box.setIcon(QMessageBox::Question);
+            break;
         }
         if (request.buttons == MessageButtons::YesNo) {
             QPushButton* yes = box.addButton(QMessageBox::Yes);
@@ -102,8 +114,8 @@ class QtInputBox final : public InputBoxService {
 public:
     QString ask(const QString& prompt, const QString& title, const QString& initialText) override {
         bool accepted = false;
-        const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? applicationTitle() : title,
-                                                   prompt, QLineEdit::Normal, initialText, &accepted);
+        const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? applicationTitle() : title, prompt,
+                                                   QLineEdit::Normal, initialText, &accepted);
         return accepted ? text : QString();
     }
 };
@@ -142,42 +154,80 @@ public:
     QTime now() const override { return QTime::currentTime(); }
 };
 
-// Lines are gathered with their fonts and laid out on pages when the document ends.
+// Fonts that documents name and the faces of the same metrics that stand in for them where they are not
+// installed, so that columns laid out for the named font still line up.
+QFont printingFont(const PrinterFont& requested) {
+    static const QList<QPair<QString, QString>> standIns{
+        {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")},
+        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
+        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
+    };
+    QStringList families{requested.name};
+    for (const auto& [name, standIn] : standIns)
+        if (requested.name.compare(name, Qt::CaseInsensitive) == 0)
+            families << standIn;
+    QFont font;
+    font.setFamilies(families);
+    if (families.contains(QStringLiteral("Liberation Mono"))) {
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+    }
+    font.setPointSizeF(requested.size > 0 ? requested.size : 10);
+    font.setBold(requested.bold);
+    return font;
+}
+
+// Lines are gathered with their fonts and laid out on pages when the document ends: one line below the
+// other, a new sheet where a sheet is full.
 class QtPrinter final : public PrinterService {
 public:
     void setFont(const PrinterFont& font) override { m_font = font; }
     void printLine(const QString& line) override { m_lines.push_back({m_font, line}); }
+
+    bool hasPrinter() const override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
+
     bool endDocument(QString* errorText) override {
-        const std::vector<Line> lines = std::move(m_lines);
-        m_lines.clear();
-        if (QPrinterInfo::availablePrinters().isEmpty()) {
+        const std::vector<Line> lines = takeLines();
+        if (!hasPrinter()) {
             if (errorText)
                 *errorText = QStringLiteral("No printer is set up on this computer.");
             return false;
         }
         QPrinter printer(QPrinter::HighResolution);
-        QPainter painter;
-        if (!painter.begin(&printer)) {
+        if (const QPrinterInfo chosen = QPrinterInfo::defaultPrinter(); !chosen.isNull())
+            printer.setPrinterName(chosen.printerName());
+        if (!layOut(printer, lines)) {
             if (errorText)
                 *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
             return false;
         }
-        const int pageHeight = painter.viewport().height();
-        int y = 0;
-        for (const Line& line : lines) {
-            QFont font(line.font.name);
-            font.setPointSizeF(line.font.size > 0 ? line.font.size : 10);
-            font.setBold(line.font.bold);
-            painter.setFont(font);
-            const QFontMetrics metrics(font, &printer);
-            if (y + metrics.height() > pageHeight && y > 0) {
-                printer.newPage();
-                y = 0;
-            }
-            painter.drawText(0, y + metrics.ascent(), line.text);
-            y += metrics.height();
+        return true;
+    }
+
+    bool endDocumentAsPdf(const QString& path, QString* errorText) override {
+        const std::vector<Line> lines = takeLines();
+        // Written beside the old file and renamed over it, so a failure leaves no half-written PDF.
+        QSaveFile file(path);
+        auto fail = [&](const QString& reason) {
+            if (errorText)
+                *errorText =
+                    QStringLiteral("Cannot write the PDF file %1: %2").arg(QDir::toNativeSeparators(path), reason);
+            return false;
+        };
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(file.errorString());
+        {
+            QPdfWriter writer(&file);
+            writer.setResolution(1200);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            writer.setCreator(applicationTitle());
+            if (!layOut(writer, lines))
+                return fail(QStringLiteral("the document could not be laid out"));
         }
-        return painter.end();
+        if (!file.commit())
+            return fail(file.errorString());
+        return true;
     }
 
 private:
@@ -185,6 +235,33 @@ private:
         PrinterFont font;
         QString text;
     };
+
+    std::vector<Line> takeLines() {
+        std::vector<Line> lines = std::move(m_lines);
+        m_lines.clear();
+        return lines;
+    }
+
+    static bool layOut(QPagedPaintDevice& device, const std::vector<Line>& lines) {
+        QPainter painter;
+        if (!painter.begin(&device))
+            return false;
+        const int pageHeight = painter.viewport().height();
+        int y = 0;
+        for (const Line& line : lines) {
+            const QFont font = printingFont(line.font);
+            painter.setFont(font);
+            const QFontMetrics metrics(font, &device);
+            if (y + metrics.height() > pageHeight && y > 0) {
+                device.newPage();
+                y = 0;
+            }
+            painter.drawText(0, y + metrics.ascent(), line.text);
+            y += metrics.lineSpacing();
+        }
+        return painter.end();
+    }
+
     PrinterFont m_font;
     std::vector<Line> m_lines;
 };

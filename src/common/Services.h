@@ -96,8 +96,14 @@ public:
     // The font for the lines printed after it.
     virtual void setFont(const PrinterFont& font) = 0;
     virtual void printLine(const QString& line) = 0;
+    // Whether a printer is set up to print on. Without one endDocument() fails, and the document can be
+    // saved as a PDF file instead.
+    virtual bool hasPrinter() const = 0;
     // Sends the document to the printer; false with errorText set when it could not be printed.
     virtual bool endDocument(QString* errorText) = 0;
+    // Ends the document by writing it, laid out as it would be printed, to a PDF file at path; false with
+    // errorText set when the file could not be written.
+    virtual bool endDocumentAsPdf(const QString& path, QString* errorText) = 0;
 };
 
 class ClipboardService {

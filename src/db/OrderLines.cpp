@@ -1,5 +1,8 @@
 #include "db/OrderLines.h"
 
+#include "db/Schema.h"
+#include "db/TableCursor.h"
+
 #include <QStringBuilder>
 
 namespace Marrowick {
@@ -83,6 +86,47 @@ QString fromCommentColumn(const QString& text) {
             return QString();
     }
     return text.mid(bar + 2);
+}
+
+OrderLine currentLine(const TableCursor& orderItems) {
+    namespace Field = Schema::OrderItems;
+    OrderLine line;
+    if (!orderItems.hasCurrentRecord())
+        return line;
+    line.id = orderItems.recordId();
+    line.orderItemsId = orderItems.text(QString::fromLatin1(Field::OrderItemsId));
+    line.date = orderItems.text(QString::fromLatin1(Field::Date));
+    line.rqDate = orderItems.text(QString::fromLatin1(Field::RqDate));
+    line.clockNo = orderItems.text(QString::fromLatin1(Field::ClockNo));
+    line.quantity = orderItems.text(QString::fromLatin1(Field::Quantity));
+    line.outstandingQuantity = orderItems.text(QString::fromLatin1(Field::OutstandingQuantity));
+    line.comment = orderItems.text(QString::fromLatin1(Field::Comment));
+    line.partRef = orderItems.text(QString::fromLatin1(Field::PartRef));
+    line.unitValue = orderItems.text(QString::fromLatin1(Field::UnitValue));
+    return line;
+}
+
+Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& number) {
+    namespace Field = Schema::OrderItems;
+    QList<OrderLine> lines;
+    if (number.isEmpty())
+        return lines;
+    orderItems.setIndex(QString::fromLatin1(Field::Index));
+    if (Status found = orderItems.seek(number); !found)
+        return found;
+    // The index ignores letter case, so numbers that differ from this one only in case share its stretch
+    // of the index: their lines are passed over, not listed as lines of this order list.
+    const QString orderItemsId = QString::fromLatin1(Field::OrderItemsId);
+    while (!orderItems.noMatch() && !orderItems.eof()) {
+        const QString lineNumber = orderItems.text(orderItemsId);
+        if (lineNumber.compare(number, Qt::CaseInsensitive) != 0)
+            break;
+        if (lineNumber == number)
+            lines.append(currentLine(orderItems));
+        if (Status moved = orderItems.moveNext(); !moved)
+            return moved;
+    }
+    return lines;
 }
 
 } // namespace OrderLines

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "common/Result.h"
+
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 namespace Marrowick {
+
+class TableCursor;
 
 // One OrderItems record: a line of an order list. id is the record's row id, by which a list line
 // finds its own record again (0 for a line not stored).
@@ -78,6 +83,14 @@ LineValues split(const QString& text);
 // The text from the comment column to the end of the line: the comment column, the closing bars and the
 // unit value. Empty when the line has fewer than four bars.
 QString fromCommentColumn(const QString& text);
+
+// The current record of a cursor on OrderItems, with its row id; an empty line when there is none.
+OrderLine currentLine(const TableCursor& orderItems);
+
+// The lines of an order list: every OrderItems record whose OrderItemsId is exactly number (letter case
+// counting), in the order of the index "OrderItemsID", which is the order they were added in. Read
+// through the cursor, which is left where the walk ended. An empty number names no order list.
+Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& number);
 
 } // namespace OrderLines
 } // namespace Marrowick

@@ -10,6 +10,7 @@
 #include "suppliers/SupplierDetail.h"
 #include "stock/IDFormats.h"
 #include "stock/ToolStock.h"
+#include "ordering/OrderForm.h"
 #include "receiving/ReceiveToolStock.h"
 
 namespace Marrowick {
@@ -25,6 +26,7 @@ void registerModuleWindows(WindowManager& windows) {
     windows.add<SupplierDetail>();
     windows.add<IDFormats>();
     windows.add<ToolStock>();
+    windows.add<OrderForm>();
     windows.add<ReceiveToolStock>();
 }
 

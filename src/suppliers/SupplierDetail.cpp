@@ -3,7 +3,7 @@
 #include "db/CursorSteps.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
-#include "suppliers/SupplierListModel.h"
+#include "widgets/SupplierListModel.h"
 #include "ui_SupplierDetail.h"
 #include "widgets/BoundField.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/ModuleWindow.h"
-#include "suppliers/SupplierListEntry.h"
+#include "db/SupplierListEntry.h"
 
 #include <memory>
 

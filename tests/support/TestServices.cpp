@@ -66,4 +66,14 @@ bool RecordingPrinter::endDocument(QString* errorText) {
     return true;
 }
 
+bool RecordingPrinter::endDocumentAsPdf(const QString& path, QString* errorText) {
+    if (!failWith.isEmpty()) {
+        if (errorText)
+            *errorText = failWith;
+        return false;
+    }
+    pdfPaths.append(path);
+    return true;
+}
+
 } // namespace Marrowick::Testing

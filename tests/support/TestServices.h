@@ -64,14 +64,18 @@ class RecordingPrinter final : public PrinterService {
 public:
     void setFont(const PrinterFont& font) override { m_font = font; }
     void printLine(const QString& line) override { lines.append({m_font, line}); }
+    bool hasPrinter() const override { return printerAvailable; }
     bool endDocument(QString* errorText) override;
+    bool endDocumentAsPdf(const QString& path, QString* errorText) override;
     struct Line {
         PrinterFont font;
         QString text;
     };
     QList<Line> lines;
     int documentsEnded = 0;
-    QString failWith; // when set, endDocument fails with this text
+    QString failWith;             // when set, endDocument and endDocumentAsPdf fail with this text
+    bool printerAvailable = true; // false: as on a computer without a printer
+    QStringList pdfPaths;         // the documents saved as PDF
 
 private:
     PrinterFont m_font;
@@ -79,7 +83,10 @@ private:
 
 class RecordingClipboard final : public ClipboardService {
 public:
-    void setText(const QString& newText) override { text = newText; ++timesSet; }
+    void setText(const QString& newText) override {
+        text = newText;
+        ++timesSet;
+    }
     QString text;
     int timesSet = 0;
 };
@@ -93,9 +100,7 @@ struct TestServices {
     RecordingPrinter printer;
     RecordingClipboard clipboard;
 
-    Services services() {
-        return Services{&messageBox, &inputBox, &fileDialogs, &clock, &printer, &clipboard};
-    }
+    Services services() { return Services{&messageBox, &inputBox, &fileDialogs, &clock, &printer, &clipboard}; }
 };
 
 } // namespace Marrowick::Testing

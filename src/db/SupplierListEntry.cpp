@@ -1,4 +1,4 @@
-#include "suppliers/SupplierListEntry.h"
+#include "db/SupplierListEntry.h"
 
 #include "db/ListOrder.h"
 #include "db/Schema.h"

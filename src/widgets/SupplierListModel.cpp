@@ -1,4 +1,4 @@
-#include "suppliers/SupplierListModel.h"
+#include "widgets/SupplierListModel.h"
 
 namespace Marrowick {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "suppliers/SupplierListEntry.h"
+#include "db/SupplierListEntry.h"
 
 #include <QAbstractListModel>
 

@@ -1,4 +1,4 @@
-#include "suppliers/SupplierListEntry.h"
+#include "db/SupplierListEntry.h"
 
 #include <QTest>
 

@@ -1,0 +1,295 @@
+// The Order Form: its activation and the loading of an order list against plain SQL reads of the same
+// data, and the cost of adding and removing one line against plain SQL doing the same changes.
+
+#include "Bench.h"
+
+#include "app/AppContext.h"
+#include "db/OrderLines.h"
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+#include "ordering/OrderForm.h"
+#include "ordering/OrderLineBooking.h"
+#include "settings/ProgramFolder.h"
+#include "settings/SettingsFile.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <cstdio>
+#include <vector>
+
+using namespace Marrowick;
+using namespace Marrowick::Bench;
+
+namespace {
+
+qint64 orderSink = 0; // keeps the reads from being optimised away
+
+class MeasuredOrderForm : public OrderForm {
+public:
+    using OrderForm::OrderForm;
+    void activate() { windowActivated(); }
+};
+
+// A program folder whose settings name the database, order list 0 and a supplier's entry.
+ProgramFolder orderProgramFolder(const QString& databasePath) {
+    const QString folderPath = QDir(temporaryFolder()).filePath(QStringLiteral("order_program_folder"));
+    QDir().mkpath(folderPath);
+    ProgramFolder folder(folderPath);
+    const QList<QPair<const char*, QString>> files{
+        {FileNames::StoresPos, databasePath},
+        {FileNames::CurrentOrder, orderListNumber(0)},
+        {FileNames::CurrentSupplier, QStringLiteral("Company 7 | SUPPLIER 0007")},
+    };
+    for (const auto& [name, value] : files)
+        if (Status written = SettingsFile::replace(folder.filePath(QString::fromLatin1(name)), {value}); !written)
+            qFatal("%s", qPrintable(written.error()));
+    return folder;
+}
+
+void exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    query.prepare(sql);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+// The order list's lines as the window lists them, read with one plain query. The index ignores letter
+// case, so the query names that collation to be served by it, and keeps the lines of exactly this number.
+int plainOrderListRead(const QSqlDatabase& db, const QString& number) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    exec(query,
+         QStringLiteral("SELECT rowid, OrderItemsId, Date, RqDate, ClockNo, Quantity, OutstandingQuantity, Comment, "
+                        "PartRef, UnitValue FROM OrderItems WHERE OrderItemsId = ? COLLATE NOCASE AND "
+                        "OrderItemsId = ? ORDER BY OrderItemsId COLLATE NOCASE, rowid"),
+         {number, number});
+    int lines = 0;
+    while (query.next()) {
+        OrderLine line;
+        line.id = query.value(0).toLongLong();
+        line.orderItemsId = query.value(1).toString();
+        line.date = query.value(2).toString();
+        line.rqDate = query.value(3).toString();
+        line.clockNo = query.value(4).toString();
+        line.quantity = query.value(5).toString();
+        line.outstandingQuantity = query.value(6).toString();
+        line.comment = query.value(7).toString();
+        line.partRef = query.value(8).toString();
+        line.unitValue = query.value(9).toString();
+        orderSink += OrderLines::orderLineText(line).size();
+        ++lines;
+    }
+    return lines;
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(order_activation) {
+    const QString path = storesDatabase();
+    PrintingMessageBox messages;
+    AppContext context(Services{&messages, nullptr, nullptr, nullptr, nullptr, nullptr}, orderProgramFolder(path));
+    MeasuredOrderForm window(context);
+    window.show();
+    window.activate();
+    auto* stock = window.findChild<QListWidget*>(QStringLiteral("lstStock"));
+    auto* lines = window.findChild<QListWidget*>(QStringLiteral("lstOrderItems"));
+    auto* suppliers = window.findChild<QComboBox*>(QStringLiteral("lstSuppliers"));
+    if (stock->count() != ToolCount || lines->count() != LinesPerOrderList)
+        qFatal("the lists hold %d tools and %d order lines", int(stock->count()), int(lines->count()));
+
+    QSqlDatabase db = baselineConnection(path);
+    compare(
+        QStringLiteral("Order Form activation: %1 tools, %2 suppliers, an order list of %3 lines")
+            .arg(ToolCount)
+            .arg(SupplierCount)
+            .arg(LinesPerOrderList),
+        [&] {
+            window.activate();
+            orderSink += stock->count() + lines->count() + suppliers->count();
+        },
+        [&] {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            exec(query, QStringLiteral("SELECT PartRef FROM Tools"));
+            QStringList toolIds;
+            while (query.next())
+                toolIds.append(query.value(0).toString());
+            exec(query, QStringLiteral("SELECT SupplierID, \"Group\", AddressLine1 FROM Supplier"));
+            while (query.next())
+                orderSink += query.value(0).toString().size() + query.value(1).toString().size() +
+                             query.value(2).toString().size();
+            orderSink += toolIds.size() + plainOrderListRead(db, orderListNumber(0));
+        });
+    std::printf("  messages: %d\n", messages.shown);
+    (void)window.storePendingEdits();
+}
+
+MARROWICK_BENCH_CASE(order_list_load) {
+    // The same order list of LinesPerOrderList lines in a small and in the full OrderItems table.
+    for (const QString& path : {orderItemsDatabase(20), storesDatabase()}) {
+        TableCursor orderItems(QString::fromLatin1(Schema::OrderItems::Table));
+        orderItems.setDatabaseName(path);
+        if (Status opened = orderItems.refresh(); !opened)
+            qFatal("%s", qPrintable(opened.error()));
+        QSqlDatabase db = baselineConnection(path);
+        QSqlQuery count(db);
+        exec(count, QStringLiteral("SELECT COUNT(*) FROM OrderItems"));
+        count.next();
+        const QString number = orderListNumber(7);
+        compare(
+            QStringLiteral("Loading an order list of %1 lines from %2 order lines")
+                .arg(LinesPerOrderList)
+                .arg(count.value(0).toLongLong()),
+            [&] {
+                const Result<QList<OrderLine>> lines = OrderLines::readOrderList(orderItems, number);
+                if (!lines || lines->size() != LinesPerOrderList)
+                    qFatal("order list %s: %s", qPrintable(number), qPrintable(lines.error()));
+                for (const OrderLine& line : *lines)
+                    orderSink += OrderLines::orderLineText(line).size();
+            },
+            [&] { orderSink += plainOrderListRead(db, number); }, 7);
+    }
+}
+
+namespace {
+
+// Adds and removes lines through the booking and through plain SQL on a copy of the full stores database
+// at path.
+void measureBooking(const QString& path, const QString& where) {
+    QFile::remove(path);
+    if (!QFile::copy(storesDatabase(), path))
+        qFatal("cannot copy the stores database to %s", qPrintable(path));
+    TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
+    TableCursor orderItems(QString::fromLatin1(Schema::OrderItems::Table));
+    for (TableCursor* cursor : {&tools, &orderItems}) {
+        cursor->setDatabaseName(path);
+        if (Status opened = cursor->refresh(); !opened)
+            qFatal("%s", qPrintable(opened.error()));
+    }
+
+    constexpr int Lines = 40;
+    const QString number = orderListNumber(3);
+    auto lineFor = [&](int i) {
+        OrderLine line;
+        line.orderItemsId = number;
+        line.date = QStringLiteral("14/03/2026");
+        line.rqDate = QStringLiteral("W12");
+        line.quantity = QString::number(i % 60 + 1); // some take stock, some allocate
+        line.comment = QStringLiteral("bench line %1").arg(i);
+        line.partRef =
+            QStringLiteral("F%1 %2").arg(i * 37 % FormatCount, 4, 10, QChar(u'0')).arg(i * 37, 6, 10, QChar(u'0'));
+        line.unitValue = QStringLiteral("3.25");
+        return line;
+    };
+
+    std::vector<qint64> added;
+    const double addMs = timeMs(
+        [&] {
+            for (int i = 0; i < Lines; ++i) {
+                const Result<OrderLineBooking::Booked> booked =
+                    OrderLineBooking::addLine(tools, orderItems, lineFor(i));
+                if (!booked || !booked->refusal.isEmpty())
+                    qFatal("adding line %d: %s%s", i, qPrintable(booked.error()),
+                           booked ? qPrintable(booked->refusal) : "");
+                added.push_back(booked->line.id);
+            }
+        },
+        1);
+    const double removeMs = timeMs(
+        [&] {
+            for (qint64 id : added) {
+                const Result<OrderLineBooking::Booked> booked =
+                    OrderLineBooking::removeLine(tools, orderItems, id, number);
+                if (!booked || !booked->refusal.isEmpty())
+                    qFatal("removing line %lld: %s", static_cast<long long>(id), qPrintable(booked.error()));
+            }
+        },
+        1);
+
+    // Plain SQL making the same changes, each line in a transaction of its own. The index ignores letter
+    // case, so the queries name that collation to be served by it.
+    const QString toolByPartRef =
+        QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools WHERE PartRef = ? COLLATE NOCASE AND PartRef = ?");
+    QSqlDatabase db = baselineConnection(path);
+    QSqlQuery query(db);
+    std::vector<qint64> plainAdded;
+    const double plainAddMs = timeMs(
+        [&] {
+            for (int i = 0; i < Lines; ++i) {
+                const OrderLine line = lineFor(i);
+                db.transaction();
+                exec(query, toolByPartRef, {line.partRef, line.partRef});
+                query.next();
+                const double free = query.value(0).toDouble() - line.quantity.toDouble();
+                const double allocated = query.value(1).toDouble() + (free < 0 ? -free : 0);
+                exec(query,
+                     QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE PartRef = ? "
+                                    "COLLATE NOCASE AND PartRef = ?"),
+                     {line.unitValue, free < 0 ? 0 : free, allocated, line.partRef, line.partRef});
+                exec(
+                    query,
+                    QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Date, RqDate, Quantity, OutstandingQuantity, "
+                                   "Comment, PartRef, UnitValue) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {line.orderItemsId, line.date, line.rqDate, line.quantity, line.quantity, line.comment,
+                     line.partRef, line.unitValue});
+                plainAdded.push_back(query.lastInsertId().toLongLong());
+                db.commit();
+            }
+        },
+        1);
+    const double plainRemoveMs = timeMs(
+        [&] {
+            for (qint64 id : plainAdded) {
+                db.transaction();
+                exec(query, QStringLiteral("SELECT PartRef, Quantity FROM OrderItems WHERE rowid = ?"), {id});
+                query.next();
+                const QString partRef = query.value(0).toString();
+                const double givenBack = query.value(1).toDouble();
+                exec(query, toolByPartRef, {partRef, partRef});
+                query.next();
+                const double stillAllocated = query.value(1).toDouble() - givenBack;
+                const double quantity = query.value(0).toDouble() - (stillAllocated < 0 ? stillAllocated : 0);
+                exec(query,
+                     QStringLiteral("UPDATE Tools SET Quantity = ?, AllocatedQty = ? WHERE PartRef = ? COLLATE NOCASE "
+                                    "AND PartRef = ?"),
+                     {quantity, stillAllocated < 0 ? 0 : stillAllocated, partRef, partRef});
+                exec(query, QStringLiteral("DELETE FROM OrderItems WHERE rowid = ?"), {id});
+                db.commit();
+            }
+        },
+        1);
+    std::printf("Add Line, one line in %d order lines, %s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n",
+                OrderListCount * LinesPerOrderList, qPrintable(where), addMs / Lines, plainAddMs / Lines,
+                addMs / plainAddMs);
+    std::printf("Remove line, one line, %s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n", qPrintable(where),
+                removeMs / Lines, plainRemoveMs / Lines, removeMs / plainRemoveMs);
+    std::fflush(stdout);
+    (void)tools.close();
+    (void)orderItems.close();
+    (void)StoresDatabase::closeFile(path);
+    query.finish();
+    db.close();
+    QFile::remove(path);
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(order_line_booking) {
+    // Each change is committed with the file synced to the disk, which dominates on a slow disk; the same
+    // work on a file in memory shows what the program itself spends.
+    measureBooking(QDir(temporaryFolder()).filePath(QStringLiteral("OrderBooking.mdb")),
+                   QStringLiteral("file on disk"));
+    if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
+        measureBooking(QStringLiteral("/dev/shm/marrowick-bench-%1.mdb").arg(QCoreApplication::applicationPid()),
+                       QStringLiteral("file in memory"));
+}

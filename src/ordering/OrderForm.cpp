@@ -1,0 +1,429 @@
+#include "ordering/OrderForm.h"
+
+#include "db/CursorSteps.h"
+#include "db/NumberText.h"
+#include "db/Schema.h"
+#include "db/SupplierListEntry.h"
+#include "db/TableCursor.h"
+#include "ordering/OrderLineBooking.h"
+#include "ordering/OrderPrintout.h"
+#include "settings/SettingsFile.h"
+#include "ui_OrderForm.h"
+#include "widgets/BoundField.h"
+#include "widgets/NumericEntryGuard.h"
+#include "widgets/SupplierListModel.h"
+
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QListWidget>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace Marrowick {
+
+namespace T = Schema::Tools;
+namespace O = Schema::OrderItems;
+namespace S = Schema::Supplier;
+
+namespace {
+
+QString name(const char* field) {
+    return QString::fromLatin1(field);
+}
+
+// A proposed file name made of the order list number: it is typed text and may hold anything, so only
+// letters, digits, spaces, "-" and "_" are kept.
+QString orderFileName(const QString& number) {
+    QString safe;
+    for (const QChar c : number)
+        safe += c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' ? c : QChar(u'_');
+    safe = safe.trimmed();
+    return safe.isEmpty() ? QStringLiteral("Order.pdf") : QStringLiteral("Order %1.pdf").arg(safe);
+}
+
+} // namespace
+
+OrderForm::OrderForm(AppContext& context, QWidget* parent)
+    : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::OrderForm>()),
+      m_datTools(new TableCursor(name(T::Table), this)), m_datOrderItems(new TableCursor(name(O::Table), this)),
+      m_datSuppliers(new TableCursor(name(S::Table), this)), m_supplierList(new SupplierListModel(this)),
+      m_numericEntry(new NumericEntryGuard(messageBox(), this)) {
+    m_ui->setupUi(this);
+    setObjectName(QStringLiteral("OrderForm"));
+    m_datTools->setObjectName(QStringLiteral("datTools"));
+    m_datOrderItems->setObjectName(QStringLiteral("datOrderItems"));
+    m_datSuppliers->setObjectName(QStringLiteral("datSuppliers"));
+    m_ui->lstSuppliers->setModel(m_supplierList);
+    BoundField::bind(m_datTools, {{m_ui->txtToolQuantity, T::Quantity}});
+
+    // Designer keeps whole point sizes; where Courier New is not installed the face of the same metrics
+    // keeps the columns of the order lines aligned.
+    QFont listFont = m_ui->lstOrderItems->font();
+    listFont.setFamilies({listFont.family(), QStringLiteral("Liberation Mono")});
+    listFont.setStyleHint(QFont::TypeWriter);
+    listFont.setFixedPitch(true);
+    listFont.setPointSizeF(8.25);
+    m_ui->lstOrderItems->setFont(listFont);
+
+    m_numericEntry->guard(m_ui->txtQuantityx);
+    m_numericEntry->guard(m_ui->txtUnitValuex);
+
+    connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &OrderForm::cmdAddFindClicked);
+    connect(m_ui->lstSuppliers, &QComboBox::activated, this, &OrderForm::lstSuppliersActivated);
+    connect(m_ui->lstStock, &QListWidget::itemClicked, this, &OrderForm::lstStockClicked);
+    connect(m_ui->cmdRefreshStock, &QPushButton::clicked, this, &OrderForm::cmdRefreshStockClicked);
+    connect(m_ui->datAddLine, &QPushButton::clicked, this, &OrderForm::datAddLineClicked);
+    connect(m_ui->lstOrderItems, &QListWidget::itemClicked, this, &OrderForm::lstOrderItemsClicked);
+    connect(m_ui->cmdPrint, &QPushButton::clicked, this, &OrderForm::cmdPrintClicked);
+    connect(m_ui->cmdPrintToClilpboard, &QPushButton::clicked, this, &OrderForm::cmdPrintToClilpboardClicked);
+    m_ui->txtThisSupplier->installEventFilter(this);
+
+    addHelpLabel(QStringLiteral("** Order Form **"));
+    // Nothing to work on until an activation has opened the tables.
+    setCommandsEnabled(false);
+}
+
+OrderForm::~OrderForm() {
+    m_ui->txtThisSupplier->removeEventFilter(this);
+    m_datTools->disconnect(this);
+}
+
+Status OrderForm::storePendingEdits() {
+    m_numericEntry->checkEditedFields();
+    Status first = Status::success();
+    for (TableCursor* cursor : {m_datTools, m_datOrderItems, m_datSuppliers}) {
+        const Status closed = cursor->close();
+        if (first.ok())
+            first = closed;
+    }
+    return first;
+}
+
+void OrderForm::windowActivated() {
+    Status opened =
+        CursorSteps::reopenOnStoresDatabase({m_datTools, m_datOrderItems, m_datSuppliers}, context().folder());
+    if (opened)
+        opened = fillStockList();
+    Result<QList<SupplierListEntry>> suppliers =
+        opened ? SupplierEntries::readAll(*m_datSuppliers) : Result<QList<SupplierListEntry>>(opened);
+    if (!suppliers) {
+        // Lists of another database, or half of one, would mislead: show nothing and say why.
+        const QSignalBlocker quiet(m_ui->lstStock);
+        m_ui->lstStock->clear();
+        m_ui->lstOrderItems->clear();
+        m_supplierList->setEntries({});
+        setCommandsEnabled(false);
+        reportFailure(tr("Opening the order form"), suppliers.status());
+        return;
+    }
+
+    // The settings files are made at the first start; one removed since then stands for an empty value.
+    const Result<QString> supplierText =
+        SettingsFile::readFirstLine(context().folder().filePath(name(FileNames::CurrentSupplier)));
+    m_ui->txtThisSupplier->setText(supplierText ? *supplierText : QString());
+    const Result<QString> orderNumber =
+        SettingsFile::readFirstLine(context().folder().filePath(name(FileNames::CurrentOrder)));
+    loadOrderList(orderNumber ? *orderNumber : QString());
+
+    m_supplierList->setEntries(std::move(suppliers).value());
+    m_ui->lstSuppliers->setCurrentIndex(-1);
+    restoreSupplier();
+    setCommandsEnabled(true);
+}
+
+Status OrderForm::fillStockList() {
+    Result<QStringList> toolIds = CursorSteps::readColumn(*m_datTools, name(T::PartRef));
+    QStringList entries = toolIds ? std::move(toolIds).value() : QStringList();
+    QListWidget* list = m_ui->lstStock;
+    const QSignalBlocker quiet(list);
+    list->setSortingEnabled(false);
+    list->clear();
+    // Sorted before they go in, in the order the sorted list keeps, and added in one go: placing a hundred
+    // thousand tools one by one takes many times longer.
+    std::sort(entries.begin(), entries.end());
+    list->addItems(entries);
+    list->setSortingEnabled(true);
+    return toolIds.status();
+}
+
+void OrderForm::restoreSupplier() {
+    // The printed address is that of the supplier the supplier text shows, when it shows one of the
+    // entries; the cursor was reopened on the first supplier for any other text.
+    const QString shown = m_ui->txtThisSupplier->text();
+    if (shown.isEmpty())
+        return;
+    const QList<SupplierListEntry>& entries = m_supplierList->entries();
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const SupplierListEntry& candidate) { return candidate.text == shown; });
+    if (entry == entries.end())
+        return;
+    const Result<bool> found =
+        CursorSteps::seekExactly(*m_datSuppliers, name(S::Index), name(S::SupplierID), entry->supplierId);
+    if (found && *found)
+        return;
+    reportFailure(tr("Finding the supplier %1").arg(entry->supplierId), found.status());
+    reportFailure(tr("Finding the first supplier"), m_datSuppliers->moveFirst());
+}
+
+void OrderForm::loadOrderList(const QString& number) {
+    if (number.isEmpty())
+        return;
+    m_ui->lblOrderList->setText(number);
+    m_ui->lstOrderItems->clear();
+    const Result<QList<OrderLine>> lines = OrderLines::readOrderList(*m_datOrderItems, number);
+    if (reportFailure(tr("Reading the order list \"%1\"").arg(number), lines.status()))
+        return;
+    for (const OrderLine& line : *lines)
+        appendOrderLine(line);
+}
+
+void OrderForm::appendOrderLine(const OrderLine& line) {
+    auto* item = new QListWidgetItem(OrderLines::orderLineText(line));
+    item->setData(RecordIdRole, line.id);
+    m_ui->lstOrderItems->addItem(item);
+}
+
+void OrderForm::cmdAddFindClicked() {
+    const QString answer = services().inputBox->ask(tr("Please enter Current Order to Find."), tr("Order List detail"));
+    const QString path = context().folder().filePath(name(FileNames::CurrentOrder));
+    reportFailure(tr("Writing %1").arg(path), SettingsFile::replace(path, {answer}));
+    loadOrderList(answer);
+}
+
+bool OrderForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->txtThisSupplier) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            txtThisSupplierClicked();
+        } else if (event->type() == QEvent::FocusOut) {
+            // A context menu or another window taking the focus is not leaving the field.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                txtThisSupplierLeft();
+        }
+    }
+    return ModuleWindow::eventFilter(watched, event);
+}
+
+void OrderForm::txtThisSupplierClicked() {
+    m_ui->lstSuppliers->show();
+    m_ui->lstSuppliers->raise();
+}
+
+void OrderForm::txtThisSupplierLeft() {
+    writeCurrentSupplier();
+}
+
+void OrderForm::writeCurrentSupplier() {
+    const QString path = context().folder().filePath(name(FileNames::CurrentSupplier));
+    reportFailure(tr("Writing %1").arg(path), SettingsFile::replace(path, {m_ui->txtThisSupplier->text()}));
+}
+
+void OrderForm::lstSuppliersActivated(int index) {
+    if (index < 0)
+        return;
+    const QString entry = m_ui->lstSuppliers->itemText(index);
+    // The ID kept with the entry, not the one read from its text: a company name may hold "|".
+    if (!entry.isEmpty())
+        findOrAddSupplier(SupplierEntries::supplierIdOf(
+            entry, m_ui->lstSuppliers->itemData(index, SupplierListModel::SupplierIdRole)));
+    m_ui->txtThisSupplier->setText(entry);
+    writeCurrentSupplier();
+    m_ui->lstSuppliers->hide();
+}
+
+void OrderForm::findOrAddSupplier(const QString& supplierId) {
+    if (supplierId.isEmpty())
+        return;
+    const Result<CursorSteps::FoundOrAdded> found =
+        CursorSteps::findOrAdd(*m_datSuppliers, name(S::Index), name(S::SupplierID), supplierId);
+    reportFailure(tr("Finding supplier %1").arg(supplierId), found.status());
+}
+
+void OrderForm::lstStockClicked(QListWidgetItem* item) {
+    if (!item)
+        return;
+    const QString entry = item->text();
+    m_ui->txtDatex->setText(services().clock->todayText());
+    m_ui->txtPartRefx->setText(entry);
+    // The entry is sought as it stands: a tool is never taken for another that differs in letter case.
+    const Result<bool> found = CursorSteps::seekExactly(*m_datTools, name(T::Index), name(T::PartRef), entry);
+    if (reportFailure(tr("Picking the tool \"%1\"").arg(entry), found.status()))
+        return;
+    if (!*found) {
+        messageBox().inform(tr("The tool \"%1\" is no longer in the stores database.").arg(entry));
+        return;
+    }
+    m_ui->txtUnitValuex->setText(m_datTools->text(name(T::CostEach)));
+}
+
+void OrderForm::cmdRefreshStockClicked() {
+    Status refreshed = m_datTools->refresh();
+    if (refreshed)
+        refreshed = fillStockList();
+    reportFailure(tr("Refreshing the stock list"), refreshed);
+}
+
+void OrderForm::datAddLineClicked() {
+    const struct {
+        bool passes;
+        const char* message;
+    } checks[] = {
+        {NumberText::isNumeric(m_ui->txtUnitValuex->text()), QT_TR_NOOP("No Value Entered")},
+        {NumberText::isNumeric(m_ui->txtQuantityx->text()), QT_TR_NOOP("No Quantity Required Entered")},
+        {!m_ui->txtPartRefx->text().isEmpty(), QT_TR_NOOP("No Part Number Entered")},
+        {!m_ui->txtRqDatex->text().isEmpty(), QT_TR_NOOP("No Clock Number Entered")},
+    };
+    for (const auto& check : checks) {
+        if (!check.passes) {
+            messageBox().inform(tr(check.message));
+            return;
+        }
+    }
+    // A line stored without an order list number would belong to no order list, yet take its stock.
+    const QString number = m_ui->lblOrderList->text();
+    if (number.isEmpty()) {
+        messageBox().inform(tr("No order list is shown. Find or start an order list with \"Find Order Form\" "
+                               "before adding lines."));
+        return;
+    }
+    if (!messageBox().confirm(tr("CAUTION this action adds a line of your existing Order List"),
+                              tr("Affirm Line Change"), MessageIcon::Critical, true))
+        return;
+
+    OrderLine entered;
+    entered.orderItemsId = number;
+    entered.date = m_ui->txtDatex->text();
+    entered.rqDate = m_ui->txtRqDatex->text();
+    entered.quantity = m_ui->txtQuantityx->text();
+    entered.comment = m_ui->txtCommentx->text();
+    entered.partRef = m_ui->txtPartRefx->text();
+    entered.unitValue = m_ui->txtUnitValuex->text();
+    const Result<OrderLineBooking::Booked> booked = OrderLineBooking::addLine(*m_datTools, *m_datOrderItems, entered);
+    if (reportFailure(tr("Adding the line for the tool \"%1\"").arg(entered.partRef), booked.status()))
+        return;
+    if (!booked->refusal.isEmpty()) {
+        messageBox().inform(booked->refusal);
+        return;
+    }
+    appendOrderLine(booked->line);
+    for (QLineEdit* field : {m_ui->txtQuantityx, m_ui->txtPartRefx, m_ui->txtRqDatex, m_ui->txtCommentx, m_ui->txtDatex,
+                             m_ui->txtUnitValuex})
+        field->clear();
+    m_numericEntry->forgetEdits();
+    reportFailure(tr("Showing the first tool"), m_datTools->moveFirst());
+}
+
+void OrderForm::lstOrderItemsClicked(QListWidgetItem* item) {
+    if (!item)
+        return;
+    if (!messageBox().confirm(tr("CAUTION this action removes a line of your existing Order List"),
+                              tr("Affirm Line Change"), MessageIcon::Critical, true))
+        return;
+    // The line's own record, wherever the line stands and whatever its text holds.
+    const qint64 id = item->data(RecordIdRole).toLongLong();
+    const QString number = m_ui->lblOrderList->text();
+    const Result<OrderLineBooking::Booked> booked =
+        OrderLineBooking::removeLine(*m_datTools, *m_datOrderItems, id, number);
+    if (reportFailure(tr("Removing a line of the order list \"%1\"").arg(number), booked.status()))
+        return;
+    if (!booked->refusal.isEmpty()) {
+        messageBox().inform(booked->refusal);
+        return;
+    }
+    delete m_ui->lstOrderItems->takeItem(m_ui->lstOrderItems->row(item));
+
+    // The record's own values, whole, so that adding the line again stores what was removed.
+    const OrderLine& line = booked->line;
+    m_ui->txtDatex->setText(line.date.trimmed());
+    m_ui->txtPartRefx->setText(line.partRef.trimmed());
+    m_ui->txtRqDatex->setText(line.rqDate.trimmed());
+    m_ui->txtQuantityx->setText(line.quantity.trimmed());
+    m_ui->txtCommentx->setText(line.comment.trimmed());
+    m_ui->txtUnitValuex->setText(line.unitValue.trimmed());
+    m_numericEntry->forgetEdits();
+    reportFailure(tr("Showing the first order line"), m_datOrderItems->moveFirst());
+}
+
+bool OrderForm::orderLines(QStringList* lines) {
+    OrderPrintout::Order order;
+    // Without a company heading file the order goes out with an empty heading.
+    const QString headingPath = context().folder().filePath(name(FileNames::HeadingAddress));
+    if (QFileInfo::exists(headingPath)) {
+        const Result<QStringList> heading = SettingsFile::readPadded(headingPath, 5);
+        if (reportFailure(tr("Reading the company heading"), heading.status()))
+            return false;
+        order.companyHeading = *heading;
+    }
+    if (m_datSuppliers->hasCurrentRecord()) {
+        for (const char* field : {S::AddressLine1, S::AddressLine2, S::AddressLine3, S::AddressLine4, S::AddressLine5})
+            order.supplierAddress << m_datSuppliers->text(name(field));
+    }
+    order.orderListNumber = m_ui->lblOrderList->text();
+    for (int row = 0; row < m_ui->lstOrderItems->count(); ++row)
+        order.orderLines << m_ui->lstOrderItems->item(row)->text();
+    order.date = services().clock->todayText();
+    *lines = OrderPrintout::lines(order);
+    return true;
+}
+
+void OrderForm::cmdPrintClicked() {
+    QStringList lines;
+    if (!orderLines(&lines) || lines.isEmpty())
+        return;
+    if (!services().printer->hasPrinter()) {
+        saveAsPdf(lines);
+        return;
+    }
+    printOnPrinter(lines);
+}
+
+static void giveLines(PrinterService& printer, const QFont& font, const QStringList& lines) {
+    printer.setFont({font.family(), font.pointSizeF(), font.bold()});
+    for (const QString& line : lines)
+        printer.printLine(line);
+}
+
+void OrderForm::printOnPrinter(const QStringList& lines) {
+    PrinterService& printer = *services().printer;
+    giveLines(printer, m_ui->txtFont->font(), lines);
+    QString error;
+    if (!printer.endDocument(&error))
+        reportFailure(tr("Printing the order \"%1\"").arg(m_ui->lblOrderList->text()), Status::failure(error));
+}
+
+void OrderForm::saveAsPdf(const QStringList& lines) {
+    if (!messageBox().confirm(tr("No printer is set up on this computer, so the order cannot be printed.\n\n"
+                                 "Save the order as a PDF file instead?"),
+                              tr("Print Order"), MessageIcon::Warning))
+        return;
+    QString path = services().fileDialogs->saveFile({tr("PDF files|*.pdf"), orderFileName(m_ui->lblOrderList->text()),
+                                                     context().folder().path(), tr("Save the Order as PDF")});
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".pdf");
+    PrinterService& printer = *services().printer;
+    giveLines(printer, m_ui->txtFont->font(), lines);
+    QString error;
+    if (!printer.endDocumentAsPdf(path, &error))
+        reportFailure(tr("Saving the order as %1").arg(path), Status::failure(error));
+}
+
+void OrderForm::cmdPrintToClilpboardClicked() {
+    QStringList lines;
+    if (!orderLines(&lines) || lines.isEmpty())
+        return;
+    const QString text = OrderPrintout::clipboardText(lines);
+    m_ui->txtForClipboard->setPlainText(text);
+    services().clipboard->setText(text);
+}
+
+void OrderForm::setCommandsEnabled(bool enabled) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_ui->cmdAddFind, m_ui->datAddLine, m_ui->cmdPrint, m_ui->cmdPrintToClilpboard, m_ui->cmdRefreshStock,
+             m_ui->lstStock, m_ui->lstOrderItems, m_ui->txtThisSupplier, m_ui->lstSuppliers})
+        control->setEnabled(enabled);
+}
+
+} // namespace Marrowick

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/ModuleWindow.h"
+#include "db/OrderLines.h"
+
+#include <memory>
+
+namespace Ui {
+class OrderForm;
+}
+
+class QListWidgetItem;
+
+namespace Marrowick {
+
+class NumericEntryGuard;
+class SupplierListModel;
+class TableCursor;
+
+// The Order Form window: builds tooling orders. Finds or starts an order list and lists its lines, adds
+// lines that take or allocate the stock of their tools and removes them again, chooses the supplier whose
+// address heads the order, and prints the order or copies it to the clipboard.
+class OrderForm : public ModuleWindow {
+    Q_OBJECT
+public:
+    explicit OrderForm(AppContext& context, QWidget* parent = nullptr);
+    ~OrderForm() override;
+
+    // Closing checks the number fields the user changed and closes the cursors.
+    Status storePendingEdits() override;
+
+    // The list line's OrderItems record id, kept with the line.
+    static constexpr int RecordIdRole = Qt::UserRole;
+
+protected:
+    void windowActivated() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdAddFindClicked();
+    void txtThisSupplierClicked();
+    void txtThisSupplierLeft();
+    void lstSuppliersActivated(int index);
+    void lstStockClicked(QListWidgetItem* item);
+    void cmdRefreshStockClicked();
+    void datAddLineClicked();
+    void lstOrderItemsClicked(QListWidgetItem* item);
+    void cmdPrintClicked();
+    void cmdPrintToClilpboardClicked();
+
+    void loadOrderList(const QString& number);
+    void findOrAddSupplier(const QString& supplierId);
+    // After an activation: the supplier named by the supplier text when it is an entry of an existing
+    // supplier, else the first supplier.
+    void restoreSupplier();
+    Status fillStockList();
+    void appendOrderLine(const OrderLine& line);
+    void writeCurrentSupplier();
+    // The lines of the order as printed and copied; false when they could not be gathered (reported).
+    bool orderLines(QStringList* lines);
+    void printOnPrinter(const QStringList& lines);
+    void saveAsPdf(const QStringList& lines);
+    void setCommandsEnabled(bool enabled);
+
+    std::unique_ptr<Ui::OrderForm> m_ui;
+    TableCursor* m_datTools;
+    TableCursor* m_datOrderItems;
+    TableCursor* m_datSuppliers;
+    SupplierListModel* m_supplierList;
+    NumericEntryGuard* m_numericEntry;
+};
+
+} // namespace Marrowick

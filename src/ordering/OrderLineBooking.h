@@ -1,0 +1,67 @@
+#pragma once
+
+#include "common/Result.h"
+#include "db/OrderLines.h"
+
+#include <QString>
+
+namespace Marrowick {
+
+class TableCursor;
+
+// A tool's figures as its Tools record holds them: text, empty when the field is empty.
+struct ToolFigures {
+    QString quantity;
+    QString allocatedQty;
+    QString costEach;
+
+    bool operator==(const ToolFigures& other) const {
+        return quantity == other.quantity && allocatedQty == other.allocatedQty && costEach == other.costEach;
+    }
+};
+
+// The stock taken and given back by the lines of an order list. Adding a line takes its quantity from the
+// tool's free quantity; what the free quantity cannot cover becomes allocated quantity, and the line's
+// comment is marked so that receiving knows the delivery is already spoken for. Removing a line gives its
+// quantity back to the allocated quantity first and the rest to the free quantity.
+//
+// Figures are computed as numbers and written back as their plain decimal text; an empty figure counts
+// as 0. Everything is checked before anything is computed: a failure names the tool and changes nothing.
+class OrderLineBooking {
+public:
+    // Put in front of the comment of a line ordered beyond the free quantity.
+    static const QString& allocationMark();
+    // A comment is marked when it holds the word in capitals anywhere.
+    static bool isMarked(const QString& comment);
+
+    struct Added {
+        ToolFigures tool; // the tool's figures once the line has taken its quantity
+        OrderLine line;   // the record to store, its comment marked where the line caused an allocation
+    };
+
+    // The line composed in entered (its order list number, date, part reference, required-by date,
+    // quantity, comment and unit value) taken from the tool. The tool takes the line's unit value as its
+    // own; the whole quantity is outstanding.
+    static Result<Added> add(const ToolFigures& tool, const OrderLine& entered);
+
+    // The stored line's quantity given back to the tool. An empty quantity gives back nothing.
+    static Result<ToolFigures> remove(const ToolFigures& tool, const OrderLine& stored);
+
+    // What a booking on the stores database came to.
+    struct Booked {
+        OrderLine line;  // the line as stored (added), or as it was stored (removed)
+        QString refusal; // when not empty nothing was changed, and this says why
+    };
+
+    // Adds the line composed in entered to its order list: the tool its part reference names (exactly)
+    // takes the line's quantity and unit value, and the line is stored, in one transaction. Refused when
+    // that tool is not in Tools. The tools cursor is left on the tool, the order items cursor on the line.
+    static Result<Booked> addLine(TableCursor& tools, TableCursor& orderItems, const OrderLine& entered);
+
+    // Removes the line stored as record id from order list number: its quantity goes back to its tool and
+    // the record is deleted, in one transaction. Refused when the record is gone or no longer a line of
+    // that order list, or when its tool is not in Tools.
+    static Result<Booked> removeLine(TableCursor& tools, TableCursor& orderItems, qint64 id, const QString& number);
+};
+
+} // namespace Marrowick

@@ -1,0 +1,58 @@
+#include "ordering/OrderPrintout.h"
+
+#include "db/OrderLines.h"
+
+namespace Marrowick::OrderPrintout {
+
+namespace {
+
+QString lineOf(const QStringList& lines, int index) {
+    return index < lines.size() ? lines.at(index) : QString();
+}
+
+} // namespace
+
+QStringList headingBlock(const Order& order, int pageNumber) {
+    QStringList block;
+    block.reserve(16);
+    block << QStringLiteral("Tooling Order ") + order.date + QString(45, QLatin1Char(' ')) + QStringLiteral(" Page ") +
+                 QString::number(pageNumber);
+    block << QString();
+    block << QStringLiteral("Reference ") + order.orderListNumber;
+    block << QString();
+    block << QStringLiteral("Delivery Address").leftJustified(HeadingWidth) + QStringLiteral("Supplier");
+    for (int k = 0; k < 5; ++k)
+        block << lineOf(order.companyHeading, k).leftJustified(HeadingWidth, QLatin1Char(' '), true) +
+                     lineOf(order.supplierAddress, k);
+    block << QString();
+    block << QStringLiteral("Please Supply Items Listed to above address");
+    block << QString();
+    block << QString();
+    block << QStringLiteral("  Date   |      Part Ref       | Rq By  |  Qty  |            Comment");
+    block << QString(79, QLatin1Char('-'));
+    return block;
+}
+
+QStringList lines(const Order& order) {
+    const int printedWidth = OrderLines::printedWidth(OrderLines::OrderColumns);
+    QStringList printed;
+    int page = 1;
+    int linesInBlock = LinesPerBlock; // the first line starts a block
+    for (const QString& orderLine : order.orderLines) {
+        if (orderLine.isEmpty())
+            break;
+        if (linesInBlock >= LinesPerBlock) {
+            printed += headingBlock(order, page++);
+            linesInBlock = 0;
+        }
+        printed << orderLine.left(printedWidth);
+        ++linesInBlock;
+    }
+    return printed;
+}
+
+QString clipboardText(const QStringList& lines) {
+    return lines.join(QLatin1String("\r\n"));
+}
+
+} // namespace Marrowick::OrderPrintout
