@@ -111,20 +111,23 @@ Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& n
     QList<OrderLine> lines;
     if (number.isEmpty())
         return lines;
-    orderItems.setIndex(QString::fromLatin1(Field::Index));
-    if (Status found = orderItems.seek(number); !found)
-        return found;
+    const QStringList fields{QString::fromLatin1(Field::OrderItemsId), QString::fromLatin1(Field::Date),
+                             QString::fromLatin1(Field::RqDate),       QString::fromLatin1(Field::ClockNo),
+                             QString::fromLatin1(Field::Quantity),     QString::fromLatin1(Field::OutstandingQuantity),
+                             QString::fromLatin1(Field::Comment),      QString::fromLatin1(Field::PartRef),
+                             QString::fromLatin1(Field::UnitValue)};
+    Result<QList<TableCursor::RecordTexts>> records =
+        orderItems.readMatching(QString::fromLatin1(Field::Index), number, fields);
+    if (!records)
+        return records.status();
     // The index ignores letter case, so numbers that differ from this one only in case share its stretch
     // of the index: their lines are passed over, not listed as lines of this order list.
-    const QString orderItemsId = QString::fromLatin1(Field::OrderItemsId);
-    while (!orderItems.noMatch() && !orderItems.eof()) {
-        const QString lineNumber = orderItems.text(orderItemsId);
-        if (lineNumber.compare(number, Qt::CaseInsensitive) != 0)
-            break;
-        if (lineNumber == number)
-            lines.append(currentLine(orderItems));
-        if (Status moved = orderItems.moveNext(); !moved)
-            return moved;
+    for (const TableCursor::RecordTexts& record : *records) {
+        const QStringList& t = record.texts;
+        if (t.at(0) != number)
+            continue;
+        lines.append(
+            OrderLine{record.id, t.at(0), t.at(1), t.at(2), t.at(3), t.at(4), t.at(5), t.at(6), t.at(7), t.at(8)});
     }
     return lines;
 }

@@ -925,6 +925,61 @@ Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
     return columnValues;
 }
 
+Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString& indexName, const QString& key,
+                                                                  const QStringList& fields) {
+    const QString action = QStringLiteral("read the records of \"%1\"").arg(key);
+    if (d->place == Place::Closed)
+        return d->notOpen(action);
+    if (Status stored = d->storePending(); !stored)
+        return stored;
+    const QString chosen = d->indexName;
+    d->indexName = indexName;
+    const std::optional<Failure> unknown = d->resolveIndex();
+    const QString keyColumn = d->keyColumn >= 0 ? d->key() : QString();
+    d->indexName = chosen;
+    d->resolveIndex();
+    if (unknown)
+        return d->fail(action, *unknown);
+    QStringList columns{QStringLiteral("rowid")};
+    QVector<Schema::FieldKind> kinds;
+    for (const QString& field : fields) {
+        const int position = d->fieldPosition(field);
+        if (position < 0)
+            return d->fail(GeneralError, action, QStringLiteral("the table has no field %1").arg(field));
+        columns.append(quoteIdentifier(d->fields.at(position)));
+        kinds.append(d->kinds.at(position));
+    }
+    std::optional<Failure> refused;
+    QSqlQuery* prepared =
+        d->statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE NOCASE "
+                                    "ORDER BY %3 COLLATE NOCASE, rowid")
+                         .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table), keyColumn),
+                     refused);
+    if (!prepared)
+        return d->fail(action, *refused);
+    QSqlQuery& query = *prepared;
+    query.bindValue(0, key);
+    if (!query.exec()) {
+        const Failure failed = Impl::engineFailure(query.lastError());
+        query.finish();
+        return d->fail(action, failed);
+    }
+    QList<RecordTexts> records;
+    while (query.next()) {
+        RecordTexts record;
+        record.id = query.value(0).toLongLong();
+        record.texts.reserve(kinds.size());
+        for (int column = 0; column < kinds.size(); ++column)
+            record.texts.append(shownText(kinds.at(column), query.value(column + 1)));
+        records.append(std::move(record));
+    }
+    const QSqlError error = query.lastError();
+    query.finish(); // no read transaction stays open on the shared connection
+    if (error.isValid())
+        return d->fail(action, Impl::engineFailure(error));
+    return records;
+}
+
 void TableCursor::setText(const QString& field, const QString& text) {
     if (d->place == Place::Closed)
         return; // the failure to open was reported; there is nothing to store into

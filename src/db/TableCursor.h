@@ -2,8 +2,10 @@
 
 #include "common/Result.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <memory>
@@ -109,6 +111,16 @@ public:
     // cursor: what a window needs to fill a list. One list per field, each in stored order, so that
     // column n of record r is result[n][r]. Pending edits are stored first.
     Result<QList<QStringList>> readColumns(const QStringList& fields);
+
+    // The listed fields of every record whose indexed field equals key (letter case ignored, as a seek
+    // compares), in index order, as bound fields show them, each with its row id: what a window needs to
+    // list one group of records, such as the lines of one order list, read in one pass without moving the
+    // cursor. Pending edits are stored first.
+    struct RecordTexts {
+        qint64 id = 0;
+        QStringList texts;
+    };
+    Result<QList<RecordTexts>> readMatching(const QString& indexName, const QString& key, const QStringList& fields);
 
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);

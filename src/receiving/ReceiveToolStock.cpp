@@ -88,7 +88,7 @@ void ReceiveToolStock::loadReceiveList(const QString& number) {
     // Reopened, so that lines the order form changed meanwhile are read as stored.
     if (reportFailure(operation, m_datOrderItems->refresh()))
         return;
-    const Result<QList<OrderLine>> lines = ReceivingRecords::readOrderList(*m_datOrderItems, number);
+    const Result<QList<OrderLine>> lines = OrderLines::readOrderList(*m_datOrderItems, number);
     if (reportFailure(operation, lines.status()))
         return;
     for (const OrderLine& line : *lines) {
@@ -108,7 +108,7 @@ void ReceiveToolStock::lstOrderItemsClicked(QListWidgetItem* item) {
         messageBox().inform(tr("This order line is no longer in the stores database: find the order list again."));
         return;
     }
-    const OrderLine line = ReceivingRecords::currentLine(*m_datOrderItems);
+    const OrderLine line = OrderLines::currentLine(*m_datOrderItems);
     m_pickedComment = line.comment;
     // The part reference is kept as stored, spaces included, so that it names exactly this line's tool.
     m_ui->txtPartRefx->setText(line.partRef);
@@ -131,7 +131,7 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
     const Result<std::optional<ToolFigures>> tool = ReceivingRecords::readTool(*m_datTools, entry.partRef);
     if (reportFailure(operation, tool.status()) || reportFailure(operation, m_datOrderItems->refresh()))
         return;
-    const Result<QList<OrderLine>> orderList = ReceivingRecords::readOrderList(*m_datOrderItems, entry.orderListNumber);
+    const Result<QList<OrderLine>> orderList = OrderLines::readOrderList(*m_datOrderItems, entry.orderListNumber);
     if (reportFailure(operation, orderList.status()))
         return;
     const Result<BookedReceipt> booked = ReceiptBooking(entry, *tool, *orderList).book();

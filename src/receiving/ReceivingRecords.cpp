@@ -6,7 +6,6 @@
 
 namespace Marrowick::ReceivingRecords {
 
-namespace O = Schema::OrderItems;
 namespace T = Schema::Tools;
 
 namespace {
@@ -16,40 +15,6 @@ QString field(const TableCursor& cursor, const char* name) {
 }
 
 } // namespace
-
-OrderLine currentLine(const TableCursor& orderItems) {
-    OrderLine line;
-    line.id = orderItems.recordId();
-    line.orderItemsId = field(orderItems, O::OrderItemsId);
-    line.date = field(orderItems, O::Date);
-    line.rqDate = field(orderItems, O::RqDate);
-    line.clockNo = field(orderItems, O::ClockNo);
-    line.quantity = field(orderItems, O::Quantity);
-    line.outstandingQuantity = field(orderItems, O::OutstandingQuantity);
-    line.comment = field(orderItems, O::Comment);
-    line.partRef = field(orderItems, O::PartRef);
-    line.unitValue = field(orderItems, O::UnitValue);
-    return line;
-}
-
-Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& number) {
-    QList<OrderLine> lines;
-    if (number.isEmpty())
-        return lines;
-    orderItems.setIndex(QString::fromLatin1(O::Index));
-    if (Status sought = orderItems.seek(number); !sought)
-        return sought;
-    if (orderItems.noMatch())
-        return lines;
-    const QString idField = QString::fromLatin1(O::OrderItemsId);
-    while (!orderItems.eof() && orderItems.text(idField).compare(number, Qt::CaseInsensitive) == 0) {
-        if (orderItems.text(idField) == number)
-            lines.append(currentLine(orderItems));
-        if (Status moved = orderItems.moveNext(); !moved)
-            return moved;
-    }
-    return lines;
-}
 
 Result<std::optional<ToolFigures>> readTool(TableCursor& tools, const QString& partRef) {
     const Result<bool> found =
