@@ -97,6 +97,11 @@ struct TableCursor::Impl {
 
     // --- layout ----------------------------------------------------------------------------------
     int fieldPosition(const QString& field) const {
+        // Windows name fields as the schema spells them: an exact match is the quick common case.
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i) == field)
+                return i;
+        }
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
                 return i;
