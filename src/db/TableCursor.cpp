@@ -144,20 +144,48 @@ struct TableCursor::Impl {
         keyColumn = -1;
         if (indexName.isEmpty())
             return std::nullopt;
+        return keyColumnOf(indexName, keyColumn);
+    }
+
+    // The field position of the named index's field.
+    std::optional<Failure> keyColumnOf(const QString& index, int& column) const {
         QString field;
         if (const Schema::TableSpec* tableSpec = Schema::table(recordSource);
-            tableSpec && tableSpec->index.name.compare(indexName, Qt::CaseInsensitive) == 0) {
+            tableSpec && tableSpec->index.name.compare(index, Qt::CaseInsensitive) == 0) {
             field = tableSpec->index.field;
         } else {
             QSqlQuery query(db);
-            if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(indexName))) && query.next())
+            if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(index))) && query.next())
                 field = query.value(2).toString();
             query.finish();
         }
-        keyColumn = field.isEmpty() ? -1 : fieldPosition(field);
-        if (keyColumn < 0)
-            return Failure{UnknownIndex, QStringLiteral("the table has no index named %1").arg(indexName)};
+        column = field.isEmpty() ? -1 : fieldPosition(field);
+        if (column < 0)
+            return Failure{UnknownIndex, QStringLiteral("the table has no index named %1").arg(index)};
         return std::nullopt;
+    }
+
+    // The quoted columns and kinds of the listed fields, for a one-pass read.
+    std::optional<Failure> columnsOf(const QStringList& names, QStringList& columns,
+                                     QVector<Schema::FieldKind>& columnKinds) const {
+        for (const QString& name : names) {
+            const int position = fieldPosition(name);
+            if (position < 0)
+                return Failure{GeneralError, QStringLiteral("the table has no field %1").arg(name)};
+            columns.append(quoteIdentifier(fields.at(position)));
+            columnKinds.append(kinds.at(position));
+        }
+        return std::nullopt;
+    }
+
+    // Makes the first of rows current, or, when there are none, stands at whenNone with no current record.
+    void landOn(std::vector<Row> rows, Place whenNone) {
+        if (rows.empty()) {
+            place = whenNone;
+            dropBlock();
+        } else {
+            setBlock(std::move(rows), 0);
+        }
     }
 
     bool indexed() const { return keyColumn >= 0; }
@@ -689,12 +717,7 @@ Status TableCursor::seek(const QString& key) {
                       BlockSize, rows))
         return d->fail(action, *failure);
     d->noMatch = rows.empty();
-    if (rows.empty()) {
-        d->place = Place::NoMatch;
-        d->dropBlock();
-    } else {
-        d->setBlock(std::move(rows), 0);
-    }
+    d->landOn(std::move(rows), Place::NoMatch);
     Q_EMIT currentRecordChanged();
     return Status::success();
 }
@@ -828,12 +851,7 @@ Result<bool> TableCursor::moveToRecord(qint64 recordId) {
     if (std::optional<Failure> failure = d->select(QStringLiteral("WHERE rowid = ?"), {recordId}, 1, rows))
         return d->fail(action, *failure);
     d->noMatch = false;
-    if (rows.empty()) {
-        d->place = Place::After;
-        d->dropBlock();
-    } else {
-        d->setBlock(std::move(rows), 0);
-    }
+    d->landOn(std::move(rows), Place::After);
     Q_EMIT currentRecordChanged();
     return d->place == Place::At;
 }
@@ -842,17 +860,14 @@ void TableCursor::followRollback() {
     if (d->place == Place::Closed)
         return;
     d->pending.clear();
-    if (d->place == Place::New) {
+    if (d->place == Place::New)
         d->discardNew();
-    }
     d->dropBlock();
-    d->statements.clear(); // a statement prepared inside the transaction may hold stale state
     if (d->place == Place::At || d->place == Place::Gone) {
         std::vector<Row> rows;
-        if (d->select(QStringLiteral("WHERE rowid = ?"), {d->current.rowid}, 1, rows) || rows.empty())
-            d->place = Place::Gone;
-        else
-            d->setBlock(std::move(rows), 0);
+        if (d->select(QStringLiteral("WHERE rowid = ?"), {d->current.rowid}, 1, rows))
+            rows.clear(); // a record that cannot be read again is shown as gone
+        d->landOn(std::move(rows), Place::Gone);
     }
     Q_EMIT currentRecordChanged();
 }
@@ -903,13 +918,8 @@ Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
         return stored;
     QStringList columns;
     QVector<Schema::FieldKind> kinds;
-    for (const QString& field : fields) {
-        const int position = d->fieldPosition(field);
-        if (position < 0)
-            return d->fail(GeneralError, action, QStringLiteral("the table has no field %1").arg(field));
-        columns.append(quoteIdentifier(d->fields.at(position)));
-        kinds.append(d->kinds.at(position));
-    }
+    if (std::optional<Failure> failure = d->columnsOf(fields, columns, kinds))
+        return d->fail(action, *failure);
     QSqlQuery query(d->db);
     query.setForwardOnly(true);
     const QString select = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
@@ -937,23 +947,14 @@ Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString&
         return d->notOpen(action);
     if (Status stored = d->storePending(); !stored)
         return stored;
-    const QString chosen = d->indexName;
-    d->indexName = indexName;
-    const std::optional<Failure> unknown = d->resolveIndex();
-    const QString keyColumn = d->keyColumn >= 0 ? d->key() : QString();
-    d->indexName = chosen;
-    d->resolveIndex();
-    if (unknown)
+    int keyPosition = -1;
+    if (std::optional<Failure> unknown = d->keyColumnOf(indexName, keyPosition))
         return d->fail(action, *unknown);
+    const QString keyColumn = quoteIdentifier(d->fields.at(keyPosition));
     QStringList columns{QStringLiteral("rowid")};
     QVector<Schema::FieldKind> kinds;
-    for (const QString& field : fields) {
-        const int position = d->fieldPosition(field);
-        if (position < 0)
-            return d->fail(GeneralError, action, QStringLiteral("the table has no field %1").arg(field));
-        columns.append(quoteIdentifier(d->fields.at(position)));
-        kinds.append(d->kinds.at(position));
-    }
+    if (std::optional<Failure> failure = d->columnsOf(fields, columns, kinds))
+        return d->fail(action, *failure);
     std::optional<Failure> refused;
     QSqlQuery* prepared =
         d->statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE NOCASE "

@@ -226,16 +226,16 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
     Jet::TableReader& reader = **opened;
     const QStringList& columns = reader.columnNames();
     const QList<ColumnKind>& kinds = reader.columnKinds();
-    const Schema::TableSpec* spec = Schema::table(table);
-    const QString target = spec ? spec->name : table;
+    const Schema::TableSpec* storesTable = Schema::table(table);
+    const QString target = storesTable ? storesTable->name : table;
 
     // For each column of the new table: the old column it is filled from (-1: none) and how.
     QStringList targetColumns;
     QList<int> source;
     QList<int> how; // 0: stores text, 1: stores number, 2: own column
     QStringList statements;
-    if (spec) {
-        for (const Schema::FieldSpec& field : spec->fields) {
+    if (storesTable) {
+        for (const Schema::FieldSpec& field : storesTable->fields) {
             targetColumns.append(field.name);
             int found = -1;
             for (int c = 0; c < columns.size() && found < 0; ++c) {
@@ -247,7 +247,7 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
         }
         // Columns the old installation added to a stores table come along as further fields.
         for (int c = 0; c < columns.size(); ++c) {
-            if (spec->field(columns.at(c)))
+            if (storesTable->field(columns.at(c)))
                 continue;
             statements.append(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
                                   .arg(quoteIdentifier(target), quoteIdentifier(columns.at(c)), sqlType(kinds.at(c))));

@@ -19,6 +19,13 @@ char readKind(QDataStream& stream) {
     return static_cast<char>(kind);
 }
 
+// The message of a frame in which the worker reports that it could not read the file.
+Status reportedError(QDataStream& stream) {
+    QString message;
+    stream >> message;
+    return Status::failure(message);
+}
+
 Status malformed(const QString& path) {
     return Status::failure(
         QStringLiteral("The Jet (Access) database file %1 cannot be read: its reader gave an answer that makes no "
@@ -47,11 +54,8 @@ Result<QStringList> userTables(const QString& path) {
         return frame.status();
     QDataStream stream(*frame);
     const char kind = readKind(stream);
-    if (kind == Frame::Error) {
-        QString message;
-        stream >> message;
-        return Status::failure(message);
-    }
+    if (kind == Frame::Error)
+        return reportedError(stream);
     QStringList tables;
     stream >> tables;
     if (kind != Frame::Tables || stream.status() != QDataStream::Ok)
@@ -86,11 +90,8 @@ Status TableReader::start() {
         return frame.status();
     QDataStream stream(*frame);
     const char kind = readKind(stream);
-    if (kind == Frame::Error) {
-        QString message;
-        stream >> message;
-        return Status::failure(message);
-    }
+    if (kind == Frame::Error)
+        return reportedError(stream);
     QStringList columns;
     QList<qint32> kinds;
     qint64 storedRows = 0;
@@ -131,9 +132,7 @@ bool TableReader::readFrame() {
         return false;
     }
     if (kind == Frame::Error) {
-        QString message;
-        *m_rows >> message;
-        m_status = Status::failure(message);
+        m_status = reportedError(*m_rows);
         return false;
     }
     qint32 count = 0;
