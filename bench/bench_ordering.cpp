@@ -192,7 +192,7 @@ void measureBooking(const QString& path, const QString& where) {
         return line;
     };
 
-    std::vector<qint64> added;
+    std::vector<OrderLine> added;
     const double addMs = timeMs(
         [&] {
             for (int i = 0; i < Lines; ++i) {
@@ -201,17 +201,16 @@ void measureBooking(const QString& path, const QString& where) {
                 if (!booked || !booked->refusal.isEmpty())
                     qFatal("adding line %d: %s%s", i, qPrintable(booked.error()),
                            booked ? qPrintable(booked->refusal) : "");
-                added.push_back(booked->line.id);
+                added.push_back(booked->line);
             }
         },
         1);
     const double removeMs = timeMs(
         [&] {
-            for (qint64 id : added) {
-                const Result<OrderLineBooking::Booked> booked =
-                    OrderLineBooking::removeLine(tools, orderItems, id, number);
+            for (const OrderLine& line : added) {
+                const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(tools, orderItems, line);
                 if (!booked || !booked->refusal.isEmpty())
-                    qFatal("removing line %lld: %s", static_cast<long long>(id), qPrintable(booked.error()));
+                    qFatal("removing line %lld: %s", static_cast<long long>(line.id), qPrintable(booked.error()));
             }
         },
         1);

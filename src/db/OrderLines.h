@@ -3,6 +3,7 @@
 #include "common/Result.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QtGlobal>
 
@@ -94,3 +95,6 @@ Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& n
 
 } // namespace OrderLines
 } // namespace Marrowick
+
+// A list line keeps the whole line it shows, so that a pick can tell whether its record still holds it.
+Q_DECLARE_METATYPE(Marrowick::OrderLine)

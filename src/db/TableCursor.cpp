@@ -383,16 +383,34 @@ struct TableCursor::Impl {
             all[size_t(i)] = i;
         return all;
     }
-    QString sameRecord() const {
+    // The identity fields and, for a store, the fields it writes: a field is written only where it still
+    // holds what the cursor read, so that a figure another program stored meanwhile is never overwritten
+    // by one computed from the earlier reading.
+    std::vector<int> checkedFields(const std::vector<int>& written = {}) const {
+        std::vector<int> checked = identityFields();
+        for (const int field : written) {
+            if (std::find(checked.begin(), checked.end(), field) == checked.end())
+                checked.push_back(field);
+        }
+        return checked;
+    }
+    QString sameRecord(const std::vector<int>& checked) const {
         QStringList conditions{QStringLiteral("rowid = ?")};
-        for (const int field : identityFields())
+        for (const int field : checked)
             conditions.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" IS ?"));
         return conditions.join(QStringLiteral(" AND "));
     }
-    void bindSameRecord(QSqlQuery& query, int position) const {
+    void bindSameRecord(QSqlQuery& query, int position, const std::vector<int>& checked) const {
         query.bindValue(position++, current.rowid);
-        for (const int field : identityFields())
+        for (const int field : checked)
             query.bindValue(position++, current.values.at(field));
+    }
+    // The record's key as read, to name it in a message; empty in a table without a unique key.
+    QString recordKey() const {
+        const std::vector<int> identity = identityFields();
+        if (identity.size() != 1 || identity.front() >= current.values.size())
+            return QString();
+        return current.values.at(identity.front()).toString();
     }
 
     // The failure of a store or delete that found the record not as the cursor read it.
@@ -414,12 +432,14 @@ struct TableCursor::Impl {
 
     // Other cursors of this process that stand on the record just changed hold what it held before;
     // what they read must follow the change, or their own next store would be refused as if another
-    // program had changed the record.
+    // program had changed the record. A field another cursor holds an edit of keeps what that cursor
+    // read: the edit was typed against the old value and must not overwrite this change unseen.
     void followStoredEdit(int field, const QVariant& value) {
         for (TableCursor* other : file->cursors) {
             Impl& o = *other->d;
             if (other != q && o.place == Place::At && o.current.rowid == current.rowid &&
-                o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.current.values.size())
+                o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.current.values.size() &&
+                o.pending.count(field) == 0)
                 o.current.values[field] = value;
         }
     }
@@ -484,16 +504,19 @@ struct TableCursor::Impl {
         }
         QStringList assignments;
         QVariantList values;
+        std::vector<int> written;
         for (const auto& [field, text] : pending) {
             QVariant value;
             if (std::optional<Failure> failure = convert(field, text, value))
                 return fail(QStringLiteral("store the record"), *failure);
             assignments.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" = ?"));
             values.append(value);
+            written.push_back(field);
         }
+        const std::vector<int> checked = checkedFields(written);
         std::optional<Failure> refused;
         QSqlQuery* prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                            .arg(quoteIdentifier(table), assignments.join(", "), sameRecord()),
+                                            .arg(quoteIdentifier(table), assignments.join(", "), sameRecord(checked)),
                                         refused);
         if (!prepared)
             return fail(QStringLiteral("store the record"), *refused);
@@ -501,7 +524,7 @@ struct TableCursor::Impl {
         int position = 0;
         for (const QVariant& value : values)
             update.bindValue(position++, value);
-        bindSameRecord(update, position);
+        bindSameRecord(update, position, checked);
         const bool executed = update.exec();
         const int affected = executed ? update.numRowsAffected() : 0;
         const QSqlError error = update.lastError();
@@ -510,15 +533,8 @@ struct TableCursor::Impl {
             return fail(QStringLiteral("store the record"), engineFailure(error));
         const bool wasValid = blockValid();
         ++file->generation;
-        if (affected == 0) {
-            const QStringList names = pendingFieldNames();
-            pending.clear();
-            place = Place::Gone;
-            dropBlock();
-            Q_EMIT q->currentRecordChanged();
-            return recordNotAsRead(QStringLiteral("store the record"),
-                                   QStringLiteral("the edits of %1 were not stored").arg(names.join(", ")));
-        }
+        if (affected == 0)
+            return storeRefused(written);
         bool keyChanged = false;
         position = 0;
         for (const auto& edit : pending) {
@@ -536,6 +552,40 @@ struct TableCursor::Impl {
             dropBlock();
         }
         return Status::success();
+    }
+
+    // A store that found the record not as read. When it is still the record read (its key unchanged)
+    // another program changed a field the store writes: the cursor shows what the file holds now, so that
+    // the storekeeper sees the other program's figures before typing again. Otherwise the record is gone
+    // or replaced and there is no current record until the next move.
+    Status storeRefused(const std::vector<int>& written) {
+        const QStringList names = pendingFieldNames();
+        pending.clear();
+        dropBlock();
+        const QString key = recordKey();
+        const QString action =
+            key.isEmpty() ? QStringLiteral("store the record") : QStringLiteral("store the record \"%1\"").arg(key);
+        std::vector<Row> rows;
+        const bool reread = !select(QStringLiteral("WHERE rowid = ?"), {current.rowid}, 1, rows) && rows.size() == 1;
+        bool sameIdentity = reread;
+        for (const int field : identityFields())
+            sameIdentity = sameIdentity && rows.front().values.at(field) == current.values.at(field);
+        if (!sameIdentity) {
+            place = Place::Gone;
+            Q_EMIT q->currentRecordChanged();
+            return recordNotAsRead(action, QStringLiteral("the edits of %1 were not stored").arg(names.join(", ")));
+        }
+        QStringList changed;
+        for (const int field : written) {
+            if (rows.front().values.at(field) != current.values.at(field))
+                changed.append(fields.at(field));
+        }
+        landOn(std::move(rows), Place::Gone);
+        Q_EMIT q->currentRecordChanged();
+        return fail(RecordChanged, action,
+                    QStringLiteral("another program changed %1 since it was read; the edits of %2 were not stored, "
+                                   "and the record now shows what the file holds")
+                        .arg(changed.join(", "), names.join(", ")));
     }
 
     Status storeNew() {
@@ -815,11 +865,12 @@ Status TableCursor::deleteCurrent() {
     d->pending.clear(); // edits of a record being deleted go with it
     std::optional<Failure> refused;
     QSqlQuery* prepared = d->statement(
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord()), refused);
+        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord(d->identityFields())),
+        refused);
     if (!prepared)
         return d->fail(action, *refused);
     QSqlQuery& remove = *prepared;
-    d->bindSameRecord(remove, 0);
+    d->bindSameRecord(remove, 0, d->identityFields());
     const bool executed = remove.exec();
     const int affected = executed ? remove.numRowsAffected() : 0;
     const QSqlError error = remove.lastError();

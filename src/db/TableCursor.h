@@ -40,6 +40,10 @@ namespace Marrowick {
 //   engine gave its row id to a record added since) or changed its key (in a table without a unique
 //   index: any field), nothing is changed, the edits are dropped and the failure says so; there is no
 //   current record until the next move.
+// - A store writes a field only where the record still holds the value the cursor read. When another
+//   program (or another cursor, while this one held an edit of that field) changed it meanwhile, nothing
+//   is stored, the edits are dropped, the failure is numbered RecordChanged and names the record's key,
+//   and the cursor shows the record as the file now holds it.
 // - Edits made while there is no current record (eof, after a delete, a seek that found nothing) cannot
 //   be stored: the next store fails saying so, and the edits are dropped.
 // - After saveCurrentRecord() of a new record, that record is current. Moves from it go on from it.

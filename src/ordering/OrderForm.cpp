@@ -180,7 +180,7 @@ void OrderForm::loadOrderList(const QString& number) {
 
 void OrderForm::appendOrderLine(const OrderLine& line) {
     auto* item = new QListWidgetItem(OrderLines::orderLineText(line));
-    item->setData(RecordIdRole, line.id);
+    item->setData(ListedLineRole, QVariant::fromValue(line));
     m_ui->lstOrderItems->addItem(item);
 }
 
@@ -320,15 +320,18 @@ void OrderForm::lstOrderItemsClicked(QListWidgetItem* item) {
     if (!messageBox().confirm(tr("CAUTION this action removes a line of your existing Order List"),
                               tr("Affirm Line Change"), MessageIcon::Critical, true))
         return;
-    // The line's own record, wherever the line stands and whatever its text holds.
-    const qint64 id = item->data(RecordIdRole).toLongLong();
+    // The line's own record, wherever the line stands and whatever its text holds, as long as it still
+    // holds what the list shows.
+    const OrderLine listed = item->data(ListedLineRole).value<OrderLine>();
     const QString number = m_ui->lblOrderList->text();
-    const Result<OrderLineBooking::Booked> booked =
-        OrderLineBooking::removeLine(*m_datTools, *m_datOrderItems, id, number);
-    if (reportFailure(tr("Removing a line of the order list \"%1\"").arg(number), booked.status()))
+    const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(*m_datTools, *m_datOrderItems, listed);
+    if (reportFailure(tr("Removing a line of the order list \"%1\"").arg(number), booked.status())) {
+        loadOrderList(number);
         return;
+    }
     if (!booked->refusal.isEmpty()) {
         messageBox().inform(booked->refusal);
+        loadOrderList(number);
         return;
     }
     delete m_ui->lstOrderItems->takeItem(m_ui->lstOrderItems->row(item));

@@ -29,8 +29,8 @@ public:
     // Closing checks the number fields the user changed and closes the cursors.
     Status storePendingEdits() override;
 
-    // The list line's OrderItems record id, kept with the line.
-    static constexpr int RecordIdRole = Qt::UserRole;
+    // The order line a list line shows (an OrderLine with its record id), kept with the line.
+    static constexpr int ListedLineRole = Qt::UserRole;
 
 protected:
     void windowActivated() override;

@@ -1,6 +1,5 @@
 #include "ordering/OrderLineBooking.h"
 
-#include "db/CursorSteps.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
@@ -18,27 +17,30 @@ QString tr(const char* text) {
     return QCoreApplication::translate("OrderLineBooking", text);
 }
 
-// An empty figure counts as 0; any other text must be a number.
-std::optional<double> figure(const QString& text) {
-    if (text.trimmed().isEmpty())
-        return 0.0;
-    return NumberText::toNumber(text);
-}
+using ToolRecords::figure;
 
 Status notANumber(const QString& partRef, const QString& what, const QString& text) {
     return Status::failure(
         tr("The tool \"%1\": its %2 \"%3\" is not a number; nothing was changed.").arg(partRef, what, text));
 }
 
-namespace T = Schema::Tools;
+Status lineQuantityNotANumber(const OrderLine& line) {
+    return Status::failure(tr("The line for the tool \"%1\": its quantity \"%2\" is not a number; nothing was "
+                              "changed.")
+                               .arg(line.partRef, line.quantity));
+}
+
+// The text of a computed figure, or the refusal of a figure no field can hold.
+Result<QString> figureText(double value, const QString& partRef, const QString& field) {
+    if (std::optional<QString> text = ToolRecords::figureText(value))
+        return *text;
+    return Status::failure(ToolRecords::tooLarge(partRef, field));
+}
+
 namespace O = Schema::OrderItems;
 
 QString name(const char* field) {
     return QString::fromLatin1(field);
-}
-
-ToolFigures figuresOf(const TableCursor& tools) {
-    return {tools.text(name(T::Quantity)), tools.text(name(T::AllocatedQty)), tools.text(name(T::CostEach))};
 }
 
 // Both cursors must be on one file for one transaction to hold both changes.
@@ -49,27 +51,12 @@ Status sameFile(const TableCursor& tools, const TableCursor& orderItems) {
                                .arg(tools.databaseName(), orderItems.databaseName()));
 }
 
-Result<bool> seekTool(TableCursor& tools, const QString& partRef) {
-    return CursorSteps::seekExactly(tools, name(T::Index), name(T::PartRef), partRef);
-}
-
 } // namespace
-
-const QString& OrderLineBooking::allocationMark() {
-    static const QString mark = QStringLiteral("ALLOCATED ");
-    return mark;
-}
-
-bool OrderLineBooking::isMarked(const QString& comment) {
-    return comment.contains(QLatin1String("ALLOCATED"), Qt::CaseSensitive);
-}
 
 Result<OrderLineBooking::Added> OrderLineBooking::add(const ToolFigures& tool, const OrderLine& entered) {
     const std::optional<double> ordered = NumberText::toNumber(entered.quantity);
     if (!ordered)
-        return Status::failure(tr("The line for the tool \"%1\": its quantity \"%2\" is not a number; nothing was "
-                                  "changed.")
-                                   .arg(entered.partRef, entered.quantity));
+        return lineQuantityNotANumber(entered);
     const std::optional<double> quantity = figure(tool.quantity);
     if (!quantity)
         return notANumber(entered.partRef, tr("Quantity"), tool.quantity);
@@ -86,12 +73,18 @@ Result<OrderLineBooking::Added> OrderLineBooking::add(const ToolFigures& tool, c
 
     const double free = *quantity - *ordered;
     if (free < 0) {
-        added.tool.allocatedQty = NumberText::format(*allocated - free);
+        const Result<QString> allocatedText = figureText(*allocated - free, entered.partRef, tr("AllocatedQty"));
+        if (!allocatedText)
+            return allocatedText.status();
+        added.tool.allocatedQty = *allocatedText;
         added.tool.quantity = QStringLiteral("0");
-        if (!isMarked(entered.comment))
-            added.line.comment = allocationMark() + entered.comment;
+        if (!ToolRecords::isMarked(entered.comment))
+            added.line.comment = ToolRecords::allocationMark() + entered.comment;
     } else {
-        added.tool.quantity = NumberText::format(free);
+        const Result<QString> freeText = figureText(free, entered.partRef, tr("Quantity"));
+        if (!freeText)
+            return freeText.status();
+        added.tool.quantity = *freeText;
     }
     return added;
 }
@@ -99,9 +92,7 @@ Result<OrderLineBooking::Added> OrderLineBooking::add(const ToolFigures& tool, c
 Result<ToolFigures> OrderLineBooking::remove(const ToolFigures& tool, const OrderLine& stored) {
     const std::optional<double> givenBack = figure(stored.quantity);
     if (!givenBack)
-        return Status::failure(tr("The line for the tool \"%1\": its quantity \"%2\" is not a number; nothing was "
-                                  "changed.")
-                                   .arg(stored.partRef, stored.quantity));
+        return lineQuantityNotANumber(stored);
     const std::optional<double> quantity = figure(tool.quantity);
     if (!quantity)
         return notANumber(stored.partRef, tr("Quantity"), tool.quantity);
@@ -112,10 +103,16 @@ Result<ToolFigures> OrderLineBooking::remove(const ToolFigures& tool, const Orde
     ToolFigures figures = tool;
     const double stillAllocated = *allocated - *givenBack;
     if (stillAllocated < 0) {
-        figures.quantity = NumberText::format(*quantity - stillAllocated);
+        const Result<QString> quantityText = figureText(*quantity - stillAllocated, stored.partRef, tr("Quantity"));
+        if (!quantityText)
+            return quantityText.status();
+        figures.quantity = *quantityText;
         figures.allocatedQty = QStringLiteral("0");
     } else {
-        figures.allocatedQty = NumberText::format(stillAllocated);
+        const Result<QString> allocatedText = figureText(stillAllocated, stored.partRef, tr("AllocatedQty"));
+        if (!allocatedText)
+            return allocatedText.status();
+        figures.allocatedQty = *allocatedText;
     }
     return figures;
 }
@@ -130,20 +127,16 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
     if (!change.started())
         return change.started();
 
-    const Result<bool> found = seekTool(tools, entered.partRef);
-    if (!found)
-        return found.status();
-    if (!*found)
+    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entered.partRef);
+    if (!tool)
+        return tool.status();
+    if (!*tool)
         return Booked{
             {}, tr("The tool \"%1\" is not in the stores database. The line was not added.").arg(entered.partRef)};
-    const Result<Added> added = add(figuresOf(tools), entered);
+    const Result<Added> added = add(**tool, entered);
     if (!added)
         return added.status();
-
-    tools.setText(name(T::CostEach), added->tool.costEach);
-    tools.setText(name(T::Quantity), added->tool.quantity);
-    tools.setText(name(T::AllocatedQty), added->tool.allocatedQty);
-    if (Status stored = tools.saveCurrentRecord(); !stored)
+    if (Status stored = ToolRecords::storeFigures(tools, entered.partRef, added->tool); !stored)
         return stored;
 
     if (Status started = orderItems.addNew(); !started)
@@ -165,43 +158,44 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
     return booked;
 }
 
-Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools, TableCursor& orderItems, qint64 id,
-                                                              const QString& number) {
+Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools, TableCursor& orderItems,
+                                                              const OrderLine& listed) {
     if (Status same = sameFile(tools, orderItems); !same)
         return same;
-    Transaction change(orderItems, tr("Removing a line from the order list \"%1\"").arg(number));
+    const QString& number = listed.orderItemsId;
+    Transaction change(tools, tr("Removing a line from the order list \"%1\"").arg(number));
     if (!change.started())
         return change.started();
 
-    const Result<bool> there = orderItems.moveToRecord(id);
+    // The tool first, then its line, as every booking takes them.
+    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, listed.partRef);
+    if (!tool)
+        return tool.status();
+
+    const Result<bool> there = orderItems.moveToRecord(listed.id);
     if (!there)
         return there.status();
-    const OrderLine line = *there ? OrderLines::currentLine(orderItems) : OrderLine();
-    if (!*there || line.orderItemsId != number)
+    // The record must still be the line the list showed: another program may have removed it, and the
+    // record number may since have been given to a line of its own.
+    if (!*there || OrderLines::currentLine(orderItems) != listed)
         return Booked{{},
-                      tr("This line is no longer in the order list \"%1\": it was changed or removed "
-                         "elsewhere. Nothing was changed; find the order list again to see its lines.")
+                      tr("This line is no longer in the order list \"%1\" as it was listed: it was changed or "
+                         "removed elsewhere. Nothing was changed; the order list is shown again as stored.")
                           .arg(number)};
-
-    const Result<bool> found = seekTool(tools, line.partRef);
-    if (!found)
-        return found.status();
-    if (!*found)
-        return Booked{{},
-                      tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(line.partRef)};
-    const Result<ToolFigures> givenBack = remove(figuresOf(tools), line);
+    if (!*tool)
+        return Booked{
+            {}, tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef)};
+    const Result<ToolFigures> givenBack = remove(**tool, listed);
     if (!givenBack)
         return givenBack.status();
 
-    tools.setText(name(T::Quantity), givenBack->quantity);
-    tools.setText(name(T::AllocatedQty), givenBack->allocatedQty);
-    if (Status stored = tools.saveCurrentRecord(); !stored)
+    if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
         return stored;
     if (Status deleted = orderItems.deleteCurrent(); !deleted)
         return deleted;
     if (Status committed = change.commit(); !committed)
         return committed;
-    return Booked{line, {}};
+    return Booked{listed, {}};
 }
 
 } // namespace Marrowick

@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 #include "db/OrderLines.h"
+#include "db/ToolFigures.h"
 
 #include <QString>
 
@@ -9,31 +10,20 @@ namespace Marrowick {
 
 class TableCursor;
 
-// A tool's figures as its Tools record holds them: text, empty when the field is empty.
-struct ToolFigures {
-    QString quantity;
-    QString allocatedQty;
-    QString costEach;
-
-    bool operator==(const ToolFigures& other) const {
-        return quantity == other.quantity && allocatedQty == other.allocatedQty && costEach == other.costEach;
-    }
-};
-
 // The stock taken and given back by the lines of an order list. Adding a line takes its quantity from the
 // tool's free quantity; what the free quantity cannot cover becomes allocated quantity, and the line's
 // comment is marked so that receiving knows the delivery is already spoken for. Removing a line gives its
 // quantity back to the allocated quantity first and the rest to the free quantity.
 //
 // Figures are computed as numbers and written back as their plain decimal text; an empty figure counts
-// as 0. Everything is checked before anything is computed: a failure names the tool and changes nothing.
+// as 0. Everything is checked before anything is computed: a failure names the tool and changes nothing,
+// and so does a figure that would grow past what a number field holds.
+//
+// On the stores database each booking has one shape: in one transaction it reads the tool (first) and
+// the line (second), computes from what it read there, and writes each field only where it still holds
+// what was read; a booking that finds a figure changed by another program stores nothing.
 class OrderLineBooking {
 public:
-    // Put in front of the comment of a line ordered beyond the free quantity.
-    static const QString& allocationMark();
-    // A comment is marked when it holds the word in capitals anywhere.
-    static bool isMarked(const QString& comment);
-
     struct Added {
         ToolFigures tool; // the tool's figures once the line has taken its quantity
         OrderLine line;   // the record to store, its comment marked where the line caused an allocation
@@ -58,10 +48,11 @@ public:
     // that tool is not in Tools. The tools cursor is left on the tool, the order items cursor on the line.
     static Result<Booked> addLine(TableCursor& tools, TableCursor& orderItems, const OrderLine& entered);
 
-    // Removes the line stored as record id from order list number: its quantity goes back to its tool and
-    // the record is deleted, in one transaction. Refused when the record is gone or no longer a line of
-    // that order list, or when its tool is not in Tools.
-    static Result<Booked> removeLine(TableCursor& tools, TableCursor& orderItems, qint64 id, const QString& number);
+    // Removes the line listed (its record id and the values the list showed) from its order list: its
+    // quantity goes back to its tool and the record is deleted, in one transaction. Refused when the record
+    // no longer holds what the list showed (removed, changed, or its record number given to another line),
+    // or when its tool is not in Tools.
+    static Result<Booked> removeLine(TableCursor& tools, TableCursor& orderItems, const OrderLine& listed);
 };
 
 } // namespace Marrowick

@@ -1,6 +1,11 @@
 #include "receiving/ReceiptBooking.h"
 
 #include "db/NumberText.h"
+#include "db/Schema.h"
+#include "db/TableCursor.h"
+#include "db/Transaction.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 #include <utility>
@@ -11,16 +16,35 @@ namespace {
 
 const QString nothingBooked = QStringLiteral(": nothing has been booked.");
 
+QString tr(const char* text) {
+    return QCoreApplication::translate("ReceiptBooking", text);
+}
+
 // A number field's value; empty counts as 0, text that is no number has none.
 std::optional<double> fieldValue(const QString& text) {
-    if (text.trimmed().isEmpty())
-        return 0.0;
-    return NumberText::toNumber(text);
+    return ToolRecords::figure(text);
 }
+
+// Every figure a receipt computes is written only when a field can hold it.
+struct FigureTexts {
+    QString partRef;
+    std::optional<Status> tooLarge;
+
+    QString operator()(double value, const QString& field) {
+        if (std::optional<QString> text = ToolRecords::figureText(value))
+            return *text;
+        if (!tooLarge)
+            tooLarge = Status::failure(QStringLiteral("Tool \"%1\": %2 would become too large a number to hold")
+                                           .arg(partRef, field) +
+                                       nothingBooked);
+        return QString();
+    }
+};
 
 // Kept to the digits a field is written with, so that sums of decimal fractions compare as written.
 double asWritten(double value) {
-    return NumberText::toNumber(NumberText::format(value)).value_or(0.0);
+    // An overflow stays one, to be refused where it would be written.
+    return NumberText::toNumber(NumberText::format(value)).value_or(value);
 }
 
 // Checked before use: every figure is numeric or empty.
@@ -84,7 +108,8 @@ Result<BookedReceipt> ReceiptBooking::book() const {
 
     const double received = *NumberText::toNumber(m_entry.quantity);
     BookedReceipt booked;
-    booked.allocated = m_entry.pickedComment.contains(QLatin1String("ALLOCATED"));
+    booked.allocated = ToolRecords::isMarked(m_entry.pickedComment);
+    FigureTexts asText{m_entry.partRef, std::nullopt};
 
     // The tool.
     booked.tool = *m_tool;
@@ -96,8 +121,11 @@ Result<BookedReceipt> ReceiptBooking::book() const {
         booked.unitValue = m_tool->costEach;
     }
     if (!booked.allocated)
-        booked.tool.quantity = NumberText::format(valueOf(m_tool->quantity) + received);
-    booked.tool.allocatedQty = NumberText::format(std::max(0.0, valueOf(m_tool->allocatedQty) - received));
+        booked.tool.quantity = asText(valueOf(m_tool->quantity) + received, QStringLiteral("Quantity"));
+    booked.tool.allocatedQty =
+        asText(std::max(0.0, valueOf(m_tool->allocatedQty) - received), QStringLiteral("AllocatedQty"));
+    if (asText.tooLarge)
+        return *asText.tooLarge;
 
     // The lines of the tool. Nothing received (a correction of 0 or less) leaves them as they are.
     if (received <= 0)
@@ -124,21 +152,65 @@ Result<BookedReceipt> ReceiptBooking::book() const {
             remaining = asWritten(remaining - outstanding);
             booking.outstanding = QStringLiteral("0");
         } else {
-            booking.outstanding = NumberText::format(outstanding - remaining);
+            booking.outstanding = asText(outstanding - remaining, QStringLiteral("OutstandingQuantity"));
             remaining = 0;
         }
     }
     if (remaining > 0) {
         // More came than the order list still wanted of the tool: its first line shows the excess.
         Booking& first = bookings.first();
-        first.outstanding = NumberText::format(valueOf(first.outstanding) - remaining);
+        first.outstanding = asText(valueOf(first.outstanding) - remaining, QStringLiteral("OutstandingQuantity"));
     }
+    if (asText.tooLarge)
+        return *asText.tooLarge;
 
     for (const Booking& booking : bookings) {
         if (booking.unitValue != booking.line->unitValue || booking.outstanding != booking.line->outstandingQuantity)
             booked.lines.append({booking.line->id, booking.unitValue, booking.outstanding});
     }
     return booked;
+}
+
+Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCursor& orderItems,
+                                                     const ReceiptEntry& entry) {
+    if (tools.databaseName() != orderItems.databaseName())
+        return Status::failure(tr("The Tools table is open on %1 and the OrderItems table on %2.")
+                                   .arg(tools.databaseName(), orderItems.databaseName()));
+    // The tool and every changed line are stored together or not at all: a receipt half booked would be
+    // booked again whole by the next try.
+    Transaction receipt(tools, tr("Receiving %1 of \"%2\" against the order list \"%3\"")
+                                   .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber));
+    if (!receipt.started())
+        return receipt.started();
+
+    // Read here, inside the transaction, so that the receipt is computed from what the file holds now.
+    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entry.partRef);
+    if (!tool)
+        return tool.status();
+    const Result<QList<OrderLine>> orderList = OrderLines::readOrderList(orderItems, entry.orderListNumber);
+    if (!orderList)
+        return orderList.status();
+    const Result<BookedReceipt> booked = ReceiptBooking(entry, *tool, *orderList).book();
+    if (!booked)
+        return Stored{{}, booked.error()};
+
+    if (Status stored = ToolRecords::storeFigures(tools, entry.partRef, booked->tool); !stored)
+        return stored;
+    namespace O = Schema::OrderItems;
+    for (const LineChange& change : booked->lines) {
+        const Result<bool> lineFound = orderItems.moveToRecord(change.recordId);
+        if (!lineFound)
+            return lineFound.status();
+        if (!*lineFound)
+            return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(entry.partRef));
+        orderItems.setText(QString::fromLatin1(O::UnitValue), change.unitValue);
+        orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), change.outstandingQuantity);
+        if (Status stored = orderItems.saveCurrentRecord(); !stored)
+            return stored;
+    }
+    if (Status committed = receipt.commit(); !committed)
+        return committed;
+    return Stored{*booked, {}};
 }
 
 } // namespace Marrowick

@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 #include "db/OrderLines.h"
+#include "db/ToolFigures.h"
 
 #include <QList>
 #include <QString>
@@ -10,6 +11,8 @@
 
 namespace Marrowick {
 
+class TableCursor;
+
 // A delivery as the receiving window composes it.
 struct ReceiptEntry {
     QString partRef;         // the picked line's tool
@@ -17,17 +20,6 @@ struct ReceiptEntry {
     QString unitValue;       // unit value received, as typed; 0 keeps the tool's own
     QString pickedComment;   // the whole comment of the picked line
     QString orderListNumber; // the order list the delivery is booked against
-};
-
-// A tool's stock figures, as text the way its fields hold them.
-struct ToolFigures {
-    QString costEach;
-    QString quantity;
-    QString allocatedQty;
-
-    bool operator==(const ToolFigures& other) const {
-        return costEach == other.costEach && quantity == other.quantity && allocatedQty == other.allocatedQty;
-    }
 };
 
 // The new figures of one order line that the receipt changes.
@@ -59,11 +51,27 @@ struct BookedReceipt {
 // quantity goes onto the first line of the tool as a negative outstanding quantity. Every line of the
 // tool takes the unit value booked unless it is 0. A receipt of 0 or less corrects the tool's figures only.
 //
-// Everything is checked before anything is computed, so a refused receipt changes nothing. Empty number
-// fields count as 0. Arithmetic is kept to the 15 significant digits the fields are written with, so
-// that 0.3 received against lines of 0.1 and 0.2 clears both.
+// Everything is checked before anything is computed, so a refused receipt changes nothing; so is a figure
+// that would grow past what a number field holds. Empty number fields count as 0. Arithmetic is kept to
+// the 15 significant digits the fields are written with, so that 0.3 received against lines of 0.1 and
+// 0.2 clears both.
+//
+// On the stores database (store()) the receipt is one booking: in one transaction it reads the tool,
+// then the order list's lines, computes from what it read there, and writes each field only where it
+// still holds what was read; a figure another program changed meanwhile makes it store nothing.
 class ReceiptBooking {
 public:
+    // What booking a receipt on the stores database came to.
+    struct Stored {
+        BookedReceipt booked; // what was stored
+        QString refusal;      // when not empty nothing was stored, and this says why
+    };
+
+    // Reads the tool the entry names (exactly) and the lines of its order list, books the receipt and
+    // stores the tool and every changed line, all in one transaction. The tools cursor is left on the
+    // tool. A failure of the engine (busy, read-only, a figure another program changed) stores nothing.
+    static Result<Stored> store(TableCursor& tools, TableCursor& orderItems, const ReceiptEntry& entry);
+
     // The entry fields' checks, in the order the storekeeper meets them; the error is the message to show.
     static Status checkEntry(const ReceiptEntry& entry);
 

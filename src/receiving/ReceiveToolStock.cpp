@@ -4,9 +4,7 @@
 #include "db/OrderLines.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
-#include "db/Transaction.h"
 #include "receiving/ReceiptBooking.h"
-#include "receiving/ReceivingRecords.h"
 #include "ui_ReceiveToolStock.h"
 #include "widgets/FixedPitchFont.h"
 #include "widgets/NavigationBar.h"
@@ -19,8 +17,8 @@ namespace O = Schema::OrderItems;
 
 namespace {
 
-// The record id a list line stands for.
-constexpr int RecordIdRole = Qt::UserRole;
+// The order line a list line shows, with its record id.
+constexpr int ListedLineRole = Qt::UserRole;
 
 } // namespace
 
@@ -93,27 +91,31 @@ void ReceiveToolStock::loadReceiveList(const QString& number) {
         return;
     for (const OrderLine& line : *lines) {
         auto* item = new QListWidgetItem(OrderLines::receiveLineText(line), m_ui->lstOrderItems);
-        item->setData(RecordIdRole, line.id);
+        item->setData(ListedLineRole, QVariant::fromValue(line));
     }
 }
 
 void ReceiveToolStock::lstOrderItemsClicked(QListWidgetItem* item) {
     if (!item)
         return;
-    // The line's own record gives its values whole: the line's text may show them cut.
-    const Result<bool> found = m_datOrderItems->moveToRecord(item->data(RecordIdRole).toLongLong());
+    // The line's own record gives its values whole: the line's text may show them cut. It must still be
+    // the line listed: another program may have removed it and given its record number to a line of its own.
+    const OrderLine listed = item->data(ListedLineRole).value<OrderLine>();
+    const Result<bool> found = m_datOrderItems->moveToRecord(listed.id);
     if (reportFailure(tr("Picking an order line"), found.status()))
         return;
-    if (!*found) {
-        messageBox().inform(tr("This order line is no longer in the stores database: find the order list again."));
+    if (!*found || OrderLines::currentLine(*m_datOrderItems) != listed) {
+        messageBox().inform(tr("This order line is no longer in the order list \"%1\" as it was listed: it was "
+                               "changed or removed elsewhere. The order list is shown again as stored.")
+                                .arg(listed.orderItemsId));
+        loadReceiveList(m_ui->lblOrderList->text());
         return;
     }
-    const OrderLine line = OrderLines::currentLine(*m_datOrderItems);
-    m_pickedComment = line.comment;
+    m_pickedComment = listed.comment;
     // The part reference is kept as stored, spaces included, so that it names exactly this line's tool.
-    m_ui->txtPartRefx->setText(line.partRef);
-    m_ui->txtQuantityx->setText(line.outstandingQuantity.trimmed());
-    m_ui->txtUnitValuex->setText(line.unitValue.trimmed());
+    m_ui->txtPartRefx->setText(listed.partRef);
+    m_ui->txtQuantityx->setText(listed.outstandingQuantity.trimmed());
+    m_ui->txtUnitValuex->setText(listed.unitValue.trimmed());
     m_numericEntry->forgetEdits();
 }
 
@@ -124,64 +126,28 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
         messageBox().inform(entered.error());
         return;
     }
-    const QString operation = tr("Receiving %1 of \"%2\" against the order list \"%3\"")
-                                  .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber);
-
-    // Everything the receipt needs is read and checked before anything is changed.
-    const Result<std::optional<ToolFigures>> tool = ReceivingRecords::readTool(*m_datTools, entry.partRef);
-    if (reportFailure(operation, tool.status()) || reportFailure(operation, m_datOrderItems->refresh()))
-        return;
-    const Result<QList<OrderLine>> orderList = OrderLines::readOrderList(*m_datOrderItems, entry.orderListNumber);
-    if (reportFailure(operation, orderList.status()))
-        return;
-    const Result<BookedReceipt> booked = ReceiptBooking(entry, *tool, *orderList).book();
-    if (!booked) {
-        messageBox().inform(booked.error());
+    // The booking reads the tool and the order list inside its own transaction; messages wait until it
+    // has ended, so that nothing another program stores while one is shown can be overwritten.
+    const Result<ReceiptBooking::Stored> stored = ReceiptBooking::store(*m_datTools, *m_datOrderItems, entry);
+    if (!stored) {
+        reportFailure(tr("Receiving %1 of \"%2\" against the order list \"%3\"")
+                          .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber),
+                      stored.status());
+        // What the file holds now, figures another program changed included.
+        loadReceiveList(entry.orderListNumber);
         return;
     }
-    if (booked->allocated)
-        messageBox().inform(tr("Item entered Has been allocated and will not be entered into stock"));
-
-    if (reportFailure(operation, storeReceipt(entry.partRef, *booked, operation)))
+    if (!stored->refusal.isEmpty()) {
+        messageBox().inform(stored->refusal);
         return;
+    }
+    if (stored->booked.allocated)
+        messageBox().inform(tr("Item entered Has been allocated and will not be entered into stock"));
     m_ui->txtUnitValuex->clear();
     m_ui->txtQuantityx->clear();
     m_ui->txtPartRefx->clear();
     m_numericEntry->forgetEdits();
     loadReceiveList(entry.orderListNumber);
-}
-
-Status ReceiveToolStock::storeReceipt(const QString& partRef, const BookedReceipt& booked, const QString& operation) {
-    // The tool and every changed line are stored together or not at all: a receipt half booked would be
-    // booked again whole by the next try.
-    Transaction receipt(*m_datTools, operation);
-    if (!receipt.started())
-        return receipt.started();
-
-    const Result<bool> toolFound =
-        CursorSteps::seekExactly(*m_datTools, QString::fromLatin1(T::Index), QString::fromLatin1(T::PartRef), partRef);
-    if (!toolFound)
-        return toolFound.status();
-    if (!*toolFound)
-        return Status::failure(tr("The tool \"%1\" is no longer in the stores database.").arg(partRef));
-    m_datTools->setText(QString::fromLatin1(T::CostEach), booked.tool.costEach);
-    m_datTools->setText(QString::fromLatin1(T::Quantity), booked.tool.quantity);
-    m_datTools->setText(QString::fromLatin1(T::AllocatedQty), booked.tool.allocatedQty);
-    if (Status stored = m_datTools->saveCurrentRecord(); !stored)
-        return stored;
-
-    for (const LineChange& change : booked.lines) {
-        const Result<bool> lineFound = m_datOrderItems->moveToRecord(change.recordId);
-        if (!lineFound)
-            return lineFound.status();
-        if (!*lineFound)
-            return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(partRef));
-        m_datOrderItems->setText(QString::fromLatin1(O::UnitValue), change.unitValue);
-        m_datOrderItems->setText(QString::fromLatin1(O::OutstandingQuantity), change.outstandingQuantity);
-        if (Status stored = m_datOrderItems->saveCurrentRecord(); !stored)
-            return stored;
-    }
-    return receipt.commit();
 }
 
 void ReceiveToolStock::enableCommands(bool enabled) {

@@ -12,7 +12,6 @@ class QListWidgetItem;
 
 namespace Marrowick {
 
-struct BookedReceipt;
 class NumericEntryGuard;
 class TableCursor;
 
@@ -35,10 +34,9 @@ private:
     void lstOrderItemsClicked(QListWidgetItem* item);
     void cmdUpdateToolStockClicked();
 
-    // Lists the lines of the order list number, each with its record id; an empty number changes nothing.
+    // Lists the lines of the order list number, each keeping the line it shows with its record id; an
+    // empty number changes nothing.
     void loadReceiveList(const QString& number);
-    // Stores the tool's new figures and the changed lines in one transaction.
-    Status storeReceipt(const QString& partRef, const BookedReceipt& booked, const QString& operation);
     void enableCommands(bool enabled);
 
     std::unique_ptr<Ui::ReceiveToolStock> m_ui;

@@ -4,10 +4,14 @@
 
 #include <QLineEdit>
 
+#include <limits>
+
 namespace Marrowick {
 
 BoundField::BoundField(QLineEdit* edit, TableCursor* cursor, const QString& field)
     : QObject(edit), m_edit(edit), m_cursor(cursor), m_field(field) {
+    // A field shows what its record holds, however long: a cut value would be stored cut by the next edit.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     connect(cursor, &TableCursor::currentRecordChanged, this, &BoundField::showCurrentRecord);
     connect(edit, &QLineEdit::textChanged, this, &BoundField::textChanged);
     showCurrentRecord();

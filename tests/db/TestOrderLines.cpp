@@ -6,7 +6,6 @@ using namespace Marrowick;
 using OrderLines::LineValues;
 
 Q_DECLARE_METATYPE(Marrowick::OrderLines::LineValues)
-Q_DECLARE_METATYPE(Marrowick::OrderLine)
 
 namespace {
 

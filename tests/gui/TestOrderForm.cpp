@@ -294,7 +294,8 @@ private Q_SLOTS:
         QVERIFY2(f->messages().last().contains("no longer"), qPrintable(f->messages().last()));
         QCOMPARE(tool("T1"), before);
         QCOMPARE(storedComments(), QStringList{"one"});
-        QCOMPARE(listed().size(), 2);
+        // The list is shown again as stored.
+        QCOMPARE(listed().size(), 1);
         QCOMPARE(lineEdit(), QStringList(6, QString()));
     }
 
@@ -310,10 +311,10 @@ private Q_SLOTS:
     }
 
     // The removed line's own values come back whole, so adding it again books the right tool and keeps
-    // the whole comment.
+    // the whole comment, however long.
     void removeThenAddAgain() {
         findOrderList("PO-7");
-        const QString comment = "a comment much longer than its thirty columns";
+        const QString comment = "a comment much longer than its thirty columns" + QString(50000, QChar(u'x'));
         addLine("ABCDE12345678901234567890", "12", comment);
         QCOMPARE(tool("ABCDE12345678901234567890"), QStringList{"0|2|3"});
         f->answerMessages({MessageAnswer::Ok});

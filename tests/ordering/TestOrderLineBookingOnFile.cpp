@@ -59,11 +59,12 @@ class TestOrderLineBookingOnFile : public QObject {
         return line;
     }
 
-    qint64 add(const OrderLine& line) {
+    // The line as stored, with its record id: what the order form lists.
+    OrderLine add(const OrderLine& line) {
         const Result<OrderLineBooking::Booked> booked = OrderLineBooking::addLine(*m_tools, *m_orderItems, line);
         if (!booked || !booked->refusal.isEmpty())
             qFatal("adding a line: %s%s", qPrintable(booked.error()), booked ? qPrintable(booked->refusal) : "");
-        return booked->line.id;
+        return booked->line;
     }
 
 private Q_SLOTS:
@@ -136,13 +137,12 @@ private Q_SLOTS:
     }
 
     void removeDeletesThatVeryRecord() {
-        QList<qint64> ids;
+        QList<OrderLine> listed;
         for (int i = 1; i <= 5; ++i)
-            ids << add(entered("T1", "1", QString("line %1").arg(i)));
+            listed << add(entered("T1", "1", QString("line %1").arg(i)));
         QCOMPARE(tools().first(), QString("T1|0.0|0.0|4.5"));
 
-        const Result<OrderLineBooking::Booked> removed =
-            OrderLineBooking::removeLine(*m_tools, *m_orderItems, ids[2], "PO-7");
+        const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed[2]);
         QVERIFY2(removed.ok(), qPrintable(removed.error()));
         QVERIFY(removed->refusal.isEmpty());
         QCOMPARE(removed->line.comment, QString("line 3"));
@@ -151,44 +151,52 @@ private Q_SLOTS:
         QCOMPARE(tools().first(), QString("T1|1.0|0.0|4.5"));
     }
 
-    void removeRefusedWhenTheRecordIsGone() {
-        const qint64 first = add(entered("T1", "1", "one"));
-        const qint64 second = add(entered("T1", "1", "two"));
-        change({QString("DELETE FROM OrderItems WHERE rowid = %1").arg(second)});
-        const QStringList before = tools();
-        const Result<OrderLineBooking::Booked> removed =
-            OrderLineBooking::removeLine(*m_tools, *m_orderItems, second, "PO-7");
-        QVERIFY2(removed.ok(), qPrintable(removed.error()));
-        QVERIFY(!removed->refusal.isEmpty());
-        QCOMPARE(tools(), before);
-        QCOMPARE(rawColumn(m_path, "SELECT rowid FROM OrderItems"), QStringList{QString::number(first)});
+    // The listed line is removed only while its record still holds what the list showed. Another program
+    // may remove the last line and add one of its own, which the engine gives the same record number.
+    void removeRefusedWhenTheRecordIsNotTheListedLine_data() {
+        QTest::addColumn<QStringList>("elsewhere");
+        QTest::addColumn<QString>("listedNumber");
+        QTest::newRow("record gone") << QStringList{"DELETE FROM OrderItems WHERE Comment = 'two'"} << "PO-7";
+        QTest::newRow("record number given to another line")
+            << QStringList{"DELETE FROM OrderItems WHERE Comment = 'two'",
+                           "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, Comment) "
+                           "VALUES ('PO-7', 'abc', 5, 5, 'TAP M8')"}
+            << "PO-7";
+        QTest::newRow("quantity changed") << QStringList{"UPDATE OrderItems SET Quantity = 4 WHERE Comment = 'two'"}
+                                          << "PO-7";
+        QTest::newRow("listed under another order list") << QStringList{} << "PO-8";
     }
-
-    void removeRefusedForAnotherOrderList() {
-        const qint64 id = add(entered("T1", "1"));
-        const Result<OrderLineBooking::Booked> removed =
-            OrderLineBooking::removeLine(*m_tools, *m_orderItems, id, "PO-8");
-        QVERIFY(removed.ok());
-        QVERIFY(!removed->refusal.isEmpty());
-        QCOMPARE(lines().size(), 1);
+    void removeRefusedWhenTheRecordIsNotTheListedLine() {
+        QFETCH(QStringList, elsewhere);
+        QFETCH(QString, listedNumber);
+        add(entered("T1", "1", "one"));
+        OrderLine listed = add(entered("T1", "1", "two"));
+        listed.orderItemsId = listedNumber;
+        if (!elsewhere.isEmpty())
+            change(elsewhere);
+        const QStringList toolsBefore = tools();
+        const QStringList linesBefore = lines();
+        const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed);
+        QVERIFY2(removed.ok(), qPrintable(removed.error()));
+        QVERIFY2(removed->refusal.contains("no longer in the order list"), qPrintable(removed->refusal));
+        QCOMPARE(tools(), toolsBefore);
+        QCOMPARE(lines(), linesBefore);
     }
 
     void removeRefusedWhenTheToolIsGone() {
-        const qint64 id = add(entered("T1", "1"));
+        const OrderLine listed = add(entered("T1", "1"));
         change({"DELETE FROM Tools WHERE PartRef = 'T1'"});
-        const Result<OrderLineBooking::Booked> removed =
-            OrderLineBooking::removeLine(*m_tools, *m_orderItems, id, "PO-7");
+        const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed);
         QVERIFY(removed.ok());
         QVERIFY2(removed->refusal.contains("\"T1\""), qPrintable(removed->refusal));
         QCOMPARE(lines().size(), 1);
     }
 
     void removeIsAllOrNothing() {
-        const qint64 id = add(entered("T1", "8"));
+        const OrderLine listed = add(entered("T1", "8"));
         change({"CREATE TRIGGER keep_lines BEFORE DELETE ON OrderItems BEGIN SELECT RAISE(ABORT, 'kept'); END"});
         const QStringList before = tools();
-        const Result<OrderLineBooking::Booked> removed =
-            OrderLineBooking::removeLine(*m_tools, *m_orderItems, id, "PO-7");
+        const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed);
         QVERIFY(!removed.ok());
         QCOMPARE(tools(), before);
         QCOMPARE(lines().size(), 1);

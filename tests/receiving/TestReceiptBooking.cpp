@@ -37,7 +37,11 @@ QStringList written(const QList<LineChange>& changes) {
 std::optional<ToolFigures> tool(const QStringList& figures) {
     if (figures.isEmpty())
         return std::nullopt;
-    return ToolFigures{figures[0], figures[1], figures[2]};
+    ToolFigures figuresRead;
+    figuresRead.costEach = figures[0];
+    figuresRead.quantity = figures[1];
+    figuresRead.allocatedQty = figures[2];
+    return figuresRead;
 }
 
 ReceiptEntry entry(const QString& quantity, const QString& unitValue, const QString& pickedComment = QString(),
@@ -187,6 +191,14 @@ private Q_SLOTS:
         QTest::newRow("tool Quantity not a number")
             << entry("3", "3") << QStringList{"3", "lots", "4"} << oneLine
             << QStringLiteral("Tool \"DRILL 06.00\": Quantity \"lots\" is not a number: nothing has been booked.");
+        QTest::newRow("stock past what a number holds")
+            << entry("1e308", "3") << QStringList{"3", "1e308", "0"} << oneLine
+            << QStringLiteral("Tool \"DRILL 06.00\": Quantity would become too large a number to hold: nothing has "
+                              "been booked.");
+        QTest::newRow("outstanding quantity past what a number holds")
+            << entry("1e308", "3") << QStringList{"3", "0", "0"} << QStringList{drill + "|-1e308|3"}
+            << QStringLiteral("Tool \"DRILL 06.00\": OutstandingQuantity would become too large a number to hold: "
+                              "nothing has been booked.");
         QTest::newRow("tool CostEach not a number when it is needed")
             << entry("3", "0") << QStringList{"n/a", "2", "4"} << oneLine
             << QStringLiteral("Tool \"DRILL 06.00\": CostEach \"n/a\" is not a number: nothing has been booked.");
@@ -209,7 +221,7 @@ private Q_SLOTS:
     void costEachNotNeededWhenValueGiven() {
         // A unit value given replaces CostEach, so whatever CostEach held does not stop the receipt.
         const Result<BookedReceipt> booked =
-            ReceiptBooking(entry("1", "2"), ToolFigures{"n/a", "0", "0"}, orderList({"DRILL 06.00|1|0"})).book();
+            ReceiptBooking(entry("1", "2"), tool({"n/a", "0", "0"}), orderList({"DRILL 06.00|1|0"})).book();
         QVERIFY2(booked.ok(), qPrintable(booked.error()));
         QCOMPARE(booked->tool.costEach, QStringLiteral("2"));
     }

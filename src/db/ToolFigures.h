@@ -1,0 +1,57 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace Marrowick {
+
+class TableCursor;
+
+// A tool's stock figures as its Tools record holds them: text, the way bound fields show them, empty when
+// the field is empty. Every booking that changes a tool's stock reads and writes them through here.
+struct ToolFigures {
+    QString quantity;
+    QString allocatedQty;
+    QString costEach;
+
+    bool operator==(const ToolFigures& other) const {
+        return quantity == other.quantity && allocatedQty == other.allocatedQty && costEach == other.costEach;
+    }
+    bool operator!=(const ToolFigures& other) const { return !(*this == other); }
+};
+
+namespace ToolRecords {
+
+// A stock figure's value: an empty field counts as 0; text that is no number has none.
+std::optional<double> figure(const QString& text);
+
+// The text a computed figure is written as; none when the value is not a finite number (an overflow),
+// which no field can hold.
+std::optional<QString> figureText(double value);
+
+// Put in front of the comment of an order line ordered beyond the tool's free quantity.
+const QString& allocationMark();
+// A comment is marked when it holds the word in capitals anywhere: the delivery is already spoken for.
+bool isMarked(const QString& comment);
+
+// Makes the tool whose PartRef is exactly partRef (letter case counting) current and gives its figures;
+// none, with no tool current, when there is no such tool. Inside a booking's transaction this is the
+// reading the booking computes from.
+Result<std::optional<ToolFigures>> seekTool(TableCursor& tools, const QString& partRef);
+
+// The current tool's figures.
+ToolFigures currentFigures(const TableCursor& tools);
+
+// Stores the figures that differ from those the current tool was read with. The store writes a field only
+// where the record still holds what was read: when another program changed one of them meanwhile, nothing
+// is written and the failure (numbered TableCursor::RecordChanged) names the tool.
+Status storeFigures(TableCursor& tools, const QString& partRef, const ToolFigures& figures);
+
+// The refusal of a booking whose figure would not be a finite number.
+QString tooLarge(const QString& partRef, const QString& field);
+
+} // namespace ToolRecords
+} // namespace Marrowick
