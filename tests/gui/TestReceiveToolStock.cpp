@@ -249,6 +249,40 @@ private Q_SLOTS:
         QCOMPARE(fixture.rows(linesTable), QStringList{"ORD1|" + drill + "|1|1.25|" + comment});
     }
 
+    // Another storekeeper books more of the tool for a job after this one picked the line: the receipt
+    // builds on the figures the file holds when it is booked, never on those shown at the pick.
+    void receiptKeepsAnotherProgramsBooking() {
+        WindowFixture fixture;
+        fixture.addTool(drill, {}, 1.25, 0, 10);
+        fixture.addOrderLine({"ORD1", drill, 5, {}, "ALLOCATED for job 7", 1.25, "14/03/2026", "", ""});
+        auto* window = openOn(fixture, QStringLiteral("ORD1"));
+        pickLine(window, 0);
+        fixture.exec(QStringLiteral("UPDATE Tools SET AllocatedQty = AllocatedQty + 6"));
+        WindowFixture::click(window, "cmdUpdateToolStock");
+
+        QCOMPARE(fixture.messages(), QStringList{"Item entered Has been allocated and will not be entered into stock"});
+        QCOMPARE(fixture.rows(toolsTable), QStringList{drill + "|1.25|0|11"});
+    }
+
+    // The list line's record was removed elsewhere and its record number given to a new line: the pick
+    // takes nothing from that other line, says so and lists the order list as it is now.
+    void pickOfALineReplacedElsewhere() {
+        WindowFixture fixture;
+        seed(fixture);
+        auto* window = openOn(fixture, QStringLiteral("ORD3"));
+        fixture.exec(QStringLiteral("DELETE FROM OrderItems WHERE Comment = 'tap only'"));
+        fixture.exec(QStringLiteral("INSERT INTO OrderItems (OrderItemsId, PartRef, OutstandingQuantity, Comment) "
+                                    "VALUES ('ORD3', 'TAP M8', 5, 'new line')"));
+        pickLine(window, 0);
+
+        QCOMPARE(fixture.messages().size(), 1);
+        QVERIFY2(fixture.messages().first().contains(QStringLiteral("no longer in the order list \"ORD3\"")),
+                 qPrintable(fixture.messages().first()));
+        QCOMPARE(entryFields(window), QStringLiteral("||"));
+        QCOMPARE(entries(window).size(), 1);
+        QVERIFY(entries(window).first().contains(QStringLiteral("TAP M8")));
+    }
+
     void pickTakesTheWholeRecord() {
         // A part reference longer than its column shows cut in the list; the pick and the receipt use it whole.
         WindowFixture fixture;

@@ -300,6 +300,27 @@ private Q_SLOTS:
                  QStringList{"Tap, M6"});
     }
 
+    // A quantity typed against what was shown is not stored over another storekeeper's change meanwhile:
+    // the message names the tool, and the fields show the figures the file holds now.
+    void typedFigureKeepsAnotherProgramsChange() {
+        WindowFixture fixture;
+        seed(fixture);
+        ToolStock* window = open(fixture);
+        choose(window, "lstStock", QStringLiteral("DRILL 12.50 HSS"));
+        control<QLineEdit>(window, "txtQuantity")->setText(QStringLiteral("13"));
+        fixture.exec(QStringLiteral("UPDATE Tools SET Quantity = Quantity + 5 WHERE PartRef = 'DRILL 12.50 HSS'"));
+        choose(window, "lstStock", QStringLiteral("TAP M6 HSS"));
+
+        QVERIFY(!fixture.messages().isEmpty());
+        QVERIFY2(fixture.messages().first().contains(QStringLiteral("\"DRILL 12.50 HSS\"")) &&
+                     fixture.messages().first().contains(QStringLiteral("another program")),
+                 qPrintable(fixture.messages().join(u'\n')));
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 12.50 HSS'")),
+                 QStringList{"15"});
+        QCOMPARE(control<QLineEdit>(window, "txtToolID")->text(), QStringLiteral("DRILL 12.50 HSS"));
+        QCOMPARE(control<QLineEdit>(window, "txtQuantity")->text(), QStringLiteral("15"));
+    }
+
     void deleteToolReachedThroughAddFind() {
         WindowFixture fixture;
         seed(fixture);

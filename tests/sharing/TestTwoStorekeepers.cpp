@@ -1,0 +1,189 @@
+#include "db/OrderLines.h"
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+#include "ordering/OrderLineBooking.h"
+#include "receiving/ReceiptBooking.h"
+
+#include "db/DbTestSupport.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Marrowick;
+using namespace Marrowick::Testing;
+
+// Two storekeepers on one stores database. This program reads what a window would show; another
+// program (a connection of its own) then changes a stock figure; this program's booking must build on
+// the other program's figure, never overwrite it.
+class TestTwoStorekeepers : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+    std::unique_ptr<TableCursor> m_tools;
+    std::unique_ptr<TableCursor> m_orderItems;
+
+    QStringList toolFigures() const {
+        return rawColumn(m_path, "SELECT IFNULL(Quantity, '') || '|' || IFNULL(AllocatedQty, '') FROM Tools "
+                                 "WHERE PartRef = 'T1'");
+    }
+
+    OrderLine listedLine(int row) {
+        const Result<QList<OrderLine>> lines = OrderLines::readOrderList(*m_orderItems, "PO-1");
+        if (!lines || lines->size() <= row)
+            qFatal("the order list PO-1 has no line %d", row);
+        return lines->at(row);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_path = m_folder->filePath("Stores.mdb");
+        QVERIFY(StoresDatabase::create(m_path).ok());
+        rawExec(m_path, {"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 10, 2)",
+                         "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, Comment, "
+                         "UnitValue) VALUES ('PO-1', 'T1', 5, 5, 'ALLOCATED job 12', 2)"});
+        m_tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
+        m_orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
+        for (TableCursor* cursor : {m_tools.get(), m_orderItems.get()}) {
+            cursor->setDatabaseName(m_path);
+            QVERIFY(cursor->refresh().ok());
+        }
+    }
+    void cleanup() {
+        m_tools.reset();
+        m_orderItems.reset();
+        (void)StoresDatabase::closeFile(m_path);
+        m_folder.reset();
+    }
+
+    // T1 starts at Quantity 10, AllocatedQty 10, with one "ALLOCATED" line of 5 on PO-1. The figures are
+    // read first (the tool shown, the line listed); the other program changes a figure; then the booking.
+    void otherProgramsChangeIsKept_data() {
+        QTest::addColumn<QString>("booking");
+        QTest::addColumn<QString>("otherChange");
+        QTest::addColumn<QString>("figuresAfter");
+        QTest::newRow("receipt of the allocated line")
+            << "receipt" << "UPDATE Tools SET AllocatedQty = AllocatedQty + 6" << "10.0|11.0";
+        QTest::newRow("receipt after stock came in") << "receipt" << "UPDATE Tools SET Quantity = Quantity + 5"
+                                                     << "15.0|5.0";
+        QTest::newRow("add line") << "add" << "UPDATE Tools SET Quantity = Quantity + 5" << "12.0|10.0";
+        QTest::newRow("add line beyond stock") << "add large" << "UPDATE Tools SET Quantity = Quantity + 5"
+                                               << "0.0|15.0";
+        QTest::newRow("remove line") << "remove" << "UPDATE Tools SET Quantity = Quantity + 5" << "15.0|5.0";
+        QTest::newRow("remove line after allocation changed")
+            << "remove" << "UPDATE Tools SET AllocatedQty = AllocatedQty - 8" << "13.0|0.0";
+    }
+    void otherProgramsChangeIsKept() {
+        QFETCH(QString, booking);
+        QFETCH(QString, otherChange);
+        QFETCH(QString, figuresAfter);
+
+        // What the windows show before the storekeeper acts: the tool, and the order list's line.
+        m_tools->setIndex(QString::fromLatin1(Schema::Tools::Index));
+        QVERIFY(m_tools->seek("T1").ok());
+        QCOMPARE(m_tools->text("Quantity"), QString("10"));
+        const OrderLine listed = listedLine(0);
+
+        rawExec(m_path, {otherChange});
+
+        if (booking == "receipt") {
+            const ReceiptEntry entry{"T1", "5", "0", listed.comment, "PO-1"};
+            const Result<ReceiptBooking::Stored> stored = ReceiptBooking::store(*m_tools, *m_orderItems, entry);
+            QVERIFY2(stored.ok(), qPrintable(stored.error()));
+            QVERIFY2(stored->refusal.isEmpty(), qPrintable(stored->refusal));
+        } else if (booking.startsWith("add")) {
+            OrderLine entered;
+            entered.orderItemsId = "PO-1";
+            entered.partRef = "T1";
+            entered.quantity = booking == "add" ? "3" : "20";
+            entered.unitValue = "2";
+            const Result<OrderLineBooking::Booked> booked = OrderLineBooking::addLine(*m_tools, *m_orderItems, entered);
+            QVERIFY2(booked.ok(), qPrintable(booked.error()));
+            QVERIFY2(booked->refusal.isEmpty(), qPrintable(booked->refusal));
+        } else {
+            const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed);
+            QVERIFY2(booked.ok(), qPrintable(booked.error()));
+            QVERIFY2(booked->refusal.isEmpty(), qPrintable(booked->refusal));
+        }
+        QCOMPARE(toolFigures(), QStringList{figuresAfter});
+    }
+
+    // A figure typed against what was shown is not stored over the other program's change: the store is
+    // refused naming the tool, the file keeps the other program's figure and the cursor shows it.
+    void typedFigureRefusedAfterAnotherProgramsChange() {
+        m_tools->setIndex(QString::fromLatin1(Schema::Tools::Index));
+        QVERIFY(m_tools->seek("T1").ok());
+        m_tools->setText("Quantity", "13"); // 10 shown, 3 more counted on the shelf
+        m_tools->setText("Description", "Jobber drill");
+        rawExec(m_path, {"UPDATE Tools SET Quantity = Quantity + 5"});
+
+        const Status stored = m_tools->saveCurrentRecord();
+        QVERIFY(!stored.ok());
+        QCOMPARE(stored.code(), int(TableCursor::RecordChanged));
+        QVERIFY2(stored.error().contains("\"T1\"") && stored.error().contains("another program changed Quantity"),
+                 qPrintable(stored.error()));
+        QCOMPARE(toolFigures(), QStringList{"15.0|10.0"});
+        QCOMPARE(rawColumn(m_path, "SELECT IFNULL(Description, '') FROM Tools"), QStringList{""});
+        QVERIFY(!m_tools->hasPendingEdits());
+        QCOMPARE(m_tools->text("Quantity"), QString("15"));
+
+        // Typed again against what is shown now, it lands; so does an edit of a field nobody else changed.
+        rawExec(m_path, {"UPDATE Tools SET CostEach = 3"});
+        m_tools->setText("Quantity", "18");
+        QVERIFY(m_tools->saveCurrentRecord().ok());
+        QCOMPARE(toolFigures(), QStringList{"18.0|10.0"});
+        QCOMPARE(rawColumn(m_path, "SELECT CostEach FROM Tools"), QStringList{"3"});
+    }
+
+    // Two programs at once on one tool: the other adds order lines while this one books receipts against
+    // the same order list. Every unit either program moves is kept: the tool's stock plus what the order
+    // list still waits for stays what it was.
+    void twoProgramsBookingAtOnce() {
+        rawExec(m_path, {"UPDATE Tools SET Quantity = 100000, AllocatedQty = 0",
+                         "UPDATE OrderItems SET Comment = 'first', OutstandingQuantity = 5"});
+        const double before = 100000 + 5;
+        constexpr int Bookings = 300;
+
+        QProcess other;
+        other.start(QStringLiteral(MARROWICK_OTHER_STOREKEEPER),
+                    {m_path, "T1", "PO-1", QString::number(Bookings)});
+        QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+        // Both book from here on at the same time.
+        QVERIFY(other.waitForReadyRead(30000));
+        QCOMPARE(other.readLine().trimmed(), QByteArray("ready"));
+
+        int booked = 0;
+        int busy = 0;
+        while (booked < Bookings) {
+            const ReceiptEntry entry{"T1", QString::number(booked % 3 + 1), "0", "first", "PO-1"};
+            const Result<ReceiptBooking::Stored> stored = ReceiptBooking::store(*m_tools, *m_orderItems, entry);
+            if (!stored && (stored.code() & 0xff) == 5) {
+                ++busy; // nothing was stored; the storekeeper tries again
+                continue;
+            }
+            QVERIFY2(stored.ok(), qPrintable(stored.error()));
+            QVERIFY2(stored->refusal.isEmpty(), qPrintable(stored->refusal));
+            ++booked;
+        }
+        QVERIFY(other.waitForFinished(120000));
+        QCOMPARE(other.exitCode(), 0);
+        const QString report = QString::fromLocal8Bit(other.readAllStandardOutput());
+        QVERIFY2(report.startsWith(QString("added %1").arg(Bookings)), qPrintable(report));
+
+        const QList<QVariantList> totals =
+            rawRows(m_path, "SELECT (SELECT Quantity FROM Tools WHERE PartRef = 'T1'), "
+                            "(SELECT SUM(OutstandingQuantity) FROM OrderItems WHERE OrderItemsId = 'PO-1'), "
+                            "(SELECT COUNT(*) FROM OrderItems)");
+        QCOMPARE(totals.first().at(2).toInt(), Bookings + 1);
+        QCOMPARE(totals.first().at(0).toDouble() + totals.first().at(1).toDouble(), before);
+        qInfo("busy retries here: %d; %s", busy, qPrintable(report.trimmed()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTwoStorekeepers)
+#include "TestTwoStorekeepers.moc"
