@@ -1,5 +1,6 @@
-// A receipt spread over a whole order list through the Receive Tool Stock window, against plain SQL
-// updates of the same rows in one transaction.
+// A receipt spread over a whole order list through the Receive Tool Stock window (the booking reads the
+// tool and the order list inside its transaction, then writes each changed field where it still holds what
+// was read), against plain SQL updates of the same rows in one transaction.
 
 #include "Bench.h"
 
@@ -175,6 +176,8 @@ MARROWICK_BENCH_CASE(receiving_update) {
         resetBaselineFile();
         const double baseline = timeMs(receiveThroughSql, 1);
         resetCursorFile();
+        // The list shows the lines as the reset left them: a pick acts only on a line as it was listed.
+        window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
         const double cursor = timeMs(receiveThroughWindow, 1);
         baselineMs = baselineMs < 0 ? baseline : std::min(baselineMs, baseline);
         cursorMs = cursorMs < 0 ? cursor : std::min(cursorMs, cursor);

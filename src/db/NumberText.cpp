@@ -33,6 +33,11 @@ QString format(double value) {
         return QString();
     if (value == 0)
         return QStringLiteral("0"); // -0 too
+    // Whole numbers of up to 15 digits, most stock figures, are already what the rounding below gives.
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value) {
+        const qint64 whole = static_cast<qint64>(value);
+        return whole > 0 ? QString::number(whole) : numberLocale().negativeSign() + QString::number(-whole);
+    }
     // Round to 15 significant digits first, then lay the digits out without an exponent.
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));

@@ -6,6 +6,7 @@
 #include "db/Transaction.h"
 
 #include <QCoreApplication>
+#include <QHash>
 
 #include <algorithm>
 #include <utility>
@@ -192,25 +193,47 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
         return orderList.status();
     const Result<BookedReceipt> booked = ReceiptBooking(entry, *tool, *orderList).book();
     if (!booked)
-        return Stored{{}, booked.error()};
+        return Stored{{}, {}, booked.error()};
 
     if (Status stored = ToolRecords::storeFigures(tools, entry.partRef, booked->tool); !stored)
         return stored;
+    // The changed lines are stored in one walk through the order list's group of the index, the order
+    // they were read in: the walk reads its rows ahead in blocks instead of one query per line.
     namespace O = Schema::OrderItems;
-    for (const LineChange& change : booked->lines) {
-        const Result<bool> lineFound = orderItems.moveToRecord(change.recordId);
-        if (!lineFound)
-            return lineFound.status();
-        if (!*lineFound)
+    QHash<qint64, const LineChange*> changeOf;
+    for (const LineChange& change : booked->lines)
+        changeOf.insert(change.recordId, &change);
+    QHash<qint64, const LineChange*> unstored = changeOf;
+    if (!unstored.isEmpty()) {
+        orderItems.setIndex(QString::fromLatin1(O::Index));
+        if (Status sought = orderItems.seek(entry.orderListNumber); !sought)
+            return sought;
+        const QString numberField = QString::fromLatin1(O::OrderItemsId);
+        while (!unstored.isEmpty() && orderItems.hasCurrentRecord() &&
+               orderItems.text(numberField).compare(entry.orderListNumber, Qt::CaseInsensitive) == 0) {
+            if (const LineChange* change = unstored.take(orderItems.recordId())) {
+                orderItems.setText(QString::fromLatin1(O::UnitValue), change->unitValue);
+                orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), change->outstandingQuantity);
+                if (Status stored = orderItems.saveCurrentRecord(); !stored)
+                    return stored;
+            }
+            if (Status moved = orderItems.moveNext(); !moved)
+                return moved;
+        }
+        if (!unstored.isEmpty())
             return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(entry.partRef));
-        orderItems.setText(QString::fromLatin1(O::UnitValue), change.unitValue);
-        orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), change.outstandingQuantity);
-        if (Status stored = orderItems.saveCurrentRecord(); !stored)
-            return stored;
     }
     if (Status committed = receipt.commit(); !committed)
         return committed;
-    return Stored{*booked, {}};
+    // What the file holds now: the lines read inside the transaction with the receipt's changes.
+    QList<OrderLine> nowStored = *orderList;
+    for (OrderLine& line : nowStored) {
+        if (const LineChange* change = changeOf.value(line.id)) {
+            line.unitValue = change->unitValue;
+            line.outstandingQuantity = change->outstandingQuantity;
+        }
+    }
+    return Stored{*booked, nowStored, {}};
 }
 
 } // namespace Marrowick

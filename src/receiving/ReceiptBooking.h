@@ -63,8 +63,9 @@ class ReceiptBooking {
 public:
     // What booking a receipt on the stores database came to.
     struct Stored {
-        BookedReceipt booked; // what was stored
-        QString refusal;      // when not empty nothing was stored, and this says why
+        BookedReceipt booked;       // what was stored
+        QList<OrderLine> orderList; // the order list's lines as the receipt left them, in walk order
+        QString refusal;            // when not empty nothing was stored, and this says why
     };
 
     // Reads the tool the entry names (exactly) and the lines of its order list, books the receipt and

@@ -89,7 +89,12 @@ void ReceiveToolStock::loadReceiveList(const QString& number) {
     const Result<QList<OrderLine>> lines = OrderLines::readOrderList(*m_datOrderItems, number);
     if (reportFailure(operation, lines.status()))
         return;
-    for (const OrderLine& line : *lines) {
+    showReceiveList(*lines);
+}
+
+void ReceiveToolStock::showReceiveList(const QList<OrderLine>& lines) {
+    m_ui->lstOrderItems->clear();
+    for (const OrderLine& line : lines) {
         auto* item = new QListWidgetItem(OrderLines::receiveLineText(line), m_ui->lstOrderItems);
         item->setData(ListedLineRole, QVariant::fromValue(line));
     }
@@ -147,7 +152,8 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
     m_ui->txtQuantityx->clear();
     m_ui->txtPartRefx->clear();
     m_numericEntry->forgetEdits();
-    loadReceiveList(entry.orderListNumber);
+    // The booking read the order list inside its transaction: with its changes, that is what is stored.
+    showReceiveList(stored->orderList);
 }
 
 void ReceiveToolStock::enableCommands(bool enabled) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ModuleWindow.h"
+#include "db/OrderLines.h"
 
 #include <memory>
 
@@ -37,6 +38,7 @@ private:
     // Lists the lines of the order list number, each keeping the line it shows with its record id; an
     // empty number changes nothing.
     void loadReceiveList(const QString& number);
+    void showReceiveList(const QList<OrderLine>& lines);
     void enableCommands(bool enabled);
 
     std::unique_ptr<Ui::ReceiveToolStock> m_ui;
