@@ -2,8 +2,8 @@
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "support/TestFolder.h"
+#include "tableview/ViewedDatabase.h"
 #include "utilities/DatabaseRepair.h"
-#include "utilities/ViewedDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>

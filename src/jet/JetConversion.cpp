@@ -1,10 +1,10 @@
-#include "utilities/JetConversion.h"
+#include "jet/JetConversion.h"
 
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
-#include "utilities/CellText.h"
-#include "utilities/CsvWriter.h"
-#include "utilities/JetReader.h"
+#include "jet/JetReader.h"
+#include "tabletext/CellText.h"
+#include "tabletext/CsvWriter.h"
 
 #include <QDir>
 #include <QFile>
