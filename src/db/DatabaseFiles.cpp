@@ -1,5 +1,6 @@
 #include "db/DatabaseFiles.h"
 
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -16,10 +17,6 @@ namespace {
 
 // Waiting this long for another program's lock before a statement gives up.
 constexpr int BusyTimeoutMs = 3000;
-// The primary SQLite result codes that mean another connection holds the file.
-constexpr int SqliteBusy = 5;
-constexpr int SqliteLocked = 6;
-constexpr int SqliteReadOnly = 8;
 
 QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
     static QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>> files;
@@ -34,15 +31,6 @@ QString cannotOpen(const QString& path, StoresDatabase::Check check, const QStri
     const QString what = check == StoresDatabase::Check::StoresSchema ? QStringLiteral("the stores database")
                                                                         : QStringLiteral("the database");
     return QStringLiteral("Cannot open %1 %2: %3").arg(what, displayPath(path), problem);
-}
-
-bool isBusy(const QSqlError& error) {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == SqliteBusy || code == SqliteLocked;
-}
-
-bool isReadOnly(const QSqlError& error) {
-    return (error.nativeErrorCode().toInt() & 0xff) == SqliteReadOnly;
 }
 
 QString uriFor(const QString& path, bool readOnly) {
@@ -157,9 +145,10 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
         } else {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                if (isBusy(query.lastError()))
+                const EngineError refused = EngineErrors::meaning(query.lastError());
+                if (refused == EngineError::Busy)
                     problem = QStringLiteral("it is locked by another program");
-                else if (isReadOnly(query.lastError()) && QFileInfo::exists(journalPath(path)))
+                else if (refused == EngineError::ReadOnly && QFileInfo::exists(journalPath(path)))
                     problem = QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
                                              "journal %1, which must be rolled back before the file can be read, but "
                                              "the file or its folder is read-only")
@@ -236,8 +225,9 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
             // Taking and giving back the write lock writes nothing to the file.
             if (problem.isEmpty() && !file->readOnly) {
                 if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-                    problem = isBusy(query.lastError()) ? QStringLiteral("it is locked by another program")
-                                                        : query.lastError().text();
+                    problem = EngineErrors::meaning(query.lastError()) == EngineError::Busy
+                                  ? QStringLiteral("it is locked by another program")
+                                  : query.lastError().text();
                 else
                     query.exec(QStringLiteral("ROLLBACK"));
             }

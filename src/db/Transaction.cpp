@@ -1,6 +1,7 @@
 #include "db/Transaction.h"
 
 #include "db/DatabaseFiles.h"
+#include "db/EngineErrors.h"
 #include "db/TableCursor.h"
 
 #include <QDir>
@@ -14,11 +15,9 @@ namespace Marrowick {
 namespace {
 
 Status engineFailure(const QString& operation, const QString& step, const QString& path, const QSqlError& error) {
-    bool numbered = false;
-    const int code = error.nativeErrorCode().toInt(&numbered);
     return Status::failure(QStringLiteral("Cannot %1: %2 failed in %3: %4")
                                .arg(operation, step, QDir::toNativeSeparators(path), error.text()),
-                           numbered ? code : 0);
+                           EngineErrors::code(error));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "jet/JetConversion.h"
 
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "jet/JetReader.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr qint64 ProgressEvery = 1024;
 // The report names this many refused rows of a table; the refused-rows file holds them all.
 constexpr int NamedRefusedRows = 10;
-// SQLite's extended result codes of a refused row: a constraint (unique index, NOT NULL, ...).
-constexpr int SqliteConstraint = 19;
 
 using Jet::ColumnKind;
 
@@ -307,7 +306,7 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
             ++counts.rows;
         } else {
             const QSqlError error = insert.lastError();
-            if ((error.nativeErrorCode().toInt() & 0xff) != SqliteConstraint)
+            if (EngineErrors::meaning(error) != EngineError::Constraint)
                 return Status::failure(QStringLiteral("A row of the table %1 cannot be written in the new file: %2")
                                            .arg(table, error.text()));
             RefusedRow row{table, error.databaseText(), {}};

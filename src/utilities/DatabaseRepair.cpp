@@ -1,5 +1,6 @@
 #include "utilities/DatabaseRepair.h"
 
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 
@@ -25,20 +26,12 @@ namespace Marrowick {
 
 namespace {
 
-// SQLite's result code for a damaged file ("database disk image is malformed").
-constexpr int CorruptNumber = 11;
-constexpr int BusyNumber = 5;
-constexpr int LockedNumber = 6;
+constexpr int CorruptNumber = EngineErrors::CorruptCode;
 
-bool isBusy(const QSqlError& error) {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == BusyNumber || code == LockedNumber;
-}
-
+// The number a problem is reported with: the engine's own, or that of damage when it gives none.
 int errorNumber(const QSqlError& error) {
-    bool ok = false;
-    const int number = error.nativeErrorCode().toInt(&ok);
-    return ok ? number : CorruptNumber;
+    const int number = EngineErrors::code(error);
+    return number != 0 ? number : CorruptNumber;
 }
 
 // A connection of the repair's own, closed and removed when it goes out of scope.
@@ -436,7 +429,7 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
     {
         QSqlQuery lock(file.db());
         held = lock.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        if (!held && isBusy(lock.lastError()))
+        if (!held && EngineErrors::meaning(lock.lastError()) == EngineError::Busy)
             return R::failure(QStringLiteral("The stores database %1 is locked by another program, which is writing "
                                              "it or holds it open in a transaction; the lock was still there after "
                                              "%2 seconds. Nothing was repaired: repair it when the other program has "
