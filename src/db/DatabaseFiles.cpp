@@ -1,5 +1,6 @@
 #include "db/DatabaseFiles.h"
 
+#include "db/Connections.h"
 #include "db/EngineErrors.h"
 #include "db/Schema.h"
 
@@ -45,16 +46,6 @@ QString connectionOptions(bool readOnly) {
     return options;
 }
 
-// Removes a connection of our own once every handle on it is gone.
-void removeConnection(const QString& name) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
 // A file marked read-only for everybody counts as read-only even for a user (root) whom the system
 // would let write it.
 bool hasWriteBits(const QFileInfo& info) {
@@ -96,19 +87,13 @@ void rollBackInterruptedWrite(const QString& path) {
     const QFileInfo folder(info.absolutePath());
     if (!info.isWritable() || !hasWriteBits(info) || !folder.isWritable() || !hasWriteBits(folder))
         return;
-    const QString name = QStringLiteral("marrowick-recover:%1").arg(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(uriFor(path, false));
-        // A live writer's locks are reported by the check that follows; no need to wait for them twice.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            query.finish();
-        }
-    }
-    removeConnection(name);
+    // A live writer's locks are reported by the check that follows; no need to wait for them twice.
+    const PrivateConnection recovering(uriFor(path, false), QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+    if (!recovering.isOpen())
+        return;
+    QSqlQuery query(recovering.db());
+    query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    query.finish();
 }
 
 // Checks a file that is not open yet through a read-only connection, so nothing is written to it
@@ -134,35 +119,25 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
         return QStringLiteral("it is not a database file");
 
     rollBackInterruptedWrite(path);
-    const QString name = QStringLiteral("marrowick-check:%1").arg(path);
-    QString problem;
+    const PrivateConnection checking(uriFor(path, true), connectionOptions(true));
+    if (!checking.isOpen())
+        return QStringLiteral("it cannot be read as a database: %1").arg(checking.openError());
+    QSqlDatabase db = checking.db();
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(uriFor(path, true));
-        db.setConnectOptions(connectionOptions(true));
-        if (!db.open()) {
-            problem = QStringLiteral("it cannot be read as a database: %1").arg(db.lastError().text());
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                const EngineError refused = EngineErrors::meaning(query.lastError());
-                if (refused == EngineError::Busy)
-                    problem = QStringLiteral("it is locked by another program");
-                else if (refused == EngineError::ReadOnly && QFileInfo::exists(journalPath(path)))
-                    problem = QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
-                                             "journal %1, which must be rolled back before the file can be read, but "
-                                             "the file or its folder is read-only")
-                                  .arg(displayPath(journalPath(path)));
-                else
-                    problem = QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
-            }
-            query.finish();
-            if (problem.isEmpty() && check == StoresDatabase::Check::StoresSchema)
-                problem = schemaProblem(db);
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const EngineError refused = EngineErrors::meaning(query.lastError());
+            if (refused == EngineError::Busy)
+                return QStringLiteral("it is locked by another program");
+            if (refused == EngineError::ReadOnly && QFileInfo::exists(journalPath(path)))
+                return QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
+                                      "journal %1, which must be rolled back before the file can be read, but "
+                                      "the file or its folder is read-only")
+                    .arg(displayPath(journalPath(path)));
+            return QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
         }
     }
-    removeConnection(name);
-    return problem;
+    return check == StoresDatabase::Check::StoresSchema ? schemaProblem(db) : QString();
 }
 
 } // namespace
@@ -211,10 +186,9 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
     file->schemaChecked = check == Check::StoresSchema;
     QString problem;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file->connectionName);
-        db.setDatabaseName(uriFor(key, file->readOnly));
-        db.setConnectOptions(connectionOptions(file->readOnly));
-        if (!db.open()) {
+        QSqlDatabase db =
+            Connections::open(file->connectionName, uriFor(key, file->readOnly), connectionOptions(file->readOnly));
+        if (!db.isOpen()) {
             problem = db.lastError().text();
         } else {
             QSqlQuery query(db);
@@ -235,7 +209,7 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
         }
     }
     if (!problem.isEmpty()) {
-        removeConnection(file->connectionName);
+        Connections::remove(file->connectionName);
         return Status::failure(cannotOpen(path, check, problem));
     }
     openFiles().insert(key, file);
@@ -251,7 +225,7 @@ std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::find(const QString& path
 
 void DatabaseFiles::forget(const std::shared_ptr<OpenFile>& file) {
     openFiles().remove(file->key);
-    removeConnection(file->connectionName);
+    Connections::remove(file->connectionName);
 }
 
 } // namespace Marrowick

@@ -2,6 +2,7 @@
 
 #include "db/Transaction.h"
 
+#include "db/Connections.h"
 #include "db/DatabaseFiles.h"
 #include "db/FileClosing.h"
 #include "db/Schema.h"
@@ -12,11 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <vector>
 
@@ -28,14 +27,34 @@ QString displayPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-// Removes a connection of our own once every handle on it is gone.
-void removeConnection(const QString& name) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
+// Builds the stores tables and their named indexes in the empty file at path. Returns the problem, or an
+// empty text.
+QString buildStoresTables(const QString& path) {
+    const PrivateConnection building(path);
+    if (!building.isOpen())
+        return building.openError();
+    QStringList statements{QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
+                           QStringLiteral("BEGIN")};
+    for (const Schema::TableSpec& table : Schema::storesTables()) {
+        QStringList columns;
+        for (const Schema::FieldSpec& field : table.fields) {
+            columns.append(quoteIdentifier(field.name) + (field.kind == Schema::FieldKind::Number
+                                                              ? QStringLiteral(" REAL")
+                                                              : QStringLiteral(" TEXT")));
+        }
+        statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")));
+        statements.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
+                              .arg(table.index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                   quoteIdentifier(table.index.name), quoteIdentifier(table.name),
+                                   quoteIdentifier(table.index.field)));
     }
-    QSqlDatabase::removeDatabase(name);
+    statements.append(QStringLiteral("COMMIT"));
+    QSqlQuery query(building.db());
+    for (const QString& statement : statements) {
+        if (!query.exec(statement))
+            return query.lastError().text();
+    }
+    return QString();
 }
 
 } // namespace
@@ -68,42 +87,7 @@ Status StoresDatabase::create(const QString& path) {
             return failure(temporary.errorString());
         building = temporary.fileName();
     }
-    const QString name = QStringLiteral("marrowick-create:%1").arg(building);
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(building);
-        if (!db.open()) {
-            problem = db.lastError().text();
-        } else {
-            QStringList statements{QStringLiteral("PRAGMA journal_mode = DELETE"),
-                                   QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("BEGIN")};
-            for (const Schema::TableSpec& table : Schema::storesTables()) {
-                QStringList columns;
-                for (const Schema::FieldSpec& field : table.fields) {
-                    columns.append(quoteIdentifier(field.name) + (field.kind == Schema::FieldKind::Number
-                                                                      ? QStringLiteral(" REAL")
-                                                                      : QStringLiteral(" TEXT")));
-                }
-                statements.append(
-                    QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")));
-                statements.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
-                                      .arg(table.index.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                           quoteIdentifier(table.index.name), quoteIdentifier(table.name),
-                                           quoteIdentifier(table.index.field)));
-            }
-            statements.append(QStringLiteral("COMMIT"));
-            QSqlQuery query(db);
-            for (const QString& statement : statements) {
-                if (!query.exec(statement)) {
-                    problem = query.lastError().text();
-                    break;
-                }
-            }
-            query.finish();
-        }
-    }
-    removeConnection(name);
+    QString problem = buildStoresTables(building);
     if (problem.isEmpty() && !QFile::rename(building, path))
         problem = QStringLiteral("the new file could not be given its name");
     if (!problem.isEmpty()) {

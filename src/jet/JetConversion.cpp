@@ -1,5 +1,6 @@
 #include "jet/JetConversion.h"
 
+#include "db/Connections.h"
 #include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -20,6 +21,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace Marrowick {
@@ -125,20 +127,17 @@ QString sqlType(ColumnKind kind) {
 // The new database under construction: its own connection, removed with it.
 class Building {
 public:
-    explicit Building(QString path)
-        : m_path(std::move(path)), m_name(QStringLiteral("marrowick-convert:%1").arg(m_path)) {}
-    ~Building() { close(); }
+    explicit Building(QString path) : m_path(std::move(path)) {}
 
     Status open() {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(m_path);
-        if (!db.open())
-            return Status::failure(db.lastError().text());
+        m_connection = std::make_unique<PrivateConnection>(m_path);
+        if (!m_connection->isOpen())
+            return Status::failure(m_connection->openError());
         // The file is a temporary one until it is complete: a crash leaves only it, so no journal is kept.
         return exec({QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("PRAGMA journal_mode = OFF"),
                      QStringLiteral("BEGIN")});
     }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QSqlDatabase db() const { return m_connection ? m_connection->db() : QSqlDatabase(); }
     Status exec(const QStringList& statements) {
         QSqlQuery query(db());
         for (const QString& statement : statements) {
@@ -162,16 +161,7 @@ public:
         ::close(fd);
         return Status::success();
     }
-    void close() {
-        if (!QSqlDatabase::contains(m_name))
-            return;
-        {
-            QSqlDatabase database = db();
-            if (database.isOpen())
-                database.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    void close() { m_connection.reset(); }
     void discard() {
         close();
         QFile::remove(m_path);
@@ -180,7 +170,7 @@ public:
 
 private:
     QString m_path;
-    QString m_name;
+    std::unique_ptr<PrivateConnection> m_connection;
 };
 
 struct RefusedRow {

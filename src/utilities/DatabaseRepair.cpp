@@ -1,5 +1,6 @@
 #include "utilities/DatabaseRepair.h"
 
+#include "db/Connections.h"
 #include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -12,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -34,39 +34,10 @@ int errorNumber(const QSqlError& error) {
     return number != 0 ? number : CorruptNumber;
 }
 
-// A connection of the repair's own, closed and removed when it goes out of scope.
-class PrivateConnection {
-public:
-    explicit PrivateConnection(const QString& path)
-        : m_name(QStringLiteral("marrowick-repair-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
-        m_open = db.open();
-    }
-    ~PrivateConnection() { close(); }
-    PrivateConnection(const PrivateConnection&) = delete;
-    PrivateConnection& operator=(const PrivateConnection&) = delete;
-
-    bool isOpen() const { return m_open; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    QString openError() const { return db().lastError().text(); }
-    void close() {
-        if (m_name.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
-        m_open = false;
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
+// The repair's own connections wait for another program's lock.
+QString waitingForLocks() {
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs);
+}
 
 bool hasSqliteHeader(const QString& path) {
     QFile file(path);
@@ -304,7 +275,7 @@ Status rebuild(const QString& path, PrivateConnection& damaged, bool held, Repai
     };
 
     {
-        PrivateConnection fresh(freshPath);
+        PrivateConnection fresh(freshPath, waitingForLocks());
         if (!fresh.isOpen()) {
             removeFresh();
             return Status::failure(fresh.openError());
@@ -415,7 +386,7 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
             QStringLiteral("The stores database %1 cannot be repaired now: %2").arg(path, closed.error()));
 
     RepairReport report;
-    PrivateConnection file(path);
+    PrivateConnection file(path, waitingForLocks());
     if (!file.isOpen())
         return R::failure(QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, file.openError()));
 
@@ -499,7 +470,7 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
     // A file replaced by renaming is opened afresh.
     std::unique_ptr<PrivateConnection> reopened;
     if (!file.isOpen())
-        reopened = std::make_unique<PrivateConnection>(path);
+        reopened = std::make_unique<PrivateConnection>(path, waitingForLocks());
     PrivateConnection& compact = reopened ? *reopened : file;
     QSqlQuery vacuum(compact.db());
     if (!compact.isOpen())
