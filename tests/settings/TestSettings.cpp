@@ -1,5 +1,6 @@
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
+#include "settings/TextLines.h"
 #include "support/WriteLimit.h"
 
 #include <QDir>
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("HeadingAddress.ini"));
         const QByteArray old("Marrowick Works\r\nUnit 4\r\n\r\n\r\n\r\n");
-        QVERIFY(SettingsFile::replace(path, SettingsFile::splitLines(old)).ok());
+        QVERIFY(SettingsFile::replace(path, TextLines::split(TextLines::decode(old))).ok());
         Status written = Status::success();
         {
             WriteLimit full(room);
