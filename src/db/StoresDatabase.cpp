@@ -7,6 +7,7 @@
 #include "db/FileClosing.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
+#include "settings/FileReplace.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 
@@ -88,7 +89,7 @@ Status StoresDatabase::create(const QString& path) {
         building = temporary.fileName();
     }
     QString problem = buildStoresTables(building);
-    if (problem.isEmpty() && !QFile::rename(building, path))
+    if (problem.isEmpty() && !FileReplace::placeNew(building, path))
         problem = QStringLiteral("the new file could not be given its name");
     if (!problem.isEmpty()) {
         QFile::remove(building);

@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "jet/JetReader.h"
+#include "settings/FileReplace.h"
 #include "tabletext/CellText.h"
 #include "tabletext/CsvWriter.h"
 
@@ -18,11 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace Marrowick {
 
@@ -146,20 +143,11 @@ public:
         }
         return Status::success();
     }
+    // The file reaches the disk when it is put in place (FileReplace).
     Status commit() {
         Status done = exec({QStringLiteral("COMMIT"), QStringLiteral("PRAGMA journal_mode = DELETE")});
         close();
-        if (!done)
-            return done;
-        // The file reaches the disk before it takes the stores database's name.
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return Status::failure(QStringLiteral("the new file cannot be written to the disk"));
-        }
-        ::close(fd);
-        return Status::success();
+        return done;
     }
     void close() { m_connection.reset(); }
     void discard() {
@@ -200,9 +188,9 @@ Status writeRefusedRows(const QString& path, const QList<RefusedRow>& rows) {
         file.cancelWriting();
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(native(path), flushed.error()));
     }
-    if (!file.flush() || !file.commit())
+    if (Status committed = FileReplace::commit(file); !committed)
         return Status::failure(
-            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
+            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), committed.error()));
     return Status::success();
 }
 
@@ -411,14 +399,12 @@ Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& n
     Result<ConversionReport> report = build(jetPath, newPath, progress, &built);
     if (!report || report->cancelled)
         return report;
-    // link() never replaces a file that appeared meanwhile; the name then stays with its owner.
-    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(newPath).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
+    // A file that appeared at newPath meanwhile keeps its name.
+    if (Status placed = FileReplace::placeNew(built, newPath); !placed) {
         QFile::remove(built);
-        return Status::failure(
-            QStringLiteral("The new stores database %1 cannot be given its name: %2").arg(native(newPath), reason));
+        return Status::failure(QStringLiteral("The new stores database %1 cannot be given its name: %2")
+                                   .arg(native(newPath), placed.error()));
     }
-    QFile::remove(built);
     return report;
 }
 
@@ -453,11 +439,10 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
         QFile::remove(backup);
         return report;
     }
-    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
+    if (Status replaced = FileReplace::moveOver(built, path); !replaced) {
         QFile::remove(built);
         QFile::remove(backup);
-        return failure(QStringLiteral("the new file cannot take its place: %1").arg(reason));
+        return failure(QStringLiteral("the new file cannot take its place: %1").arg(replaced.error()));
     }
     ConversionReport done = *report;
     done.backupFile = backup;

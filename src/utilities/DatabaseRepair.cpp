@@ -4,6 +4,7 @@
 #include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
+#include "settings/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,9 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <set>
-#include <system_error>
 
 namespace Marrowick {
 
@@ -224,14 +223,6 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
     }
 }
 
-Status replaceFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
-    if (error)
-        return Status::failure(QString::fromStdString(error.message()));
-    return Status::success();
-}
-
 sqlite3* engineHandle(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -328,7 +319,7 @@ Status rebuild(const QString& path, PrivateConnection& damaged, bool held, Repai
         }
     }
     damaged.close();
-    if (Status replaced = replaceFile(freshPath, path); !replaced) {
+    if (Status replaced = FileReplace::moveOver(freshPath, path); !replaced) {
         removeFresh();
         return replaced;
     }
