@@ -137,9 +137,10 @@ Status StoresDatabase::inTransaction(const QString& path, const QString& operati
     Status result = work();
     if (!result) {
         change.rollback();
-        if (!result.error().contains(operation))
-            return Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, result.error()), result.code());
-        return result;
+        // A failure that names an operation already (this one, or one run inside it) is not named twice.
+        if (result.namesOperation() || result.error().contains(operation))
+            return result;
+        return Status::operationFailure(operation, result.error(), result.code());
     }
     return change.commit();
 }
