@@ -152,7 +152,7 @@ MARROWICK_BENCH_CASE(db_add_records) {
         QStringLiteral("add and store %1 OrderItems records in one transaction").arg(Records),
         [&] {
             const int r = cursorRound++;
-            const Status stored = StoresDatabase::inTransaction(cursorPath, QStringLiteral("add records"), [&] {
+            const Status stored = StoresDatabase::inTransaction(cursorPath, QStringLiteral("Adding records"), [&] {
                 for (int i = 0; i < Records; ++i) {
                     if (Status added = cursor.addNew(); !added)
                         return added;

@@ -6,9 +6,9 @@
 #include "Bench.h"
 
 #include "db/StoresDatabase.h"
-#include "utilities/JetConversion.h"
-#include "utilities/JetReader.h"
-#include "utilities/JetWorker.h"
+#include "jet/JetConversion.h"
+#include "jet/JetReader.h"
+#include "jet/JetWorker.h"
 
 #include <QDir>
 #include <QElapsedTimer>

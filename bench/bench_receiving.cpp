@@ -97,7 +97,7 @@ MARROWICK_BENCH_CASE(receiving_update) {
 
     auto resetCursorFile = [&] {
         const Status reset =
-            StoresDatabase::inTransaction(cursorPath, QStringLiteral("reset the order list"), [&]() -> Status {
+            StoresDatabase::inTransaction(cursorPath, QStringLiteral("Resetting the order list"), [&]() -> Status {
                 QSqlQuery query(*StoresDatabase::connection(cursorPath));
                 resetOrderList(query, number, partRef);
                 return Status::success();

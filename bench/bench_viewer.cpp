@@ -5,9 +5,9 @@
 
 #include "Bench.h"
 
-#include "utilities/EditableTableModel.h"
-#include "utilities/TableExport.h"
-#include "utilities/ViewedDatabase.h"
+#include "tableview/EditableTableModel.h"
+#include "tableview/TableExport.h"
+#include "tableview/ViewedDatabase.h"
 
 #include <QElapsedTimer>
 #include <QFile>

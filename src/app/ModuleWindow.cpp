@@ -65,8 +65,10 @@ void ModuleWindow::closeEvent(QCloseEvent* event) {
 bool ModuleWindow::reportFailure(const QString& operation, const Status& status) {
     if (status.ok())
         return false;
-    const QString text =
-        operation.isEmpty() ? status.error() : tr("%1 failed.\n\n%2").arg(operation, status.error());
+    // A failure that names its own operation already says what failed, usually in more detail.
+    const QString text = operation.isEmpty() || status.namesOperation()
+                             ? status.error()
+                             : tr("%1 failed.\n\n%2").arg(operation, status.error());
     messageBox().inform(text, QString(), MessageIcon::Warning);
     return true;
 }

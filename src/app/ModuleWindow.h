@@ -43,7 +43,8 @@ protected:
     void addHelpLabel(const QString& marker);
 
     // The one way a window reports a failure: a warning message with the error, which names the file or
-    // record involved, after what was being done when operation is given. True when it failed.
+    // record involved, after "<operation> failed." when operation is given and the error does not name
+    // an operation of its own already (Status::namesOperation). True when it failed.
     bool reportFailure(const QString& operation, const Status& status);
     template <typename T>
     bool reportFailure(const QString& operation, const Result<T>& result) {

@@ -1,5 +1,7 @@
 #include "app/QtServices.h"
 
+#include "settings/FileReplace.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -225,8 +227,8 @@ public:
             if (!layOut(writer, lines))
                 return fail(QStringLiteral("the document could not be laid out"));
         }
-        if (!file.commit())
-            return fail(file.errorString());
+        if (Status committed = FileReplace::commit(file); !committed)
+            return fail(committed.error());
         return true;
     }
 

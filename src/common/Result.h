@@ -16,11 +16,20 @@ class [[nodiscard]] Status {
 public:
     static Status success() { return Status(); }
     static Status failure(QString error, int code = 0) { return Status(std::move(error), code); }
+    // The failure of an operation named as the windows name it ("Adding the line for the tool \"X\""):
+    // "<operation> failed: <reason>". A window that reports it adds no operation of its own.
+    static Status operationFailure(const QString& operation, const QString& reason, int code = 0) {
+        Status failed(QStringLiteral("%1 failed: %2").arg(operation, reason), code);
+        failed.m_namesOperation = true;
+        return failed;
+    }
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }
     const QString& error() const { return m_error; }
     int code() const { return m_code; }
+    // Whether the error text starts by naming the operation that failed.
+    bool namesOperation() const { return m_namesOperation; }
 
 private:
     Status() = default;
@@ -29,6 +38,7 @@ private:
     bool m_failed = false;
     QString m_error;
     int m_code = 0;
+    bool m_namesOperation = false;
 };
 
 // A value, or the failure that says why there is none.

@@ -1,7 +1,9 @@
 #pragma once
 
 // Inside the database layer only: the state the process keeps for each open database file, shared by
-// StoresDatabase and the table cursors on that file.
+// StoresDatabase and the table cursors on that file. The bottom of the layer: opening a file means
+// checking it through a connection of its own first, then opening the one shared connection; it uses
+// only StoresDatabase's names (the checks, quoteIdentifier, isJetFile), none of its work.
 
 #include "common/Result.h"
 #include "db/StoresDatabase.h"
@@ -36,6 +38,12 @@ struct OpenFile {
 
 // The open file at path, opened (and checked) on first use.
 Result<std::shared_ptr<OpenFile>> open(const QString& path, StoresDatabase::Check check);
+
+// The file at path when it is open, else none.
+std::shared_ptr<OpenFile> find(const QString& path);
+
+// Takes the file off the open files and closes its shared connection. Its cursors are closed first.
+void forget(const std::shared_ptr<OpenFile>& file);
 
 } // namespace DatabaseFiles
 } // namespace Marrowick

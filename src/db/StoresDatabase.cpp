@@ -2,21 +2,21 @@
 
 #include "db/Transaction.h"
 
+#include "db/Connections.h"
 #include "db/DatabaseFiles.h"
 #include "db/FileClosing.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
+#include "settings/FileReplace.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <vector>
 
@@ -24,243 +24,41 @@ namespace Marrowick {
 
 namespace {
 
-// Waiting this long for another program's lock before a statement gives up.
-constexpr int BusyTimeoutMs = 3000;
-// The primary SQLite result codes that mean another connection holds the file.
-constexpr int SqliteBusy = 5;
-constexpr int SqliteLocked = 6;
-constexpr int SqliteReadOnly = 8;
-
-QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
-    static QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>> files;
-    return files;
-}
-
 QString displayPath(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QString cannotOpen(const QString& path, StoresDatabase::Check check, const QString& problem) {
-    const QString what = check == StoresDatabase::Check::StoresSchema ? QStringLiteral("the stores database")
-                                                                        : QStringLiteral("the database");
-    return QStringLiteral("Cannot open %1 %2: %3").arg(what, displayPath(path), problem);
-}
-
-bool isBusy(const QSqlError& error) {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == SqliteBusy || code == SqliteLocked;
-}
-
-bool isReadOnly(const QSqlError& error) {
-    return (error.nativeErrorCode().toInt() & 0xff) == SqliteReadOnly;
-}
-
-QString uriFor(const QString& path, bool readOnly) {
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
-           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
-}
-
-QString connectionOptions(bool readOnly) {
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
-    if (readOnly)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    return options;
-}
-
-// Removes a connection of our own once every handle on it is gone.
-void removeConnection(const QString& name) {
-    {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isValid())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
-
-// A file marked read-only for everybody counts as read-only even for a user (root) whom the system
-// would let write it.
-bool hasWriteBits(const QFileInfo& info) {
-    return (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) != 0;
-}
-
-// What is wrong with the tables of an open file, or an empty text.
-QString schemaProblem(QSqlDatabase& db) {
+// Builds the stores tables and their named indexes in the empty file at path. Returns the problem, or an
+// empty text.
+QString buildStoresTables(const QString& path) {
+    const PrivateConnection building(path);
+    if (!building.isOpen())
+        return building.openError();
+    QStringList statements{QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
+                           QStringLiteral("BEGIN")};
     for (const Schema::TableSpec& table : Schema::storesTables()) {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table.name))))
-            return query.lastError().text();
         QStringList columns;
-        while (query.next())
-            columns.append(query.value(1).toString());
-        query.finish();
-        if (columns.isEmpty())
-            return QStringLiteral("it has no table %1").arg(table.name);
         for (const Schema::FieldSpec& field : table.fields) {
-            if (!columns.contains(field.name, Qt::CaseInsensitive))
-                return QStringLiteral("its table %1 has no field %2").arg(table.name, field.name);
+            columns.append(quoteIdentifier(field.name) + (field.kind == Schema::FieldKind::Number
+                                                              ? QStringLiteral(" REAL")
+                                                              : QStringLiteral(" TEXT")));
         }
+        statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")));
+        statements.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
+                              .arg(table.index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                                   quoteIdentifier(table.index.name), quoteIdentifier(table.name),
+                                   quoteIdentifier(table.index.field)));
+    }
+    statements.append(QStringLiteral("COMMIT"));
+    QSqlQuery query(building.db());
+    for (const QString& statement : statements) {
+        if (!query.exec(statement))
+            return query.lastError().text();
     }
     return QString();
 }
 
-QString journalPath(const QString& path) {
-    return path + QStringLiteral("-journal");
-}
-
-// A writer that was killed or lost its power inside a transaction leaves some of its changes in the
-// file and the old pages in a hot journal beside it. Only a connection that may write can put those
-// pages back, and until that is done no connection may read the file; the first read does it.
-// Whether the journal is hot (and not that of a live writer elsewhere) is the engine's decision.
-void rollBackInterruptedWrite(const QString& path) {
-    if (!QFileInfo::exists(journalPath(path)))
-        return;
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (!info.isWritable() || !hasWriteBits(info) || !folder.isWritable() || !hasWriteBits(folder))
-        return;
-    const QString name = QStringLiteral("marrowick-recover:%1").arg(path);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(uriFor(path, false));
-        // A live writer's locks are reported by the check that follows; no need to wait for them twice.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
-            query.finish();
-        }
-    }
-    removeConnection(name);
-}
-
-// Checks a file that is not open yet through a read-only connection, so nothing is written to it
-// (but for rolling back a write that was interrupted, which any reader of the file must do first).
-// Returns the problem, or an empty text.
-QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return QStringLiteral("the file does not exist");
-    if (info.isDir())
-        return QStringLiteral("it is a folder, not a file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("the file cannot be read: %1").arg(file.errorString());
-    const QByteArray header = file.read(100);
-    file.close();
-    if (StoresDatabase::isJetFile(path))
-        return QStringLiteral("it is a Jet (Access) database file; this program keeps its stores in SQLite "
-                              "database files and can only show the tables of a Jet file in the table viewer");
-    if (header.isEmpty())
-        return QStringLiteral("the file is empty, not a database file");
-    if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return QStringLiteral("it is not a database file");
-
-    rollBackInterruptedWrite(path);
-    const QString name = QStringLiteral("marrowick-check:%1").arg(path);
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(uriFor(path, true));
-        db.setConnectOptions(connectionOptions(true));
-        if (!db.open()) {
-            problem = QStringLiteral("it cannot be read as a database: %1").arg(db.lastError().text());
-        } else {
-            QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
-                if (isBusy(query.lastError()))
-                    problem = QStringLiteral("it is locked by another program");
-                else if (isReadOnly(query.lastError()) && QFileInfo::exists(journalPath(path)))
-                    problem = QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
-                                             "journal %1, which must be rolled back before the file can be read, but "
-                                             "the file or its folder is read-only")
-                                  .arg(displayPath(journalPath(path)));
-                else
-                    problem = QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
-            }
-            query.finish();
-            if (problem.isEmpty() && check == StoresDatabase::Check::StoresSchema)
-                problem = schemaProblem(db);
-        }
-    }
-    removeConnection(name);
-    return problem;
-}
-
 } // namespace
-
-QSqlDatabase DatabaseFiles::OpenFile::database() const {
-    return QSqlDatabase::database(connectionName, false);
-}
-
-Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QString& path, StoresDatabase::Check check) {
-    using Check = StoresDatabase::Check;
-    if (path.isEmpty())
-        return Status::failure(cannotOpen(path, check, QStringLiteral("no file name is given")));
-    const QFileInfo info(path);
-    const QString key = info.canonicalFilePath();
-    if (!key.isEmpty()) {
-        if (auto found = openFiles().find(key); found != openFiles().end()) {
-            std::shared_ptr<OpenFile> file = found.value();
-            if (check == Check::StoresSchema && !file->schemaChecked) {
-                QSqlDatabase db = file->database();
-                if (QString problem = schemaProblem(db); !problem.isEmpty())
-                    return Status::failure(cannotOpen(path, check, problem));
-                if (file->readOnly)
-                    return Status::failure(cannotOpen(path, check, QStringLiteral("the file is read-only")));
-                file->schemaChecked = true;
-            }
-            return file;
-        }
-    }
-
-    if (QString problem = checkClosedFile(path, check); !problem.isEmpty())
-        return Status::failure(cannotOpen(path, check, problem));
-    const bool writable = info.isWritable() && hasWriteBits(info);
-    const QFileInfo folder(info.absolutePath());
-    const bool folderWritable = folder.isWritable() && hasWriteBits(folder);
-    if (check == Check::StoresSchema && !writable)
-        return Status::failure(cannotOpen(path, check, QStringLiteral("the file is read-only")));
-    if (check == Check::StoresSchema && !folderWritable)
-        return Status::failure(cannotOpen(
-            path, check, QStringLiteral("its folder is read-only, and storing a change needs a journal file there")));
-
-    auto file = std::make_shared<OpenFile>();
-    file->key = key;
-    file->path = path;
-    file->connectionName = QStringLiteral("marrowick:%1").arg(key);
-    file->readOnly = !writable || !folderWritable;
-    file->schemaChecked = check == Check::StoresSchema;
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), file->connectionName);
-        db.setDatabaseName(uriFor(key, file->readOnly));
-        db.setConnectOptions(connectionOptions(file->readOnly));
-        if (!db.open()) {
-            problem = db.lastError().text();
-        } else {
-            QSqlQuery query(db);
-            // Every stored change reaches the disk before the statement returns.
-            if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
-                problem = query.lastError().text();
-            // A writer elsewhere holding the file would make every store fail later: say so now.
-            // Taking and giving back the write lock writes nothing to the file.
-            if (problem.isEmpty() && !file->readOnly) {
-                if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-                    problem = isBusy(query.lastError()) ? QStringLiteral("it is locked by another program")
-                                                        : query.lastError().text();
-                else
-                    query.exec(QStringLiteral("ROLLBACK"));
-            }
-            query.finish();
-        }
-    }
-    if (!problem.isEmpty()) {
-        removeConnection(file->connectionName);
-        return Status::failure(cannotOpen(path, check, problem));
-    }
-    openFiles().insert(key, file);
-    return file;
-}
 
 Result<QSqlDatabase> StoresDatabase::connection(const QString& path, Check check) {
     Result<std::shared_ptr<DatabaseFiles::OpenFile>> file = DatabaseFiles::open(path, check);
@@ -290,43 +88,8 @@ Status StoresDatabase::create(const QString& path) {
             return failure(temporary.errorString());
         building = temporary.fileName();
     }
-    const QString name = QStringLiteral("marrowick-create:%1").arg(building);
-    QString problem;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(building);
-        if (!db.open()) {
-            problem = db.lastError().text();
-        } else {
-            QStringList statements{QStringLiteral("PRAGMA journal_mode = DELETE"),
-                                   QStringLiteral("PRAGMA synchronous = FULL"), QStringLiteral("BEGIN")};
-            for (const Schema::TableSpec& table : Schema::storesTables()) {
-                QStringList columns;
-                for (const Schema::FieldSpec& field : table.fields) {
-                    columns.append(quoteIdentifier(field.name) + (field.kind == Schema::FieldKind::Number
-                                                                      ? QStringLiteral(" REAL")
-                                                                      : QStringLiteral(" TEXT")));
-                }
-                statements.append(
-                    QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")));
-                statements.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
-                                      .arg(table.index.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                           quoteIdentifier(table.index.name), quoteIdentifier(table.name),
-                                           quoteIdentifier(table.index.field)));
-            }
-            statements.append(QStringLiteral("COMMIT"));
-            QSqlQuery query(db);
-            for (const QString& statement : statements) {
-                if (!query.exec(statement)) {
-                    problem = query.lastError().text();
-                    break;
-                }
-            }
-            query.finish();
-        }
-    }
-    removeConnection(name);
-    if (problem.isEmpty() && !QFile::rename(building, path))
+    QString problem = buildStoresTables(building);
+    if (problem.isEmpty() && !FileReplace::placeNew(building, path))
         problem = QStringLiteral("the new file could not be given its name");
     if (!problem.isEmpty()) {
         QFile::remove(building);
@@ -352,20 +115,17 @@ Status StoresDatabase::createDefaultIfMissing(const ProgramFolder& folder) {
 }
 
 Status StoresDatabase::closeFile(const QString& path) {
-    const QString key = QFileInfo(path).canonicalFilePath();
-    const auto found = openFiles().find(key);
-    if (key.isEmpty() || found == openFiles().end())
+    const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(path);
+    if (!file)
         return Status::success();
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = found.value();
     // Closing a cursor takes it off the file's list.
     const std::vector<TableCursor*> cursors(file->cursors.begin(), file->cursors.end());
     for (TableCursor* cursor : cursors) {
         if (Status closed = cursor->close(); !closed)
             return closed;
     }
-    Q_EMIT FileClosing::notices().aboutToClose(key);
-    openFiles().erase(found);
-    removeConnection(file->connectionName);
+    Q_EMIT FileClosing::notices().aboutToClose(file->key);
+    DatabaseFiles::forget(file);
     return Status::success();
 }
 
@@ -377,9 +137,10 @@ Status StoresDatabase::inTransaction(const QString& path, const QString& operati
     Status result = work();
     if (!result) {
         change.rollback();
-        if (!result.error().contains(operation))
-            return Status::failure(QStringLiteral("Cannot %1: %2").arg(operation, result.error()), result.code());
-        return result;
+        // A failure that names an operation already (this one, or one run inside it) is not named twice.
+        if (result.namesOperation() || result.error().contains(operation))
+            return result;
+        return Status::operationFailure(operation, result.error(), result.code());
     }
     return change.commit();
 }

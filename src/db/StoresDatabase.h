@@ -46,8 +46,9 @@ public:
     static Status closeFile(const QString& path);
 
     // Runs work as one transaction on the file's connection: all of its changes are stored, or, when it
-    // fails (or an engine error occurs), none. The error names the operation. Work run inside another
-    // transaction on the same file is part of it.
+    // fails (or an engine error occurs), none. operation is named as the windows name it ("Adding the line
+    // for the tool ..."); the error reads "<operation> failed: <why>". Work run inside another transaction
+    // on the same file is part of it.
     static Status inTransaction(const QString& path, const QString& operation, const std::function<Status()>& work);
 
     // The Jet and ACE file header ("Standard Jet DB" / "Standard ACE DB" at byte 4).

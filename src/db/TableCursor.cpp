@@ -1,6 +1,7 @@
 #include "db/TableCursor.h"
 
 #include "db/DatabaseFiles.h"
+#include "db/EngineErrors.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 
@@ -89,9 +90,8 @@ struct TableCursor::Impl {
     }
     Status fail(const QString& action, const Failure& failure) { return fail(failure.number, action, failure.problem); }
     static Failure engineFailure(const QSqlError& error) {
-        bool ok = false;
-        const int code = error.nativeErrorCode().toInt(&ok);
-        return {ok && code != 0 ? code : GeneralError, error.text()};
+        const int code = EngineErrors::code(error);
+        return {code != 0 ? code : GeneralError, error.text()};
     }
     Status notOpen(const QString& action) { return fail(CannotOpen, action, QStringLiteral("the table is not open")); }
 

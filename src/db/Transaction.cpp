@@ -1,6 +1,7 @@
 #include "db/Transaction.h"
 
 #include "db/DatabaseFiles.h"
+#include "db/EngineErrors.h"
 #include "db/TableCursor.h"
 
 #include <QDir>
@@ -13,12 +14,11 @@ namespace Marrowick {
 
 namespace {
 
+// step says what the engine refused: "the changes could not be stored".
 Status engineFailure(const QString& operation, const QString& step, const QString& path, const QSqlError& error) {
-    bool numbered = false;
-    const int code = error.nativeErrorCode().toInt(&numbered);
-    return Status::failure(QStringLiteral("Cannot %1: %2 failed in %3: %4")
-                               .arg(operation, step, QDir::toNativeSeparators(path), error.text()),
-                           numbered ? code : 0);
+    return Status::operationFailure(
+        operation, QStringLiteral("%1 in %2: %3").arg(step, QDir::toNativeSeparators(path), error.text()),
+        EngineErrors::code(error));
 }
 
 } // namespace
@@ -27,7 +27,7 @@ Transaction::Transaction(const QString& databasePath, QString operation) : m_ope
     Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened =
         DatabaseFiles::open(databasePath, StoresDatabase::Check::StoresSchema);
     if (!opened) {
-        m_started = Status::failure(QStringLiteral("Cannot %1: %2").arg(m_operation, opened.error()), opened.code());
+        m_started = Status::operationFailure(m_operation, opened.error(), opened.code());
         return;
     }
     m_file = *opened;
@@ -36,8 +36,8 @@ Transaction::Transaction(const QString& databasePath, QString operation) : m_ope
     } else {
         QSqlQuery begin(m_file->database());
         if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            m_started =
-                engineFailure(m_operation, QStringLiteral("starting the transaction"), m_file->path, begin.lastError());
+            m_started = engineFailure(m_operation, QStringLiteral("the transaction could not be started"), m_file->path,
+                                      begin.lastError());
             m_file.reset();
             return;
         }
@@ -64,17 +64,16 @@ void Transaction::finish() {
 
 Status Transaction::commit() {
     if (!m_open)
-        return m_started.ok()
-                   ? Status::failure(QStringLiteral("Cannot %1: the change was already ended").arg(m_operation))
-                   : m_started;
+        return m_started.ok() ? Status::operationFailure(m_operation, QStringLiteral("the change was already ended"))
+                              : m_started;
     if (m_joined) {
         finish();
         return Status::success();
     }
     if (m_file->rollbackOnly) {
         rollback();
-        return Status::failure(
-            QStringLiteral("Cannot %1: a step of it failed, so nothing was stored").arg(m_operation));
+        return Status::operationFailure(m_operation,
+                                        QStringLiteral("a step of it was rolled back, so nothing was stored"));
     }
     QSqlQuery end(m_file->database());
     if (end.exec(QStringLiteral("COMMIT"))) {
@@ -82,7 +81,7 @@ Status Transaction::commit() {
         return Status::success();
     }
     const Status failed =
-        engineFailure(m_operation, QStringLiteral("storing the changes"), m_file->path, end.lastError());
+        engineFailure(m_operation, QStringLiteral("the changes could not be stored"), m_file->path, end.lastError());
     end.finish();
     rollback();
     return failed;

@@ -28,6 +28,9 @@ struct OpenFile;
 //
 // Taken while another transaction on the same file is open, it joins that one: its commit() stores
 // nothing yet, and its rollback makes the outer one roll back too (the outer commit() then fails).
+//
+// The operation is named as the windows name it ("Adding the line for the tool ..."): when the transaction
+// itself cannot begin or store, its error reads "<operation> failed: <why>" (Status::operationFailure).
 class Transaction {
 public:
     Transaction(const QString& databasePath, QString operation);

@@ -1,7 +1,7 @@
 #include "program/CommandLineModes.h"
 
-#include "utilities/JetConversion.h"
-#include "utilities/JetWorker.h"
+#include "jet/JetConversion.h"
+#include "jet/JetWorker.h"
 
 #include <QCoreApplication>
 #include <QStringList>

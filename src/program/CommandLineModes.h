@@ -6,7 +6,7 @@ namespace Marrowick {
 
 // The program's modes without windows, chosen by the first command line argument:
 // - "--convert-jet OLD NEW" converts the Jet stores database OLD into a new stores database NEW;
-// - the Jet worker (see utilities/JetWorker.h), which the program starts to read Jet files.
+// - the Jet worker (see jet/JetWorker.h), which the program starts to read Jet files.
 // Returns the exit code when the arguments chose one of them, nothing when the program should start
 // its windows.
 std::optional<int> runCommandLineMode(int argc, char* argv[]);

@@ -1,17 +1,17 @@
 #include "program/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "ordering/OrderForm.h"
+#include "receiving/ReceiveToolStock.h"
+#include "stock/IDFormats.h"
+#include "stock/ToolStock.h"
+#include "suppliers/SupplierDetail.h"
+#include "tableview/DatabaseEdit.h"
 #include "utilities/HeadingAddress.h"
 #include "utilities/MarrowickHelp.h"
 #include "utilities/MarrowickHelpEdit.h"
 #include "utilities/SetStoresDatabasePath.h"
-#include "utilities/DatabaseEdit.h"
 #include "utilities/StoresDatabaseRepair.h"
-#include "suppliers/SupplierDetail.h"
-#include "stock/IDFormats.h"
-#include "stock/ToolStock.h"
-#include "ordering/OrderForm.h"
-#include "receiving/ReceiveToolStock.h"
 
 namespace Marrowick {
 

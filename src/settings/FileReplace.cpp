@@ -1,6 +1,14 @@
 #include "settings/FileReplace.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace Marrowick::FileReplace {
 
@@ -13,7 +21,53 @@ QString reason(const QSaveFile& file) {
     return text;
 }
 
+QString systemReason() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// Waits until what was written to the file at path is on the disk.
+Status syncFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Status::failure(systemReason());
+    const bool synced = ::fsync(fd) == 0;
+    const Status status = synced ? Status::success() : Status::failure(systemReason());
+    ::close(fd);
+    return status;
+}
+
+// Makes the name a file was just given survive a power cut. The file is in place by then whatever this
+// says, and some file systems cannot sync a folder, so a failure here is no failure of the replace.
+void syncFolderOf(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
+
+Status moveOver(const QString& written, const QString& path) {
+    if (Status synced = syncFile(written); !synced)
+        return synced;
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(path).constData()) != 0)
+        return Status::failure(systemReason());
+    syncFolderOf(path);
+    return Status::success();
+}
+
+Status placeNew(const QString& written, const QString& path) {
+    if (Status synced = syncFile(written); !synced)
+        return synced;
+    // QFile::rename never replaces a file: it renames without replacing where the system can, else links.
+    QFile file(written);
+    if (!file.rename(path))
+        return Status::failure(file.errorString());
+    syncFolderOf(path);
+    return Status::success();
+}
 
 Status commit(QSaveFile& file) {
     if (!file.flush()) {
@@ -23,6 +77,7 @@ Status commit(QSaveFile& file) {
     }
     if (!file.commit())
         return Status::failure(reason(file));
+    syncFolderOf(file.fileName());
     return Status::success();
 }
 

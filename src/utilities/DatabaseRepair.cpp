@@ -1,7 +1,10 @@
 #include "utilities/DatabaseRepair.h"
 
+#include "db/Connections.h"
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
+#include "settings/FileReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,69 +14,29 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <QUuid>
 
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <set>
-#include <system_error>
 
 namespace Marrowick {
 
 namespace {
 
-// SQLite's result code for a damaged file ("database disk image is malformed").
-constexpr int CorruptNumber = 11;
-constexpr int BusyNumber = 5;
-constexpr int LockedNumber = 6;
+constexpr int CorruptNumber = EngineErrors::CorruptCode;
 
-bool isBusy(const QSqlError& error) {
-    const int code = error.nativeErrorCode().toInt() & 0xff;
-    return code == BusyNumber || code == LockedNumber;
-}
-
+// The number a problem is reported with: the engine's own, or that of damage when it gives none.
 int errorNumber(const QSqlError& error) {
-    bool ok = false;
-    const int number = error.nativeErrorCode().toInt(&ok);
-    return ok ? number : CorruptNumber;
+    const int number = EngineErrors::code(error);
+    return number != 0 ? number : CorruptNumber;
 }
 
-// A connection of the repair's own, closed and removed when it goes out of scope.
-class PrivateConnection {
-public:
-    explicit PrivateConnection(const QString& path)
-        : m_name(QStringLiteral("marrowick-repair-") + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs));
-        m_open = db.open();
-    }
-    ~PrivateConnection() { close(); }
-    PrivateConnection(const PrivateConnection&) = delete;
-    PrivateConnection& operator=(const PrivateConnection&) = delete;
-
-    bool isOpen() const { return m_open; }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
-    QString openError() const { return db().lastError().text(); }
-    void close() {
-        if (m_name.isEmpty())
-            return;
-        {
-            QSqlDatabase db = QSqlDatabase::database(m_name, false);
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-        m_name.clear();
-        m_open = false;
-    }
-
-private:
-    QString m_name;
-    bool m_open = false;
-};
+// The repair's own connections wait for another program's lock.
+QString waitingForLocks() {
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(LockWaitMs);
+}
 
 bool hasSqliteHeader(const QString& path) {
     QFile file(path);
@@ -260,14 +223,6 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
     }
 }
 
-Status replaceFile(const QString& from, const QString& to) {
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), error);
-    if (error)
-        return Status::failure(QString::fromStdString(error.message()));
-    return Status::success();
-}
-
 sqlite3* engineHandle(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -311,7 +266,7 @@ Status rebuild(const QString& path, PrivateConnection& damaged, bool held, Repai
     };
 
     {
-        PrivateConnection fresh(freshPath);
+        PrivateConnection fresh(freshPath, waitingForLocks());
         if (!fresh.isOpen()) {
             removeFresh();
             return Status::failure(fresh.openError());
@@ -364,7 +319,7 @@ Status rebuild(const QString& path, PrivateConnection& damaged, bool held, Repai
         }
     }
     damaged.close();
-    if (Status replaced = replaceFile(freshPath, path); !replaced) {
+    if (Status replaced = FileReplace::moveOver(freshPath, path); !replaced) {
         removeFresh();
         return replaced;
     }
@@ -422,7 +377,7 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
             QStringLiteral("The stores database %1 cannot be repaired now: %2").arg(path, closed.error()));
 
     RepairReport report;
-    PrivateConnection file(path);
+    PrivateConnection file(path, waitingForLocks());
     if (!file.isOpen())
         return R::failure(QStringLiteral("The stores database %1 cannot be opened: %2").arg(path, file.openError()));
 
@@ -436,7 +391,7 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
     {
         QSqlQuery lock(file.db());
         held = lock.exec(QStringLiteral("BEGIN EXCLUSIVE"));
-        if (!held && isBusy(lock.lastError()))
+        if (!held && EngineErrors::meaning(lock.lastError()) == EngineError::Busy)
             return R::failure(QStringLiteral("The stores database %1 is locked by another program, which is writing "
                                              "it or holds it open in a transaction; the lock was still there after "
                                              "%2 seconds. Nothing was repaired: repair it when the other program has "
@@ -506,7 +461,7 @@ Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& 
     // A file replaced by renaming is opened afresh.
     std::unique_ptr<PrivateConnection> reopened;
     if (!file.isOpen())
-        reopened = std::make_unique<PrivateConnection>(path);
+        reopened = std::make_unique<PrivateConnection>(path, waitingForLocks());
     PrivateConnection& compact = reopened ? *reopened : file;
     QSqlQuery vacuum(compact.db());
     if (!compact.isOpen())

@@ -1,58 +1,16 @@
 #include "utilities/HelpText.h"
 
 #include "settings/FileReplace.h"
-#include "settings/SettingsFile.h"
+#include "settings/TextLines.h"
 
 #include <algorithm>
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace Marrowick::HelpText {
 
 namespace {
-
-const QByteArray utf8Bom("\xEF\xBB\xBF");
-
-// A line ends at CR LF or a lone CR; a line end at the very end starts no further line.
-QStringList splitText(const QString& text) {
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = text.indexOf(QLatin1Char('\r'), start);
-        if (end < 0)
-            end = size;
-        lines.append(text.mid(start, end - start));
-        if (end + 1 < size && text[end + 1] == QLatin1Char('\n'))
-            start = end + 2;
-        else
-            start = end + 1;
-    }
-    return lines;
-}
-
-QString decode(const QByteArray& bytes, Encoding* encoding) {
-    Encoding found = Encoding::Utf8;
-    QByteArray body = bytes;
-    if (body.startsWith(utf8Bom)) {
-        found = Encoding::Utf8WithBom;
-        body.remove(0, utf8Bom.size());
-    }
-    // Keep a byte-order mark inside the text as it stands: only the one at the start is the file's.
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8.decode(body);
-    if (utf8.hasError()) {
-        // 8-bit text carried over from older installations.
-        found = Encoding::EightBit;
-        text = Windows1252::decode(bytes);
-    }
-    if (encoding)
-        *encoding = found;
-    return text;
-}
 
 // The stand-ins for the characters of the lines that the editor field would take for paragraph breaks.
 QList<QPair<QChar, QChar>> standInsFor(const QStringList& lines) {
@@ -91,7 +49,7 @@ int markerLine(const QStringList& lines, const QString& marker) {
 
 QString editorText(const QByteArray& bytes, TextForm* form) {
     TextForm found;
-    QStringList lines = splitText(decode(bytes, &found.encoding));
+    QStringList lines = TextLines::split(TextLines::decode(bytes, &found.encoding));
     // A line feed still in a line after the split is a lone one, a character of its line.
     found.standIns = standInsFor(lines);
     for (QString& line : lines) {
@@ -120,12 +78,12 @@ QByteArray fileBytes(const QString& editorText, const TextForm& form) {
     }
     text += QLatin1String("\r\n");
     switch (form.encoding) {
-    case Encoding::EightBit:
+    case TextEncoding::EightBit:
         // Text typed since that the 8-bit page cannot hold makes the whole file UTF-8, which reads back.
         return Windows1252::encode(text).value_or(text.toUtf8());
-    case Encoding::Utf8WithBom:
-        return utf8Bom + text.toUtf8();
-    case Encoding::Utf8:
+    case TextEncoding::Utf8WithBom:
+        return TextLines::Utf8Bom + text.toUtf8();
+    case TextEncoding::Utf8:
         break;
     }
     return text.toUtf8();
@@ -141,7 +99,7 @@ Result<QStringList> readLines(const QString& path) {
     const QByteArray bytes = file.readAll();
     if (bytes.isEmpty())
         return Status::failure(QStringLiteral("The help text file %1 is empty.").arg(path));
-    return splitText(decode(bytes, nullptr));
+    return TextLines::split(TextLines::decode(bytes));
 }
 
 EditorText loadForEditing(const QString& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "settings/TextLines.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,15 +22,12 @@ int markerLine(const QStringList& lines, const QString& marker);
 // cannot be read or holds nothing.
 Result<QStringList> readLines(const QString& path);
 
-// How the file's text was stored, so that saving an unchanged text gives back the same bytes.
-enum class Encoding { Utf8, Utf8WithBom, EightBit };
-
 // How a file's text is held in the editor field. The field takes a line feed, a paragraph separator and
 // the two frame marks for a break between paragraphs, so such characters inside a line are held as
 // stand-ins (a lone LF as a line separator, shown as a break inside its line, when the file holds no line
 // separator of its own; private-use characters the file does not hold otherwise) and saved as they were.
 struct TextForm {
-    Encoding encoding = Encoding::Utf8;
+    TextEncoding encoding = TextEncoding::Utf8; // kept, so that saving an unchanged text gives back the same bytes
     QList<QPair<QChar, QChar>> standIns; // the file's character, then the editor's
 };
 

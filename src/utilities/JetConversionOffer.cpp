@@ -2,7 +2,7 @@
 
 #include "app/AppContext.h"
 #include "db/StoresDatabase.h"
-#include "utilities/JetConversion.h"
+#include "jet/JetConversion.h"
 
 #include <QApplication>
 #include <QDir>

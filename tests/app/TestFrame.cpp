@@ -25,6 +25,7 @@ public:
         addHelpLabel(QStringLiteral("** Counting **"));
     }
     int activations = 0;
+    using ModuleWindow::reportFailure;
 
 protected:
     void windowActivated() override { ++activations; }
@@ -100,6 +101,34 @@ private Q_SLOTS:
         QCOMPARE(help->text(), QStringLiteral("Help"));
         QVERIFY(help->font().bold());
         QCOMPARE(help->font().pointSizeF(), 8.25);
+    }
+
+    // A failure is told after the operation that failed, unless it names that operation itself already.
+    void failureReports_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("failedOperation"); // the operation the failure names; none when empty
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain error") << "Storing the tool" << QString()
+                                     << "Storing the tool failed.\n\nthe file is read-only";
+        QTest::newRow("no operation") << QString() << QString() << "the file is read-only";
+        QTest::newRow("error naming its operation")
+            << "Adding the line"
+            << "Adding the line for the tool \"X\""
+            << "Adding the line for the tool \"X\" failed: the file is read-only";
+    }
+    void failureReports() {
+        QFETCH(QString, operation);
+        QFETCH(QString, failedOperation);
+        QFETCH(QString, shown);
+        const QString why = QStringLiteral("the file is read-only");
+        TestFolder folder;
+        CountingWindow window(folder.context());
+        QVERIFY(window.reportFailure(operation, failedOperation.isEmpty()
+                                                    ? Status::failure(why)
+                                                    : Status::operationFailure(failedOperation, why)));
+        QCOMPARE(folder.doubles.messageBox.texts(), QStringList{shown});
+        QVERIFY(!window.reportFailure(operation, Status::success()));
+        QCOMPARE(folder.doubles.messageBox.texts().size(), 1);
     }
 
     void helpLabelWritesMarker() {

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         // An edit stored by a move, then one unit of stock moved from one tool to the next in one
         // transaction, as a booking does: the sum of the quantities never changes.
         tools.setText(QString::fromLatin1(Schema::Tools::Description), QStringLiteral("Edit %1").arg(round));
-        check(StoresDatabase::inTransaction(database, QStringLiteral("move stock"), [&]() -> Status {
+        check(StoresDatabase::inTransaction(database, QStringLiteral("Moving stock"), [&]() -> Status {
             if (Status moved = tools.moveNext(); !moved)
                 return moved;
             if (tools.eof()) {

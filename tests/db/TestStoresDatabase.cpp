@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(tools.refresh());
 
         // A handler's second change fails: the first is undone too.
-        const Status failed = StoresDatabase::inTransaction(path, "add the order line", [&] {
+        const Status failed = StoresDatabase::inTransaction(path, "Adding the order line", [&] {
             tools.setText(Schema::Tools::Quantity, "3");
             if (Status moved = tools.moveNext(); !moved)
                 return moved;
@@ -240,7 +240,7 @@ private Q_SLOTS:
             return tools.saveCurrentRecord();
         });
         QVERIFY(!failed);
-        QVERIFY2(failed.error().startsWith("Cannot add the order line: "), qPrintable(failed.error()));
+        QVERIFY2(failed.error().startsWith("Adding the order line failed: "), qPrintable(failed.error()));
         QVERIFY(failed.error().contains("Tools"));
         QCOMPARE(rawColumn(path, "SELECT PartRef || '=' || Quantity FROM Tools ORDER BY rowid"),
                  QStringList({"DRILL 6=10.0", "TAP M8=4.0"}));
@@ -251,19 +251,19 @@ private Q_SLOTS:
 
         // A failing handler without an engine error is rolled back as well, and an engine error in a
         // plain statement is reported, not swallowed.
-        const Status refused = StoresDatabase::inTransaction(path, "book the receipt", [&]() -> Status {
+        const Status refused = StoresDatabase::inTransaction(path, "Booking the receipt", [&]() -> Status {
             tools.setText(Schema::Tools::Quantity, "99");
             if (Status stored = tools.saveCurrentRecord(); !stored)
                 return stored;
             QSqlQuery query(*StoresDatabase::connection(path));
             if (!query.exec("UPDATE NoSuchTable SET x = 1"))
-                return Status::failure("the statement failed");
+                return Status::failure("the statement was refused");
             return Status::success();
         });
-        QCOMPARE(refused.error(), QString("Cannot book the receipt: the statement failed"));
+        QCOMPARE(refused.error(), QString("Booking the receipt failed: the statement was refused"));
         QCOMPARE(rawColumn(path, "SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 6'"), QStringList{"10"});
 
-        const Status stored = StoresDatabase::inTransaction(path, "book the receipt", [&]() -> Status {
+        const Status stored = StoresDatabase::inTransaction(path, "Booking the receipt", [&]() -> Status {
             tools.setText(Schema::Tools::Quantity, "12");
             return tools.moveNext();
         });

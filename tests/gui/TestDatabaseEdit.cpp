@@ -3,7 +3,7 @@
 #include "db/StoresDatabase.h"
 #include "support/Controls.h"
 #include "support/WindowFixture.h"
-#include "utilities/DatabaseEdit.h"
+#include "tableview/DatabaseEdit.h"
 #include "utilities/DatabaseRepair.h"
 
 #include <QAction>

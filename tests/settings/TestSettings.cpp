@@ -1,5 +1,7 @@
+#include "settings/FileReplace.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
+#include "settings/TextLines.h"
 #include "support/WriteLimit.h"
 
 #include <QDir>
@@ -218,7 +220,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("HeadingAddress.ini"));
         const QByteArray old("Marrowick Works\r\nUnit 4\r\n\r\n\r\n\r\n");
-        QVERIFY(SettingsFile::replace(path, SettingsFile::splitLines(old)).ok());
+        QVERIFY(SettingsFile::replace(path, TextLines::split(TextLines::decode(old))).ok());
         Status written = Status::success();
         {
             WriteLimit full(room);
@@ -257,6 +259,30 @@ private Q_SLOTS:
         const Status failed = SettingsFile::replace(dir.filePath(QStringLiteral("no/such/folder.ini")), {"x"});
         QVERIFY(!failed.ok());
         QVERIFY(failed.error().contains(QStringLiteral("folder.ini")));
+    }
+
+    // A file written by other means takes its place: over the old one when asked to, never over a file
+    // that must not be replaced; a refused move leaves both files as they were.
+    void writtenFileTakesItsPlace_data() {
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<bool>("oldFile");
+        QTest::addColumn<bool>("placed");
+        QTest::newRow("over the old file") << true << true << true;
+        QTest::newRow("new name, no old file") << false << false << true;
+        QTest::newRow("new name taken meanwhile") << false << true << false;
+    }
+    void writtenFileTakesItsPlace() {
+        QFETCH(bool, replacing);
+        QFETCH(bool, oldFile);
+        QFETCH(bool, placed);
+        const QString name = QString::fromLatin1(QTest::currentDataTag());
+        const QString written = write(name + ".new", "new");
+        const QString path = oldFile ? write(name, "old") : m_dir.filePath(name);
+
+        const Status done = replacing ? FileReplace::moveOver(written, path) : FileReplace::placeNew(written, path);
+        QCOMPARE(done.ok(), placed);
+        QCOMPARE(read(path), placed ? QByteArray("new") : QByteArray("old"));
+        QCOMPARE(QFile::exists(written), !placed);
     }
 
     void missingFileIsNamed() {

@@ -3,6 +3,7 @@
 // A booking the engine refuses because the file is busy stored nothing and is tried again.
 // Prints "ready" once it has opened the file, and "added N retried M" when done.
 
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "ordering/OrderLineBooking.h"
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
         line.comment = QStringLiteral("other %1").arg(added);
         line.unitValue = QStringLiteral("2");
         const Result<OrderLineBooking::Booked> booked = OrderLineBooking::addLine(tools, orderItems, line);
-        if (!booked && (booked.code() & 0xff) == 5) { // busy: nothing was stored
+        if (!booked && EngineErrors::meaningOf(booked.code()) == EngineError::Busy) { // busy: nothing was stored
             ++retried;
             continue;
         }

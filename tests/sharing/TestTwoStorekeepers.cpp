@@ -1,4 +1,5 @@
 #include "db/OrderLines.h"
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
@@ -162,7 +163,7 @@ private Q_SLOTS:
         while (booked < Bookings) {
             const ReceiptEntry entry{"T1", QString::number(booked % 3 + 1), "0", "first", "PO-1"};
             const Result<ReceiptBooking::Stored> stored = ReceiptBooking::store(*m_tools, *m_orderItems, entry);
-            if (!stored && (stored.code() & 0xff) == 5) {
+            if (!stored && EngineErrors::meaningOf(stored.code()) == EngineError::Busy) {
                 ++busy; // nothing was stored; the storekeeper tries again
                 continue;
             }

@@ -2,8 +2,8 @@
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "support/TestFolder.h"
+#include "tableview/ViewedDatabase.h"
 #include "utilities/DatabaseRepair.h"
-#include "utilities/ViewedDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,7 +30,7 @@ QString toolDescription(int i) {
 // The folder's stores database with many tools (over many pages) and a few suppliers.
 QString makeStoresDatabase(TestFolder& folder) {
     const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it, empty
-    const Status filled = StoresDatabase::inTransaction(path, "fill", [&]() -> Status {
+    const Status filled = StoresDatabase::inTransaction(path, "Filling the tables", [&]() -> Status {
         QSqlQuery insert(*StoresDatabase::connection(path));
         insert.prepare("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
                        "VALUES (?, ?, ?, ?, ?)");

@@ -125,7 +125,7 @@ private Q_SLOTS:
     void editedEightBitTextThatNeedsMoreBecomesUtf8() {
         HelpText::TextForm form;
         const QString text = HelpText::editorText("Ma\xDF", &form);
-        QCOMPARE(form.encoding, HelpText::Encoding::EightBit);
+        QCOMPARE(form.encoding, TextEncoding::EightBit);
         QCOMPARE(HelpText::fileBytes(text + QStringLiteral(" \u20ac"), form), QByteArray("Ma\xDF \x80\r\n"));
         QCOMPARE(HelpText::fileBytes(text + QStringLiteral(" \u0141"), form), QByteArray("Ma\xC3\x9F \xC5\x81\r\n"));
     }

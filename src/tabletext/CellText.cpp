@@ -1,4 +1,4 @@
-#include "utilities/CellText.h"
+#include "tabletext/CellText.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "utilities/CsvWriter.h"
+#include "tabletext/CsvWriter.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "utilities/JetLibrary.h"
+#include "jet/JetLibrary.h"
 
-#include "utilities/CellText.h"
+#include "tabletext/CellText.h"
 
 #include <QDateTime>
 #include <QFile>

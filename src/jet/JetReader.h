@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
-#include "utilities/JetColumn.h"
+#include "jet/JetColumn.h"
 
 #include <QList>
 #include <QString>

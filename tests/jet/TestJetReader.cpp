@@ -1,7 +1,7 @@
+#include "jet/JetLibrary.h"
+#include "jet/JetReader.h"
 #include "support/TestFolder.h"
-#include "utilities/CellText.h"
-#include "utilities/JetLibrary.h"
-#include "utilities/JetReader.h"
+#include "tabletext/CellText.h"
 
 #include <QTest>
 

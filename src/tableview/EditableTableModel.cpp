@@ -1,8 +1,8 @@
-#include "utilities/EditableTableModel.h"
+#include "tableview/EditableTableModel.h"
 
 #include "db/NumberText.h"
 #include "db/StoresDatabase.h"
-#include "utilities/CellText.h"
+#include "tabletext/CellText.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "utilities/JetWorker.h"
+#include "jet/JetWorker.h"
 
-#include "utilities/JetLibrary.h"
+#include "jet/JetLibrary.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -1,6 +1,6 @@
+#include "jet/JetReader.h"
+#include "jet/JetWorker.h"
 #include "support/TestFolder.h"
-#include "utilities/JetReader.h"
-#include "utilities/JetWorker.h"
 
 #include <QFile>
 #include <QRandomGenerator>

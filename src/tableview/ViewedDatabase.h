@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
-#include "utilities/TableExport.h"
+#include "tableview/TableExport.h"
 
 #include <QSqlDatabase>
 #include <QStringList>

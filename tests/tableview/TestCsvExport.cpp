@@ -1,8 +1,8 @@
 #include "support/TestFolder.h"
 #include "support/WriteLimit.h"
-#include "utilities/CellText.h"
-#include "utilities/CsvWriter.h"
-#include "utilities/TableExport.h"
+#include "tabletext/CellText.h"
+#include "tabletext/CsvWriter.h"
+#include "tableview/TableExport.h"
 
 #include <QBuffer>
 #include <QDir>

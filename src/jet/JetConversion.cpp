@@ -1,10 +1,13 @@
-#include "utilities/JetConversion.h"
+#include "jet/JetConversion.h"
 
+#include "db/Connections.h"
+#include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
-#include "utilities/CellText.h"
-#include "utilities/CsvWriter.h"
-#include "utilities/JetReader.h"
+#include "jet/JetReader.h"
+#include "settings/FileReplace.h"
+#include "tabletext/CellText.h"
+#include "tabletext/CsvWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,10 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 namespace Marrowick {
 
@@ -28,8 +28,6 @@ namespace {
 constexpr qint64 ProgressEvery = 1024;
 // The report names this many refused rows of a table; the refused-rows file holds them all.
 constexpr int NamedRefusedRows = 10;
-// SQLite's extended result codes of a refused row: a constraint (unique index, NOT NULL, ...).
-constexpr int SqliteConstraint = 19;
 
 using Jet::ColumnKind;
 
@@ -126,20 +124,17 @@ QString sqlType(ColumnKind kind) {
 // The new database under construction: its own connection, removed with it.
 class Building {
 public:
-    explicit Building(QString path)
-        : m_path(std::move(path)), m_name(QStringLiteral("marrowick-convert:%1").arg(m_path)) {}
-    ~Building() { close(); }
+    explicit Building(QString path) : m_path(std::move(path)) {}
 
     Status open() {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(m_path);
-        if (!db.open())
-            return Status::failure(db.lastError().text());
+        m_connection = std::make_unique<PrivateConnection>(m_path);
+        if (!m_connection->isOpen())
+            return Status::failure(m_connection->openError());
         // The file is a temporary one until it is complete: a crash leaves only it, so no journal is kept.
         return exec({QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("PRAGMA journal_mode = OFF"),
                      QStringLiteral("BEGIN")});
     }
-    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+    QSqlDatabase db() const { return m_connection ? m_connection->db() : QSqlDatabase(); }
     Status exec(const QStringList& statements) {
         QSqlQuery query(db());
         for (const QString& statement : statements) {
@@ -148,31 +143,13 @@ public:
         }
         return Status::success();
     }
+    // The file reaches the disk when it is put in place (FileReplace).
     Status commit() {
         Status done = exec({QStringLiteral("COMMIT"), QStringLiteral("PRAGMA journal_mode = DELETE")});
         close();
-        if (!done)
-            return done;
-        // The file reaches the disk before it takes the stores database's name.
-        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return Status::failure(QStringLiteral("the new file cannot be written to the disk"));
-        }
-        ::close(fd);
-        return Status::success();
+        return done;
     }
-    void close() {
-        if (!QSqlDatabase::contains(m_name))
-            return;
-        {
-            QSqlDatabase database = db();
-            if (database.isOpen())
-                database.close();
-        }
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    void close() { m_connection.reset(); }
     void discard() {
         close();
         QFile::remove(m_path);
@@ -181,7 +158,7 @@ public:
 
 private:
     QString m_path;
-    QString m_name;
+    std::unique_ptr<PrivateConnection> m_connection;
 };
 
 struct RefusedRow {
@@ -211,9 +188,9 @@ Status writeRefusedRows(const QString& path, const QList<RefusedRow>& rows) {
         file.cancelWriting();
         return Status::failure(QStringLiteral("The file %1 cannot be written: %2").arg(native(path), flushed.error()));
     }
-    if (!file.flush() || !file.commit())
+    if (Status committed = FileReplace::commit(file); !committed)
         return Status::failure(
-            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), file.errorString()));
+            QStringLiteral("The file %1 cannot be written: %2").arg(native(path), committed.error()));
     return Status::success();
 }
 
@@ -307,7 +284,7 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
             ++counts.rows;
         } else {
             const QSqlError error = insert.lastError();
-            if ((error.nativeErrorCode().toInt() & 0xff) != SqliteConstraint)
+            if (EngineErrors::meaning(error) != EngineError::Constraint)
                 return Status::failure(QStringLiteral("A row of the table %1 cannot be written in the new file: %2")
                                            .arg(table, error.text()));
             RefusedRow row{table, error.databaseText(), {}};
@@ -422,14 +399,12 @@ Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& n
     Result<ConversionReport> report = build(jetPath, newPath, progress, &built);
     if (!report || report->cancelled)
         return report;
-    // link() never replaces a file that appeared meanwhile; the name then stays with its owner.
-    if (::link(QFile::encodeName(built).constData(), QFile::encodeName(newPath).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
+    // A file that appeared at newPath meanwhile keeps its name.
+    if (Status placed = FileReplace::placeNew(built, newPath); !placed) {
         QFile::remove(built);
-        return Status::failure(
-            QStringLiteral("The new stores database %1 cannot be given its name: %2").arg(native(newPath), reason));
+        return Status::failure(QStringLiteral("The new stores database %1 cannot be given its name: %2")
+                                   .arg(native(newPath), placed.error()));
     }
-    QFile::remove(built);
     return report;
 }
 
@@ -464,11 +439,10 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
         QFile::remove(backup);
         return report;
     }
-    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString reason = QString::fromLocal8Bit(strerror(errno));
+    if (Status replaced = FileReplace::moveOver(built, path); !replaced) {
         QFile::remove(built);
         QFile::remove(backup);
-        return failure(QStringLiteral("the new file cannot take its place: %1").arg(reason));
+        return failure(QStringLiteral("the new file cannot take its place: %1").arg(replaced.error()));
     }
     ConversionReport done = *report;
     done.backupFile = backup;

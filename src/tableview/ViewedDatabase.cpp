@@ -1,8 +1,8 @@
-#include "utilities/ViewedDatabase.h"
+#include "tableview/ViewedDatabase.h"
 
 #include "db/StoresDatabase.h"
-#include "utilities/CellText.h"
-#include "utilities/JetReader.h"
+#include "jet/JetReader.h"
+#include "tabletext/CellText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

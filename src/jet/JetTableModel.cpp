@@ -1,6 +1,6 @@
-#include "utilities/JetTableModel.h"
+#include "jet/JetTableModel.h"
 
-#include "utilities/CellText.h"
+#include "tabletext/CellText.h"
 
 namespace Marrowick {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
-#include "utilities/JetReader.h"
+#include "jet/JetReader.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -1,11 +1,11 @@
-#include "utilities/DatabaseEdit.h"
+#include "tableview/DatabaseEdit.h"
 
 #include "app/HelpLabel.h"
 #include "db/FileClosing.h"
+#include "jet/JetTableModel.h"
+#include "tableview/EditableTableModel.h"
+#include "tableview/TableExport.h"
 #include "ui_DatabaseEdit.h"
-#include "utilities/EditableTableModel.h"
-#include "utilities/JetTableModel.h"
-#include "utilities/TableExport.h"
 
 #include <QApplication>
 #include <QDir>

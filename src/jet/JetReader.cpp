@@ -1,7 +1,7 @@
-#include "utilities/JetReader.h"
+#include "jet/JetReader.h"
 
-#include "utilities/CellText.h"
-#include "utilities/JetWorker.h"
+#include "jet/JetWorker.h"
+#include "tabletext/CellText.h"
 
 #include <QDataStream>
 #include <QFileInfo>

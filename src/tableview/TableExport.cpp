@@ -1,8 +1,8 @@
-#include "utilities/TableExport.h"
+#include "tableview/TableExport.h"
 
+#include "jet/JetReader.h"
 #include "settings/FileReplace.h"
-#include "utilities/CsvWriter.h"
-#include "utilities/JetReader.h"
+#include "tabletext/CsvWriter.h"
 
 #include <QSaveFile>
 

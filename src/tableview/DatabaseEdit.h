@@ -2,7 +2,7 @@
 
 #include "app/ModuleWindow.h"
 #include "app/ToolStoreControlMenu.h"
-#include "utilities/ViewedDatabase.h"
+#include "tableview/ViewedDatabase.h"
 
 #include <QPointer>
 

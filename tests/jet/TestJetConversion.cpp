@@ -1,9 +1,9 @@
 #include "db/StoresDatabase.h"
+#include "jet/JetConversion.h"
+#include "jet/JetReader.h"
+#include "jet/JetWorker.h"
 #include "support/TestFolder.h"
-#include "utilities/CellText.h"
-#include "utilities/JetConversion.h"
-#include "utilities/JetReader.h"
-#include "utilities/JetWorker.h"
+#include "tabletext/CellText.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace Marrowick {
+
+// Every connection the program makes to an SQLite file is added, opened and removed here.
+namespace Connections {
+
+// Adds a connection named name to databaseName (a path, or a file: URI when connectOptions hold
+// QSQLITE_OPEN_URI) and opens it; isOpen() of the result tells whether it opened, lastError() why not.
+QSqlDatabase open(const QString& name, const QString& databaseName, const QString& connectOptions = QString());
+
+// Closes and removes the connection named name. Whoever still holds a QSqlDatabase or QSqlQuery of it
+// must let go first.
+void remove(const QString& name);
+
+} // namespace Connections
+
+// A connection of its own to one SQLite file, beside the shared one that the table cursors use: to check
+// a file before it is shared, to roll back an interrupted write, to build a new file or to repair one.
+// Its name is unique in the process. It is opened by the constructor, and closed and removed by close()
+// or the destructor, once the caller holds no QSqlQuery of it.
+class PrivateConnection {
+public:
+    explicit PrivateConnection(const QString& databaseName, const QString& connectOptions = QString());
+    ~PrivateConnection();
+    PrivateConnection(const PrivateConnection&) = delete;
+    PrivateConnection& operator=(const PrivateConnection&) = delete;
+
+    bool isOpen() const { return m_open; }
+    QSqlDatabase db() const;
+    // Why the connection did not open, as the engine says it.
+    QString openError() const { return m_openError; }
+    void close();
+
+private:
+    QString m_name;
+    bool m_open = false;
+    QString m_openError;
+};
+
+} // namespace Marrowick

@@ -1,0 +1,231 @@
+#include "db/DatabaseFiles.h"
+
+#include "db/Connections.h"
+#include "db/EngineErrors.h"
+#include "db/Schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace Marrowick {
+
+namespace {
+
+// Waiting this long for another program's lock before a statement gives up.
+constexpr int BusyTimeoutMs = 3000;
+
+QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
+    static QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>> files;
+    return files;
+}
+
+QString displayPath(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+QString cannotOpen(const QString& path, StoresDatabase::Check check, const QString& problem) {
+    const QString what = check == StoresDatabase::Check::StoresSchema ? QStringLiteral("the stores database")
+                                                                        : QStringLiteral("the database");
+    return QStringLiteral("Cannot open %1 %2: %3").arg(what, displayPath(path), problem);
+}
+
+QString uriFor(const QString& path, bool readOnly) {
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+           (readOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
+}
+
+QString connectionOptions(bool readOnly) {
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
+    if (readOnly)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    return options;
+}
+
+// A file marked read-only for everybody counts as read-only even for a user (root) whom the system
+// would let write it.
+bool hasWriteBits(const QFileInfo& info) {
+    return (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)) != 0;
+}
+
+// What is wrong with the tables of an open file, or an empty text.
+QString schemaProblem(QSqlDatabase& db) {
+    for (const Schema::TableSpec& table : Schema::storesTables()) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table.name))))
+            return query.lastError().text();
+        QStringList columns;
+        while (query.next())
+            columns.append(query.value(1).toString());
+        query.finish();
+        if (columns.isEmpty())
+            return QStringLiteral("it has no table %1").arg(table.name);
+        for (const Schema::FieldSpec& field : table.fields) {
+            if (!columns.contains(field.name, Qt::CaseInsensitive))
+                return QStringLiteral("its table %1 has no field %2").arg(table.name, field.name);
+        }
+    }
+    return QString();
+}
+
+QString journalPath(const QString& path) {
+    return path + QStringLiteral("-journal");
+}
+
+// A writer that was killed or lost its power inside a transaction leaves some of its changes in the
+// file and the old pages in a hot journal beside it. Only a connection that may write can put those
+// pages back, and until that is done no connection may read the file; the first read does it.
+// Whether the journal is hot (and not that of a live writer elsewhere) is the engine's decision.
+void rollBackInterruptedWrite(const QString& path) {
+    if (!QFileInfo::exists(journalPath(path)))
+        return;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (!info.isWritable() || !hasWriteBits(info) || !folder.isWritable() || !hasWriteBits(folder))
+        return;
+    // A live writer's locks are reported by the check that follows; no need to wait for them twice.
+    const PrivateConnection recovering(uriFor(path, false), QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=0"));
+    if (!recovering.isOpen())
+        return;
+    QSqlQuery query(recovering.db());
+    query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+    query.finish();
+}
+
+// Checks a file that is not open yet through a read-only connection, so nothing is written to it
+// (but for rolling back a write that was interrupted, which any reader of the file must do first).
+// Returns the problem, or an empty text.
+QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("the file does not exist");
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a file");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file cannot be read: %1").arg(file.errorString());
+    const QByteArray header = file.read(100);
+    file.close();
+    if (StoresDatabase::isJetFile(path))
+        return QStringLiteral("it is a Jet (Access) database file; this program keeps its stores in SQLite "
+                              "database files and can only show the tables of a Jet file in the table viewer");
+    if (header.isEmpty())
+        return QStringLiteral("the file is empty, not a database file");
+    if (!header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QStringLiteral("it is not a database file");
+
+    rollBackInterruptedWrite(path);
+    const PrivateConnection checking(uriFor(path, true), connectionOptions(true));
+    if (!checking.isOpen())
+        return QStringLiteral("it cannot be read as a database: %1").arg(checking.openError());
+    QSqlDatabase db = checking.db();
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            const EngineError refused = EngineErrors::meaning(query.lastError());
+            if (refused == EngineError::Busy)
+                return QStringLiteral("it is locked by another program");
+            if (refused == EngineError::ReadOnly && QFileInfo::exists(journalPath(path)))
+                return QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
+                                      "journal %1, which must be rolled back before the file can be read, but "
+                                      "the file or its folder is read-only")
+                    .arg(displayPath(journalPath(path)));
+            return QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
+        }
+    }
+    return check == StoresDatabase::Check::StoresSchema ? schemaProblem(db) : QString();
+}
+
+} // namespace
+
+QSqlDatabase DatabaseFiles::OpenFile::database() const {
+    return QSqlDatabase::database(connectionName, false);
+}
+
+Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QString& path, StoresDatabase::Check check) {
+    using Check = StoresDatabase::Check;
+    if (path.isEmpty())
+        return Status::failure(cannotOpen(path, check, QStringLiteral("no file name is given")));
+    const QFileInfo info(path);
+    const QString key = info.canonicalFilePath();
+    if (!key.isEmpty()) {
+        if (auto found = openFiles().find(key); found != openFiles().end()) {
+            std::shared_ptr<OpenFile> file = found.value();
+            if (check == Check::StoresSchema && !file->schemaChecked) {
+                QSqlDatabase db = file->database();
+                if (QString problem = schemaProblem(db); !problem.isEmpty())
+                    return Status::failure(cannotOpen(path, check, problem));
+                if (file->readOnly)
+                    return Status::failure(cannotOpen(path, check, QStringLiteral("the file is read-only")));
+                file->schemaChecked = true;
+            }
+            return file;
+        }
+    }
+
+    if (QString problem = checkClosedFile(path, check); !problem.isEmpty())
+        return Status::failure(cannotOpen(path, check, problem));
+    const bool writable = info.isWritable() && hasWriteBits(info);
+    const QFileInfo folder(info.absolutePath());
+    const bool folderWritable = folder.isWritable() && hasWriteBits(folder);
+    if (check == Check::StoresSchema && !writable)
+        return Status::failure(cannotOpen(path, check, QStringLiteral("the file is read-only")));
+    if (check == Check::StoresSchema && !folderWritable)
+        return Status::failure(cannotOpen(
+            path, check, QStringLiteral("its folder is read-only, and storing a change needs a journal file there")));
+
+    auto file = std::make_shared<OpenFile>();
+    file->key = key;
+    file->path = path;
+    file->connectionName = QStringLiteral("marrowick:%1").arg(key);
+    file->readOnly = !writable || !folderWritable;
+    file->schemaChecked = check == Check::StoresSchema;
+    QString problem;
+    {
+        QSqlDatabase db =
+            Connections::open(file->connectionName, uriFor(key, file->readOnly), connectionOptions(file->readOnly));
+        if (!db.isOpen()) {
+            problem = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            // Every stored change reaches the disk before the statement returns.
+            if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+                problem = query.lastError().text();
+            // A writer elsewhere holding the file would make every store fail later: say so now.
+            // Taking and giving back the write lock writes nothing to the file.
+            if (problem.isEmpty() && !file->readOnly) {
+                if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                    problem = EngineErrors::meaning(query.lastError()) == EngineError::Busy
+                                  ? QStringLiteral("it is locked by another program")
+                                  : query.lastError().text();
+                else
+                    query.exec(QStringLiteral("ROLLBACK"));
+            }
+            query.finish();
+        }
+    }
+    if (!problem.isEmpty()) {
+        Connections::remove(file->connectionName);
+        return Status::failure(cannotOpen(path, check, problem));
+    }
+    openFiles().insert(key, file);
+    return file;
+}
+
+std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::find(const QString& path) {
+    const QString key = QFileInfo(path).canonicalFilePath();
+    if (key.isEmpty())
+        return nullptr;
+    return openFiles().value(key);
+}
+
+void DatabaseFiles::forget(const std::shared_ptr<OpenFile>& file) {
+    openFiles().remove(file->key);
+    Connections::remove(file->connectionName);
+}
+
+} // namespace Marrowick

@@ -1,0 +1,35 @@
+#pragma once
+
+class QSqlError;
+
+namespace Marrowick {
+
+// What a refusal of the database engine means to the program. Everything that reads the engine's result
+// codes asks here, so the codes are read in one place.
+enum class EngineError {
+    None,       // no error
+    Busy,       // another connection holds the file: it is writing it, or keeps it locked
+    ReadOnly,   // the file, or the folder its journal goes in, cannot be written
+    Full,       // the disk is full
+    Corrupt,    // the file is damaged ("database disk image is malformed")
+    Constraint, // the row breaks a rule of its table: a key the unique index already holds, NOT NULL, ...
+    Other,
+};
+
+namespace EngineErrors {
+
+// The engine's number for a damaged file, given to damage found without an engine error of its own.
+inline constexpr int CorruptCode = 11;
+
+// The engine's extended result code of error (5 busy, 8 read-only, 13 disk full, 2067 a key the unique
+// index already holds, ...); 0 when the error carries none.
+int code(const QSqlError& error);
+
+EngineError meaning(const QSqlError& error);
+// The meaning of an engine's result code carried by a failed Status (Status::code()). A code the program
+// numbered itself (a cursor's data errors, 3000 and up) reads as Other.
+EngineError meaningOf(int code);
+
+} // namespace EngineErrors
+
+} // namespace Marrowick
