@@ -85,6 +85,17 @@ Status storeFigures(TableCursor& tools, const QString& partRef, const ToolFigure
                            TableCursor::RecordChanged);
 }
 
+StockMove moveOf(const char* kind, const QString& partRef, const ToolFigures& before, const ToolFigures& after) {
+    StockMove move;
+    move.kind = QString::fromLatin1(kind);
+    move.partRef = partRef;
+    move.quantityChange = StockMoves::change(before.quantity, after.quantity);
+    move.allocatedChange = StockMoves::change(before.allocatedQty, after.allocatedQty);
+    move.costBefore = StockMoves::figureValue(before.costEach);
+    move.costAfter = StockMoves::figureValue(after.costEach);
+    return move;
+}
+
 QString tooLarge(const QString& partRef, const QString& field) {
     return tr("The tool \"%1\": its %2 would become too large a number to hold; nothing was changed.")
         .arg(partRef, field);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/StockMoves.h"
 
 #include <QString>
 
@@ -49,6 +50,9 @@ ToolFigures currentFigures(const TableCursor& tools);
 // where the record still holds what was read: when another program changed one of them meanwhile, nothing
 // is written and the failure (numbered TableCursor::RecordChanged) names the tool.
 Status storeFigures(TableCursor& tools, const QString& partRef, const ToolFigures& figures);
+
+// The move of the stock history that takes a tool's figures from before to after.
+StockMove moveOf(const char* kind, const QString& partRef, const ToolFigures& before, const ToolFigures& after);
 
 // The refusal of a booking whose figure would not be a finite number.
 QString tooLarge(const QString& partRef, const QString& field);

@@ -126,6 +126,8 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
         tr("Adding a line for the tool \"%1\" to the order list \"%2\"").arg(entered.partRef, entered.orderItemsId));
     if (!change.started())
         return change.started();
+    if (Status history = StockMoves::ensure(tools.databaseName()); !history)
+        return history;
 
     const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entered.partRef);
     if (!tool)
@@ -153,6 +155,12 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
     if (Status stored = orderItems.saveCurrentRecord(); !stored)
         return stored;
     Booked booked{OrderLines::currentLine(orderItems), {}};
+    StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineAdded, entered.partRef, **tool, added->tool);
+    move.orderItemsId = booked.line.orderItemsId;
+    move.orderLineId = booked.line.id;
+    move.outstandingChange = StockMoves::change(QString(), booked.line.outstandingQuantity);
+    if (Result<qint64> recorded = StockMoves::record(tools.databaseName(), move); !recorded)
+        return recorded.status();
     if (Status committed = change.commit(); !committed)
         return committed;
     return booked;
@@ -166,6 +174,8 @@ Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools
     Transaction change(tools, tr("Removing a line from the order list \"%1\"").arg(number));
     if (!change.started())
         return change.started();
+    if (Status history = StockMoves::ensure(tools.databaseName()); !history)
+        return history;
 
     // The tool first, then its line, as every booking takes them.
     const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, listed.partRef);
@@ -193,6 +203,12 @@ Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools
         return stored;
     if (Status deleted = orderItems.deleteCurrent(); !deleted)
         return deleted;
+    StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, **tool, *givenBack);
+    move.orderItemsId = listed.orderItemsId;
+    move.orderLineId = listed.id;
+    move.outstandingChange = StockMoves::change(listed.outstandingQuantity, QString());
+    if (Result<qint64> recorded = StockMoves::record(tools.databaseName(), move); !recorded)
+        return recorded.status();
     if (Status committed = change.commit(); !committed)
         return committed;
     return Booked{listed, {}};

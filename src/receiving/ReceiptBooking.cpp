@@ -183,6 +183,8 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
                                    .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber));
     if (!receipt.started())
         return receipt.started();
+    if (Status history = StockMoves::ensure(tools.databaseName()); !history)
+        return history;
 
     // Read here, inside the transaction, so that the receipt is computed from what the file holds now.
     const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entry.partRef);
@@ -223,6 +225,22 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
         if (!unstored.isEmpty())
             return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(entry.partRef));
     }
+    StockMove move = ToolRecords::moveOf(StockMoves::Kind::Receipt, entry.partRef, **tool, booked->tool);
+    move.orderItemsId = entry.orderListNumber;
+    move.note = booked->allocated ? QStringLiteral("received for a job") : QString();
+    for (const OrderLine& line : *orderList) {
+        if (const LineChange* change = changeOf.value(line.id)) {
+            StockMove::Line moved{line.id, StockMoves::change(line.outstandingQuantity, change->outstandingQuantity),
+                                  StockMoves::figureValue(line.unitValue),
+                                  StockMoves::figureValue(change->unitValue)};
+            move.outstandingChange += moved.outstandingChange;
+            move.lines.append(moved);
+        }
+    }
+    if (move.lines.size() == 1)
+        move.orderLineId = move.lines.first().orderLineId;
+    if (Result<qint64> recorded = StockMoves::record(tools.databaseName(), move); !recorded)
+        return recorded.status();
     if (Status committed = receipt.commit(); !committed)
         return committed;
     // What the file holds now: the lines read inside the transaction with the receipt's changes.

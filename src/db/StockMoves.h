@@ -1,0 +1,90 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+namespace Marrowick {
+
+// One change of a tool's stock figures: a line added or removed, a receipt, figures typed or edited in
+// the table viewer, an undo. Changes are differences (after minus before); a cost is a before and an
+// after, empty (QVariant()) where the field was empty.
+struct StockMove {
+    QString kind;
+    QString partRef;
+    QString orderItemsId; // the order list involved, if any
+    qint64 orderLineId = 0; // the order line's record id, where one line is involved
+    double quantityChange = 0;
+    double allocatedChange = 0;
+    double outstandingChange = 0; // the sum over the lines it changed
+    QVariant costBefore;
+    QVariant costAfter;
+    qint64 undoesMoveId = 0;
+    QString note;
+
+    // A receipt (or its undo) changes several lines of an order list: each is kept with what it changed,
+    // so that the receipt can be undone line by line.
+    struct Line {
+        qint64 orderLineId = 0;
+        double outstandingChange = 0;
+        QVariant unitValueBefore;
+        QVariant unitValueAfter;
+    };
+    QList<Line> lines;
+
+    // Nothing of the figures changes: no move is kept.
+    bool changesNothing() const;
+};
+
+// The stock history of a stores database: the table StockMoves, one row per tool per booking, and
+// StockMoveLines, the order lines a move changed. Moves are only ever added: an undo is a move of its
+// own that names the move it undoes. Rows are never changed or deleted (the tables refuse it).
+//
+// A file that has no history yet gets it at its first change of a stock figure, with one move of kind
+// "brought across" per tool holding the figures it had at that moment, so that for every tool the sum
+// of its QuantityChange (and of its AllocatedChange) is its Quantity (AllocatedQty) now.
+namespace StockMoves {
+
+namespace Kind {
+inline constexpr char LineAdded[] = "line added";
+inline constexpr char LineRemoved[] = "line removed";
+inline constexpr char Receipt[] = "receipt";
+inline constexpr char Typed[] = "typed";
+inline constexpr char TableEdit[] = "table edit";
+inline constexpr char Undo[] = "undo";
+inline constexpr char BroughtAcross[] = "brought across";
+} // namespace Kind
+
+inline constexpr char Table[] = "StockMoves";
+inline constexpr char LinesTable[] = "StockMoveLines";
+
+// Whether the file holds the history tables.
+Result<bool> exists(const QSqlDatabase& db);
+
+// Inside a write transaction, before any stock figure of it changes: creates the history tables when the
+// file has none, with the "brought across" moves. Does nothing on a file that has them.
+Status ensure(const QSqlDatabase& db);
+
+// Inside the write transaction of the change it records (after ensure()): adds the move and its lines,
+// stamped with the time (UTC) and the login name. Gives the new MoveId. A move that changes nothing is
+// not added (0).
+Result<qint64> record(const QSqlDatabase& db, StockMove move);
+
+// The same on the shared connection to the stores database at path, where the bookings' cursors work.
+Status ensure(const QString& path);
+Result<qint64> record(const QString& path, StockMove move);
+
+// The login name that moves are recorded under.
+QString movedBy();
+
+// Difference of two figures as stock fields hold them (text, empty counting as 0), kept to the 15
+// significant digits the fields are written with.
+double change(const QString& before, const QString& after);
+// A figure as a move keeps it: its number, or empty.
+QVariant figureValue(const QString& text);
+
+} // namespace StockMoves
+} // namespace Marrowick
