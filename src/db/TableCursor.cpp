@@ -4,6 +4,7 @@
 #include "db/EngineErrors.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
+#include "db/StockMoves.h"
 
 #include <QDir>
 #include <QHash>
@@ -47,6 +48,17 @@ struct Failure {
     QString problem;
 };
 
+QString shownText(Schema::FieldKind kind, const QVariant& stored) {
+    if (stored.isNull())
+        return QString();
+    if (kind == Schema::FieldKind::Number) {
+        const int type = stored.metaType().id();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+            return NumberText::format(stored.toDouble());
+    }
+    return stored.toString();
+}
+
 } // namespace
 
 struct TableCursor::Impl {
@@ -80,6 +92,9 @@ struct TableCursor::Impl {
 
     int lastErrorNumber = 0;
     QString lastErrorText;
+
+    // Stores that change a tool's stock figures are recorded in the stock history as moves of this kind.
+    QString historyKind;
 
     // --- messages --------------------------------------------------------------------------------
     Status fail(int number, const QString& action, const QString& problem) {
@@ -482,6 +497,80 @@ struct TableCursor::Impl {
         dropBlock();
     }
 
+    // --- stock history ----------------------------------------------------------------------------
+    // Whether a write of these fields changes a tool's stock figures that this cursor records.
+    bool recordsHistory(const std::vector<int>& written) const {
+        if (historyKind.isEmpty() || table.compare(QLatin1String(Schema::Tools::Table), Qt::CaseInsensitive) != 0)
+            return false;
+        for (const int field : written) {
+            const QString& name = fields.at(field);
+            for (const char* figure : {Schema::Tools::Quantity, Schema::Tools::AllocatedQty, Schema::Tools::CostEach})
+                if (name.compare(QLatin1String(figure), Qt::CaseInsensitive) == 0)
+                    return true;
+        }
+        return false;
+    }
+
+    // The move that takes a tool from before to after (values in field order; empty before a new record).
+    StockMove figuresMove(const QVector<QVariant>& before, const QVector<QVariant>& after) const {
+        const auto textOf = [&](const QVector<QVariant>& values, const char* field) {
+            const int position = fieldPosition(QString::fromLatin1(field));
+            return position < 0 || position >= values.size() ? QString() : shownText(kinds.at(position), values.at(position));
+        };
+        namespace T = Schema::Tools;
+        StockMove move;
+        move.kind = historyKind;
+        move.partRef = textOf(after.isEmpty() ? before : after, T::PartRef);
+        move.quantityChange = StockMoves::change(textOf(before, T::Quantity), textOf(after, T::Quantity));
+        move.allocatedChange = StockMoves::change(textOf(before, T::AllocatedQty), textOf(after, T::AllocatedQty));
+        move.costBefore = StockMoves::figureValue(textOf(before, T::CostEach));
+        move.costAfter = StockMoves::figureValue(textOf(after, T::CostEach));
+        return move;
+    }
+
+    // A store of stock figures and its move are written together: in a transaction of their own, or in a
+    // savepoint of the transaction already open on the file. Until finish() succeeds, leaving the scope
+    // takes back whatever was written in it.
+    class HistoryScope {
+    public:
+        explicit HistoryScope(Impl& cursor) : m_cursor(cursor) {}
+        ~HistoryScope() {
+            if (!m_open)
+                return;
+            QSqlQuery end(m_cursor.db);
+            if (m_savepoint) {
+                end.exec(QStringLiteral("ROLLBACK TO stock_figures"));
+                end.exec(QStringLiteral("RELEASE stock_figures"));
+            } else {
+                end.exec(QStringLiteral("ROLLBACK"));
+            }
+        }
+        std::optional<Failure> begin() {
+            m_savepoint = m_cursor.file->transactionDepth > 0;
+            QSqlQuery start(m_cursor.db);
+            if (!start.exec(m_savepoint ? QStringLiteral("SAVEPOINT stock_figures") : QStringLiteral("BEGIN IMMEDIATE")))
+                return engineFailure(start.lastError());
+            m_open = true;
+            if (Status history = StockMoves::ensure(m_cursor.db); !history)
+                return Failure{history.code() ? history.code() : GeneralError, history.error()};
+            return std::nullopt;
+        }
+        std::optional<Failure> finish(const StockMove& move) {
+            if (Result<qint64> recorded = StockMoves::record(m_cursor.db, move); !recorded)
+                return Failure{recorded.code() ? recorded.code() : GeneralError, recorded.error()};
+            QSqlQuery end(m_cursor.db);
+            if (!end.exec(m_savepoint ? QStringLiteral("RELEASE stock_figures") : QStringLiteral("COMMIT")))
+                return engineFailure(end.lastError());
+            m_open = false;
+            return std::nullopt;
+        }
+
+    private:
+        Impl& m_cursor;
+        bool m_open = false;
+        bool m_savepoint = false;
+    };
+
     // Stores pending edits or the pending new record. Edits that cannot be stored because there is no
     // record for them are dropped (the failure says so); edits the engine refused stay pending.
     // A new record nothing was set in is stored only when asked for explicitly.
@@ -514,6 +603,12 @@ struct TableCursor::Impl {
             written.push_back(field);
         }
         const std::vector<int> checked = checkedFields(written);
+        std::optional<HistoryScope> history;
+        if (recordsHistory(written)) {
+            history.emplace(*this);
+            if (std::optional<Failure> failure = history->begin())
+                return fail(QStringLiteral("store the record"), *failure);
+        }
         std::optional<Failure> refused;
         QSqlQuery* prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                             .arg(quoteIdentifier(table), assignments.join(", "), sameRecord(checked)),
@@ -533,8 +628,17 @@ struct TableCursor::Impl {
             return fail(QStringLiteral("store the record"), engineFailure(error));
         const bool wasValid = blockValid();
         ++file->generation;
-        if (affected == 0)
+        if (affected == 0) {
+            history.reset();
             return storeRefused(written);
+        }
+        if (history) {
+            QVector<QVariant> after = current.values;
+            for (size_t i = 0; i < written.size(); ++i)
+                after[written[i]] = values.at(int(i));
+            if (std::optional<Failure> failure = history->finish(figuresMove(current.values, after)))
+                return fail(QStringLiteral("store the record"), *failure);
+        }
         bool keyChanged = false;
         position = 0;
         for (const auto& edit : pending) {
@@ -600,6 +704,15 @@ struct TableCursor::Impl {
             marks.append(QStringLiteral("?"));
             values.append(value);
         }
+        std::vector<int> written;
+        for (const auto& edit : pending)
+            written.push_back(edit.first);
+        std::optional<HistoryScope> history;
+        if (recordsHistory(written)) {
+            history.emplace(*this);
+            if (std::optional<Failure> failure = history->begin())
+                return fail(QStringLiteral("store the new record"), *failure);
+        }
         std::optional<Failure> refused;
         QSqlQuery* prepared =
             statement(names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
@@ -624,6 +737,10 @@ struct TableCursor::Impl {
         int position = 0;
         for (const auto& edit : pending)
             row.values[edit.first] = values.at(position++);
+        if (history) {
+            if (std::optional<Failure> failure = history->finish(figuresMove(QVector<QVariant>(fields.size()), row.values)))
+                return fail(QStringLiteral("store the new record"), *failure);
+        }
         pending.clear();
         beforeNew.reset();
         setBlock({row}, 0);
@@ -863,6 +980,16 @@ Status TableCursor::deleteCurrent() {
     if (d->place != Place::At)
         return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
     d->pending.clear(); // edits of a record being deleted go with it
+    // A tool deleted takes its figures with it: the stock history records them going.
+    std::vector<int> figures;
+    for (int field = 0; field < d->fields.size(); ++field)
+        figures.push_back(field);
+    std::optional<Impl::HistoryScope> history;
+    if (d->recordsHistory(figures)) {
+        history.emplace(*d);
+        if (std::optional<Failure> failure = history->begin())
+            return d->fail(action, *failure);
+    }
     std::optional<Failure> refused;
     QSqlQuery* prepared = d->statement(
         QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord(d->identityFields())),
@@ -877,6 +1004,13 @@ Status TableCursor::deleteCurrent() {
     remove.finish();
     if (!executed)
         return d->fail(action, Impl::engineFailure(error));
+    if (history && affected > 0) {
+        StockMove move = d->figuresMove(d->current.values, QVector<QVariant>(d->fields.size()));
+        move.note = QStringLiteral("tool deleted");
+        if (std::optional<Failure> failure = history->finish(move))
+            return d->fail(action, *failure);
+    }
+    history.reset();
     ++d->file->generation;
     d->place = Place::Gone;
     d->dropBlock();
@@ -939,15 +1073,8 @@ QVariant TableCursor::value(const QString& field) const {
 }
 
 // How a bound field shows a stored value: a number as its plain decimal text, an empty field as empty text.
-static QString shownText(Schema::FieldKind kind, const QVariant& stored) {
-    if (stored.isNull())
-        return QString();
-    if (kind == Schema::FieldKind::Number) {
-        const int type = stored.metaType().id();
-        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
-            return NumberText::format(stored.toDouble());
-    }
-    return stored.toString();
+void TableCursor::setStockHistory(const QString& kind) {
+    d->historyKind = kind;
 }
 
 QString TableCursor::text(const QString& field) const {

@@ -126,6 +126,12 @@ public:
     };
     Result<QList<RecordTexts>> readMatching(const QString& indexName, const QString& key, const QStringList& fields);
 
+    // On a cursor on Tools: every store, new record or delete that changes a tool's Quantity, AllocatedQty
+    // or CostEach is written together with a move of this kind in the stock history (created at the file's
+    // first such write), in a transaction of its own or a savepoint of the one open. Bookings, which record
+    // their own moves, leave it empty (the default).
+    void setStockHistory(const QString& kind);
+
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);
     bool hasPendingEdits() const;

@@ -1,13 +1,247 @@
 #include "history/ReceiptUndo.h"
 
+#include "db/NumberText.h"
+#include "db/Schema.h"
+#include "db/StockMoves.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+#include "db/ToolFigures.h"
+#include "db/Transaction.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <optional>
+
 namespace Marrowick {
 
-Result<ReceiptUndo::Preview> ReceiptUndo::preview(TableCursor&, TableCursor&, qint64) {
-    return Status::failure(QStringLiteral("Undoing a receipt is not built yet."));
+namespace {
+
+namespace O = Schema::OrderItems;
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("ReceiptUndo", text);
 }
 
-Result<ReceiptUndo::Undone> ReceiptUndo::undo(TableCursor&, TableCursor&, qint64) {
-    return Status::failure(QStringLiteral("Undoing a receipt is not built yet."));
+QString shown(const QString& figure) {
+    return figure.isEmpty() ? tr("empty") : figure;
+}
+
+// A figure as a field holds it, back as text.
+QString figureText(const QVariant& value) {
+    return value.isNull() ? QString() : NumberText::format(value.toDouble());
+}
+
+// What undoing one receipt writes, read as the file holds it now.
+struct Plan {
+    QString refusal;
+    QString partRef;
+    QString orderItemsId;
+    ToolFigures toolBefore;
+    ToolFigures toolAfter;
+    struct Line {
+        qint64 id = 0;
+        QString outstandingBefore;
+        QString outstandingAfter;
+        QString unitValueBefore;
+        QString unitValueAfter;
+    };
+    QList<Line> lines;
+};
+
+Result<Plan> refused(const QString& why) {
+    Plan plan;
+    plan.refusal = why;
+    return plan;
+}
+
+Status readFailed(const QSqlQuery& query) {
+    return Status::failure(tr("Reading the stock history failed: %1").arg(query.lastError().text()));
+}
+
+// The value going back by what the receipt changed; refused when that makes a figure negative that is not.
+std::optional<QString> goneBack(const QString& now, double changed) {
+    const double value = ToolRecords::figure(now).value_or(0.0);
+    const double back = NumberText::toNumber(NumberText::format(value - changed)).value_or(value - changed);
+    if (back < 0 && value >= 0)
+        return std::nullopt;
+    return ToolRecords::figureText(back);
+}
+
+Result<Plan> planOf(TableCursor& tools, TableCursor& orderItems, qint64 moveId) {
+    const Result<QSqlDatabase> db = StoresDatabase::connection(tools.databaseName());
+    if (!db)
+        return db.status();
+    const Result<bool> history = StockMoves::exists(*db);
+    if (!history)
+        return history.status();
+    if (!*history)
+        return refused(tr("The stores database keeps no stock history yet."));
+
+    QSqlQuery query(*db);
+    query.prepare(QStringLiteral("SELECT Kind, PartRef, OrderItemsId, QuantityChange, AllocatedChange, CostBefore, "
+                                 "CostAfter FROM StockMoves WHERE MoveId = ?"));
+    query.addBindValue(moveId);
+    if (!query.exec())
+        return readFailed(query);
+    if (!query.next())
+        return refused(tr("There is no move %1 in the stock history.").arg(moveId));
+    const QString kind = query.value(0).toString();
+    Plan plan;
+    plan.partRef = query.value(1).toString();
+    plan.orderItemsId = query.value(2).toString();
+    const double quantityChange = query.value(3).toDouble();
+    const double allocatedChange = query.value(4).toDouble();
+    const QString costBefore = figureText(query.value(5));
+    const QString costAfter = figureText(query.value(6));
+    query.finish();
+    if (kind == QLatin1String(StockMoves::Kind::Undo))
+        return refused(tr("Move %1 is an undo: an undo is not undone. Book the receipt again instead.").arg(moveId));
+    if (kind != QLatin1String(StockMoves::Kind::Receipt))
+        return refused(tr("Move %1 is not a receipt (it is \"%2\"): only a receipt can be undone.").arg(moveId).arg(kind));
+
+    query.prepare(QStringLiteral("SELECT MoveId FROM StockMoves WHERE UndoesMoveId = ?"));
+    query.addBindValue(moveId);
+    if (!query.exec())
+        return readFailed(query);
+    if (query.next())
+        return refused(tr("The receipt %1 was undone already, by move %2.").arg(moveId).arg(query.value(0).toLongLong()));
+    query.finish();
+
+    // The tool first, then its lines, as every booking takes them.
+    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, plan.partRef);
+    if (!tool)
+        return tool.status();
+    if (!*tool)
+        return refused(tr("The tool \"%1\" of the receipt %2 is no longer in the stores database.")
+                           .arg(plan.partRef)
+                           .arg(moveId));
+    plan.toolBefore = **tool;
+    plan.toolAfter = **tool;
+    const std::optional<QString> quantity = goneBack(plan.toolBefore.quantity, quantityChange);
+    const std::optional<QString> allocated = goneBack(plan.toolBefore.allocatedQty, allocatedChange);
+    if (!quantity || !allocated)
+        return refused(tr("Undoing the receipt %1 would make the %2 of the tool \"%3\" negative: the stock it brought "
+                          "has since been taken. Nothing was changed.")
+                           .arg(moveId)
+                           .arg(quantity ? QStringLiteral("AllocatedQty") : QStringLiteral("Quantity"), plan.partRef));
+    plan.toolAfter.quantity = *quantity;
+    plan.toolAfter.allocatedQty = *allocated;
+    // The unit value goes back only while it is still the one the receipt set: a later receipt's stays.
+    if (costBefore != costAfter && ToolRecords::figure(plan.toolBefore.costEach) == ToolRecords::figure(costAfter))
+        plan.toolAfter.costEach = costBefore;
+
+    query.prepare(QStringLiteral("SELECT OrderLineId, OutstandingChange, UnitValueBefore, UnitValueAfter "
+                                 "FROM StockMoveLines WHERE MoveId = ? ORDER BY OrderLineId"));
+    query.addBindValue(moveId);
+    if (!query.exec())
+        return readFailed(query);
+    struct Changed {
+        qint64 id;
+        double outstanding;
+        QString unitValueBefore;
+        QString unitValueAfter;
+    };
+    QList<Changed> changed;
+    while (query.next())
+        changed.append({query.value(0).toLongLong(), query.value(1).toDouble(), figureText(query.value(2)),
+                        figureText(query.value(3))});
+    query.finish();
+    for (const Changed& line : changed) {
+        const Result<bool> there = orderItems.moveToRecord(line.id);
+        if (!there)
+            return there.status();
+        const QString outstanding = orderItems.text(QString::fromLatin1(O::OutstandingQuantity));
+        const QString unitValue = orderItems.text(QString::fromLatin1(O::UnitValue));
+        if (!*there || orderItems.text(QString::fromLatin1(O::PartRef)) != plan.partRef)
+            return refused(tr("A line of the order list \"%1\" that the receipt %2 changed is no longer in the stores "
+                              "database. Nothing was changed.")
+                               .arg(plan.orderItemsId)
+                               .arg(moveId));
+        const std::optional<QString> back = goneBack(outstanding, line.outstanding);
+        if (!back)
+            return refused(tr("Undoing the receipt %1 would make a line's OutstandingQuantity negative. Nothing was "
+                              "changed.")
+                               .arg(moveId));
+        Plan::Line planned{line.id, outstanding, *back, unitValue, unitValue};
+        if (line.unitValueBefore != line.unitValueAfter &&
+            ToolRecords::figure(unitValue) == ToolRecords::figure(line.unitValueAfter))
+            planned.unitValueAfter = line.unitValueBefore;
+        plan.lines.append(planned);
+    }
+    return plan;
+}
+
+} // namespace
+
+Result<ReceiptUndo::Preview> ReceiptUndo::preview(TableCursor& tools, TableCursor& orderItems, qint64 moveId) {
+    const Result<Plan> plan = planOf(tools, orderItems, moveId);
+    if (!plan)
+        return plan.status();
+    if (!plan->refusal.isEmpty())
+        return Preview{{}, plan->refusal};
+    QString changes =
+        tr("Undo the receipt %1 of the tool \"%2\" against the order list \"%3\"?\n\n"
+           "Quantity: %4 → %5\nAllocatedQty: %6 → %7\nCostEach: %8 → %9")
+            .arg(moveId)
+            .arg(plan->partRef, plan->orderItemsId, shown(plan->toolBefore.quantity), shown(plan->toolAfter.quantity),
+                 shown(plan->toolBefore.allocatedQty), shown(plan->toolAfter.allocatedQty),
+                 shown(plan->toolBefore.costEach))
+            .arg(shown(plan->toolAfter.costEach));
+    for (const Plan::Line& line : plan->lines)
+        changes += tr("\nLine %1: OutstandingQuantity %2 → %3, UnitValue %4 → %5")
+                       .arg(line.id)
+                       .arg(shown(line.outstandingBefore), shown(line.outstandingAfter), shown(line.unitValueBefore),
+                            shown(line.unitValueAfter));
+    return Preview{changes, {}};
+}
+
+Result<ReceiptUndo::Undone> ReceiptUndo::undo(TableCursor& tools, TableCursor& orderItems, qint64 moveId) {
+    if (tools.databaseName() != orderItems.databaseName())
+        return Status::failure(tr("The Tools table is open on %1 and the OrderItems table on %2.")
+                                   .arg(tools.databaseName(), orderItems.databaseName()));
+    Transaction change(tools, tr("Undoing the receipt %1").arg(moveId));
+    if (!change.started())
+        return change.started();
+    const Result<Plan> plan = planOf(tools, orderItems, moveId);
+    if (!plan)
+        return plan.status();
+    if (!plan->refusal.isEmpty())
+        return Undone{0, plan->refusal};
+
+    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, plan->partRef);
+    if (!tool)
+        return tool.status();
+    if (Status stored = ToolRecords::storeFigures(tools, plan->partRef, plan->toolAfter); !stored)
+        return stored;
+    StockMove move = ToolRecords::moveOf(StockMoves::Kind::Undo, plan->partRef, plan->toolBefore, plan->toolAfter);
+    move.orderItemsId = plan->orderItemsId;
+    move.undoesMoveId = moveId;
+    move.note = tr("undoes the receipt %1").arg(moveId);
+    for (const Plan::Line& line : plan->lines) {
+        const Result<bool> there = orderItems.moveToRecord(line.id);
+        if (!there)
+            return there.status();
+        orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), line.outstandingAfter);
+        if (line.unitValueAfter != line.unitValueBefore)
+            orderItems.setText(QString::fromLatin1(O::UnitValue), line.unitValueAfter);
+        if (Status stored = orderItems.saveCurrentRecord(); !stored)
+            return stored;
+        StockMove::Line moved{line.id, StockMoves::change(line.outstandingBefore, line.outstandingAfter),
+                              StockMoves::figureValue(line.unitValueBefore),
+                              StockMoves::figureValue(line.unitValueAfter)};
+        move.outstandingChange += moved.outstandingChange;
+        move.lines.append(moved);
+    }
+    if (move.lines.size() == 1)
+        move.orderLineId = move.lines.first().orderLineId;
+    const Result<qint64> recorded = StockMoves::record(tools.databaseName(), move);
+    if (!recorded)
+        return recorded.status();
+    if (Status committed = change.commit(); !committed)
+        return committed;
+    return Undone{*recorded, {}};
 }
 
 } // namespace Marrowick

@@ -5,6 +5,7 @@
 #include "db/CursorSteps.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
+#include "db/StockMoves.h"
 #include "db/TableCursor.h"
 #include "stock/StockList.h"
 #include "stock/StockRecords.h"
@@ -35,6 +36,8 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
     setObjectName(QStringLiteral("ToolStock"));
 
     m_datTools = new TableCursor(QString::fromLatin1(T::Table), this);
+    // Figures typed here are stock changes of their own: the stock history records each store of them.
+    m_datTools->setStockHistory(QString::fromLatin1(StockMoves::Kind::Typed));
     m_datTools->setObjectName(QStringLiteral("datTools"));
     m_datIDFormats = new TableCursor(QString::fromLatin1(F::Table), this);
     m_datIDFormats->setObjectName(QStringLiteral("datIDFormats"));

@@ -1,6 +1,8 @@
 #include "tableview/EditableTableModel.h"
 
 #include "db/NumberText.h"
+#include "db/Schema.h"
+#include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "tabletext/CellText.h"
 
@@ -337,6 +339,23 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
         newValue = *number;
     }
 
+    // A stock figure edited here is a change of stock like any other: it is stored together with its move.
+    const std::optional<StockMove> move = stockMoveOf(row, column, newValue);
+    QSqlQuery transaction(m_db);
+    if (move) {
+        if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return refuse(transaction.lastError().text());
+        if (Status history = StockMoves::ensure(m_db); !history) {
+            transaction.exec(QStringLiteral("ROLLBACK"));
+            return refuse(history.error());
+        }
+    }
+    const auto refuseAll = [&](const QString& problem) {
+        if (move)
+            transaction.exec(QStringLiteral("ROLLBACK"));
+        return refuse(problem);
+    };
+
     QSqlQuery update(m_db);
     update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
                        .arg(quoteIdentifier(m_table), quoteIdentifier(field), addressCondition()));
@@ -344,10 +363,16 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
     for (const QVariant& part : addressValues(row, -1, QVariant()))
         update.addBindValue(part);
     if (!update.exec())
-        return refuse(update.lastError().text());
+        return refuseAll(update.lastError().text());
     if (update.numRowsAffected() < 1)
-        return refuse(QStringLiteral("the record is no longer in the table"));
+        return refuseAll(QStringLiteral("the record is no longer in the table"));
     update.finish();
+    if (move) {
+        if (Result<qint64> recorded = StockMoves::record(m_db, *move); !recorded)
+            return refuseAll(recorded.error());
+        if (!transaction.exec(QStringLiteral("COMMIT")))
+            return refuseAll(transaction.lastError().text());
+    }
 
     // Show what the file holds now: the engine may have changed the type of the value.
     const Result<std::optional<Row>> reread = readAgain(row, column, newValue);
@@ -358,6 +383,60 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
     }
     Q_EMIT dataChanged(this->index(rowNumber, 0), this->index(rowNumber, columnCount() - 1));
     return true;
+}
+
+std::optional<StockMove> EditableTableModel::stockMoveOf(const Row& row, int column, const QVariant& newValue) const {
+    const QString& field = m_columns.at(column).name;
+    const auto valueOf = [&](const char* name) {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_columns.at(c).name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return row.values.at(c);
+        }
+        return QVariant();
+    };
+    const auto text = [](const QVariant& value) {
+        if (value.isNull())
+            return QString();
+        const int type = value.typeId();
+        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+            return NumberText::format(value.toDouble());
+        return value.toString();
+    };
+    const auto is = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const QVariant before = row.values.at(column);
+    StockMove move;
+    move.kind = QString::fromLatin1(StockMoves::Kind::TableEdit);
+    if (m_table.compare(QLatin1String(Schema::Tools::Table), Qt::CaseInsensitive) == 0) {
+        namespace T = Schema::Tools;
+        move.partRef = text(valueOf(T::PartRef));
+        if (is(T::Quantity)) {
+            move.quantityChange = StockMoves::change(text(before), text(newValue));
+        } else if (is(T::AllocatedQty)) {
+            move.allocatedChange = StockMoves::change(text(before), text(newValue));
+        } else if (is(T::CostEach)) {
+            move.costBefore = StockMoves::figureValue(text(before));
+            move.costAfter = StockMoves::figureValue(text(newValue));
+            if (move.costBefore == move.costAfter)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+        if (!move.costBefore.isValid()) {
+            move.costBefore = StockMoves::figureValue(text(valueOf(T::CostEach)));
+            move.costAfter = move.costBefore;
+        }
+        return move;
+    }
+    if (m_table.compare(QLatin1String(Schema::OrderItems::Table), Qt::CaseInsensitive) == 0 &&
+        is(Schema::OrderItems::OutstandingQuantity)) {
+        namespace O = Schema::OrderItems;
+        move.partRef = text(valueOf(O::PartRef));
+        move.orderItemsId = text(valueOf(O::OrderItemsId));
+        move.orderLineId = row.rowId.toLongLong();
+        move.outstandingChange = StockMoves::change(text(before), text(newValue));
+        return move;
+    }
+    return std::nullopt;
 }
 
 bool EditableTableModel::canFetchMore(const QModelIndex& parent) const {

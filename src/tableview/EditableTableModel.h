@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/StockMoves.h"
 
 #include <QAbstractTableModel>
 #include <QList>
@@ -69,6 +70,9 @@ private:
 
     Status describe();
     Result<QList<Row>> readBlock() const;
+    // The stock history's move for an edit of the cell in column of row to newValue; none for a cell that
+    // holds no stock figure (Tools' Quantity, AllocatedQty and CostEach, OrderItems' OutstandingQuantity).
+    std::optional<StockMove> stockMoveOf(const Row& row, int column, const QVariant& newValue) const;
     // The record at the address row holds once column has been given value; none when it is gone.
     Result<std::optional<Row>> readAgain(const Row& row, int column, const QVariant& value) const;
     QString selectList() const;

@@ -1,0 +1,250 @@
+#include "db/OrderLines.h"
+#include "db/Schema.h"
+#include "db/StockMoves.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+#include "history/ReceiptUndo.h"
+#include "ordering/OrderLineBooking.h"
+#include "receiving/ReceiptBooking.h"
+#include "tableview/EditableTableModel.h"
+
+#include "db/DbTestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Marrowick;
+using namespace Marrowick::Testing;
+
+// Every change of a stock figure leaves its move in the stock history, and a receipt can be undone.
+class TestStockHistory : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    QString m_path;
+    std::unique_ptr<TableCursor> m_tools;
+    std::unique_ptr<TableCursor> m_orderItems;
+
+    OrderLine addLine(const QString& partRef, const QString& quantity, const QString& number = "PO-1") {
+        OrderLine entered;
+        entered.orderItemsId = number;
+        entered.partRef = partRef;
+        entered.quantity = quantity;
+        entered.unitValue = "2";
+        const Result<OrderLineBooking::Booked> booked = OrderLineBooking::addLine(*m_tools, *m_orderItems, entered);
+        if (!booked || !booked->refusal.isEmpty())
+            qFatal("adding a line: %s%s", qPrintable(booked.error()), booked ? qPrintable(booked->refusal) : "");
+        return booked->line;
+    }
+
+    void receive(const QString& partRef, const QString& quantity, const QString& unitValue = "0",
+                 const QString& number = "PO-1") {
+        const ReceiptEntry entry{partRef, quantity, unitValue, QString(), number};
+        const Result<ReceiptBooking::Stored> stored = ReceiptBooking::store(*m_tools, *m_orderItems, entry);
+        if (!stored || !stored->refusal.isEmpty())
+            qFatal("receiving: %s%s", qPrintable(stored.error()), stored ? qPrintable(stored->refusal) : "");
+    }
+
+    qint64 lastMove(const QString& kind) const {
+        return rawColumn(m_path, QString("SELECT MAX(MoveId) FROM StockMoves WHERE Kind = '%1'").arg(kind))
+            .value(0)
+            .toLongLong();
+    }
+
+    QStringList everything() const {
+        return rawColumn(m_path, "SELECT PartRef || '|' || IFNULL(Quantity, '') || '|' || IFNULL(AllocatedQty, '') || "
+                                 "'|' || IFNULL(CostEach, '') FROM Tools ORDER BY rowid") +
+               rawColumn(m_path, "SELECT rowid || '|' || OutstandingQuantity || '|' || IFNULL(UnitValue, '') "
+                                 "FROM OrderItems ORDER BY rowid");
+    }
+
+    // For every tool: its moves add up to its figures, and to what its order lines still wait for.
+    void checkSums() {
+        const QStringList wrong = rawColumn(
+            m_path,
+            "SELECT t.PartRef || ': ' || IFNULL(t.Quantity, 0) || ' vs ' || m.q || ', ' || IFNULL(t.AllocatedQty, 0) || "
+            "' vs ' || m.a || ', ' || IFNULL(o.s, 0) || ' vs ' || m.o FROM Tools t "
+            "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
+            "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.PartRef "
+            "LEFT JOIN (SELECT PartRef, SUM(OutstandingQuantity) s FROM OrderItems GROUP BY PartRef) o "
+            "      ON o.PartRef = t.PartRef "
+            "WHERE abs(IFNULL(t.Quantity, 0) - m.q) > 1e-9 OR abs(IFNULL(t.AllocatedQty, 0) - m.a) > 1e-9 "
+            "   OR abs(IFNULL(o.s, 0) - m.o) > 1e-9");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM Tools WHERE PartRef NOT IN (SELECT PartRef FROM StockMoves)"),
+                 QStringList{"0"});
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_folder = std::make_unique<QTemporaryDir>();
+        m_path = m_folder->filePath("Stores.mdb");
+        QVERIFY(StoresDatabase::create(m_path).ok());
+        rawExec(m_path, {"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 2, 3)",
+                         "INSERT INTO Tools (PartRef) VALUES ('T2')",
+                         "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue) "
+                         "VALUES ('PO-0', 'T1', 4, 4, 3)"});
+        m_tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
+        m_orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
+        for (TableCursor* cursor : {m_tools.get(), m_orderItems.get()}) {
+            cursor->setDatabaseName(m_path);
+            QVERIFY(cursor->refresh().ok());
+        }
+    }
+    void cleanup() {
+        m_tools.reset();
+        m_orderItems.reset();
+        (void)StoresDatabase::closeFile(m_path);
+        m_folder.reset();
+    }
+
+    // Reading never creates the history; the first booking does, with the figures every tool had then.
+    void historyStartsAtTheFirstBooking() {
+        m_tools->setIndex("PartRef");
+        QVERIFY(m_tools->seek("T1").ok());
+        QVERIFY(m_tools->moveLast().ok());
+        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"), QStringList{"0"});
+
+        const OrderLine line = addLine("T2", "3");
+        QCOMPARE(rawColumn(m_path, "SELECT Kind || '|' || PartRef || '|' || QuantityChange || '|' || AllocatedChange || "
+                                   "'|' || OutstandingChange || '|' || IFNULL(CostBefore, '') || '|' || "
+                                   "IFNULL(CostAfter, '') || '|' || IFNULL(OrderItemsId, '') || '|' || "
+                                   "IFNULL(OrderLineId, '') FROM StockMoves ORDER BY MoveId"),
+                 (QStringList{"brought across|T1|10.0|2.0|4.0|3.0|3.0||", "brought across|T2|0.0|0.0|0.0||||",
+                              QString("line added|T2|0.0|3.0|3.0||2.0|PO-1|%1").arg(line.id)}));
+        QVERIFY(!rawColumn(m_path, "SELECT MovedAt FROM StockMoves").first().isEmpty());
+        checkSums();
+    }
+
+    // A mixed run of every kind of change: the moves add up to the figures at the end.
+    void sumsHoldAfterAMixedRun() {
+        addLine("T1", "5");
+        addLine("T1", "20", "PO-2");
+        const OrderLine removed = addLine("T2", "1");
+        receive("T1", "6", "4.5");
+        receive("T1", "30", "0", "PO-2");
+        QVERIFY(OrderLineBooking::removeLine(*m_tools, *m_orderItems, removed).ok());
+
+        // Figures typed in Tool Stock, a new tool with figures, and a tool deleted.
+        TableCursor typed(QString::fromLatin1(Schema::Tools::Table));
+        typed.setDatabaseName(m_path);
+        typed.setStockHistory(QString::fromLatin1(StockMoves::Kind::Typed));
+        QVERIFY(typed.refresh().ok());
+        typed.setIndex("PartRef");
+        QVERIFY(typed.seek("T1").ok());
+        typed.setText("Quantity", "7");
+        typed.setText("CostEach", "5");
+        QVERIFY(typed.saveCurrentRecord().ok());
+        QVERIFY(typed.addNew().ok());
+        typed.setText("PartRef", "T3");
+        typed.setText("Quantity", "9");
+        QVERIFY(typed.saveCurrentRecord().ok());
+        QVERIFY(typed.seek("T2").ok());
+        typed.setText("Quantity", "4");
+        QVERIFY(typed.saveCurrentRecord().ok());
+        QVERIFY(typed.deleteCurrent().ok());
+
+        // Edits in the table viewer.
+        {
+            const Result<QSqlDatabase> db = StoresDatabase::connection(m_path);
+            QVERIFY(db.ok());
+            Result<std::unique_ptr<EditableTableModel>> tools = EditableTableModel::open(*db, "Tools", nullptr);
+            QVERIFY2(tools.ok(), qPrintable(tools.error()));
+            const int quantity = [&] {
+                for (int c = 0; c < (*tools)->columnCount(); ++c)
+                    if ((*tools)->headerData(c, Qt::Horizontal).toString() == "AllocatedQty")
+                        return c;
+                return -1;
+            }();
+            QVERIFY(quantity >= 0);
+            QVERIFY((*tools)->setData((*tools)->index(0, quantity), "1", Qt::EditRole));
+        }
+        // The first receipt: its stock is still there.
+        const qint64 firstReceipt = rawColumn(m_path, "SELECT MIN(MoveId) FROM StockMoves WHERE Kind = 'receipt'")
+                                        .value(0)
+                                        .toLongLong();
+        const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, firstReceipt);
+        QVERIFY2(undone.ok() && undone->refusal.isEmpty(), qPrintable(undone.ok() ? undone->refusal : undone.error()));
+
+        QCOMPARE(rawColumn(m_path, "SELECT DISTINCT Kind FROM StockMoves ORDER BY Kind"),
+                 (QStringList{"brought across", "line added", "line removed", "receipt", "table edit", "typed", "undo"}));
+        checkSums();
+    }
+
+    // A receipt over two lines, at a new unit value, undone: tool, lines and history are as before it, plus the
+    // two moves; it cannot be undone twice, and the undo itself cannot be undone.
+    void undoOfAReceiptOverSeveralLines() {
+        const OrderLine first = addLine("T1", "3");
+        const OrderLine second = addLine("T1", "4");
+        const QStringList before = everything();
+        receive("T1", "5", "4.5");
+        const qint64 receipt = lastMove(StockMoves::Kind::Receipt);
+        QCOMPARE(rawColumn(m_path, QString("SELECT OrderLineId || '|' || OutstandingChange || '|' || "
+                                           "UnitValueBefore || '|' || UnitValueAfter FROM StockMoveLines WHERE "
+                                           "MoveId = %1 ORDER BY OrderLineId")
+                                       .arg(receipt)),
+                 (QStringList{QString("%1|-3.0|2.0|4.5").arg(first.id), QString("%1|-2.0|2.0|4.5").arg(second.id)}));
+
+        const Result<ReceiptUndo::Preview> preview = ReceiptUndo::preview(*m_tools, *m_orderItems, receipt);
+        QVERIFY2(preview.ok() && preview->refusal.isEmpty(), qPrintable(preview.ok() ? preview->refusal : preview.error()));
+        QVERIFY2(preview->changes.contains("Quantity: 8 → 3"), qPrintable(preview->changes));
+        QCOMPARE(everything().size(), before.size());
+
+        const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, receipt);
+        QVERIFY2(undone.ok() && undone->refusal.isEmpty(), qPrintable(undone.ok() ? undone->refusal : undone.error()));
+        QCOMPARE(everything(), before);
+        QCOMPARE(rawColumn(m_path, QString("SELECT Kind || '|' || UndoesMoveId FROM StockMoves WHERE MoveId > %1")
+                                       .arg(receipt)),
+                 QStringList{QString("undo|%1").arg(receipt)});
+        checkSums();
+
+        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves");
+        for (const qint64 move : {receipt, undone->undoMoveId}) {
+            const Result<ReceiptUndo::Undone> again = ReceiptUndo::undo(*m_tools, *m_orderItems, move);
+            QVERIFY(again.ok());
+            QVERIFY(!again->refusal.isEmpty());
+        }
+        QCOMPARE(everything(), before);
+        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves"), history);
+    }
+
+    void undoRefused_data() {
+        QTest::addColumn<QString>("since");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stock taken since") << "UPDATE Tools SET Quantity = 2 WHERE PartRef = 'T1'"
+                                           << "has since been taken";
+        QTest::newRow("line gone") << "DELETE FROM OrderItems WHERE OrderItemsId = 'PO-1'"
+                                   << "no longer in the stores database";
+        QTest::newRow("tool gone") << "DELETE FROM Tools WHERE PartRef = 'T1'" << "no longer in the stores database";
+    }
+    void undoRefused() {
+        QFETCH(QString, since);
+        QFETCH(QString, reason);
+        addLine("T1", "3");
+        receive("T1", "5");
+        rawExec(m_path, {since});
+        const QStringList before = everything();
+        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves");
+        const Result<ReceiptUndo::Undone> undone =
+            ReceiptUndo::undo(*m_tools, *m_orderItems, lastMove(StockMoves::Kind::Receipt));
+        QVERIFY(undone.ok());
+        QVERIFY2(undone->refusal.contains(reason), qPrintable(undone->refusal));
+        QCOMPARE(everything(), before);
+        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves"), history);
+    }
+
+    // The history is only ever added to.
+    void movesAreNeverChanged() {
+        addLine("T1", "3");
+        receive("T1", "2");
+        QVERIFY(!rawExec(m_path, {"UPDATE StockMoves SET QuantityChange = 0"}, true));
+        QVERIFY(!rawExec(m_path, {"DELETE FROM StockMoves"}, true));
+        QVERIFY(!rawExec(m_path, {"DELETE FROM StockMoveLines"}, true));
+        checkSums();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStockHistory)
+#include "TestStockHistory.moc"
