@@ -1,5 +1,6 @@
 // A second storekeeper: adds order lines of one tool to one order list through the program's own booking,
-// as the order form does. Arguments: the stores database, the tool, the order list and how many lines.
+// as the order form does. Arguments: the stores database, the tool, the order list and how many lines;
+// 0 lines books without end, every other booking a receipt against the order list, until it is killed.
 // A booking the engine refuses because the file is busy stored nothing and is tried again.
 // Prints "ready" once it has opened the file, and "added N retried M" when done.
 
@@ -7,6 +8,7 @@
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "ordering/OrderLineBooking.h"
+#include "receiving/ReceiptBooking.h"
 
 #include <QCoreApplication>
 
@@ -36,7 +38,17 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     int added = 0;
     int retried = 0;
-    while (added < lines) {
+    const bool withoutEnd = lines == 0;
+    for (int round = 0; withoutEnd || added < lines; ++round) {
+        if (withoutEnd && round % 2 == 1) {
+            const ReceiptEntry entry{partRef, QString::number(round % 3 + 1), QStringLiteral("0"), QString(), number};
+            const Result<ReceiptBooking::Stored> stored = ReceiptBooking::store(tools, orderItems, entry);
+            if (!stored && EngineErrors::meaningOf(stored.code()) != EngineError::Busy) {
+                std::fprintf(stderr, "%s\n", qPrintable(stored.error()));
+                return 3;
+            }
+            continue;
+        }
         OrderLine line;
         line.orderItemsId = number;
         line.partRef = partRef;

@@ -9,6 +9,7 @@
 #include "db/DbTestSupport.h"
 
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +39,18 @@ class TestTwoStorekeepers : public QObject {
         if (!lines || lines->size() <= row)
             qFatal("the order list PO-1 has no line %d", row);
         return lines->at(row);
+    }
+
+    // Every tool's moves add up to its figures.
+    void checkHistorySums() {
+        const QStringList wrong = rawColumn(
+            m_path, "SELECT t.PartRef FROM Tools t JOIN (SELECT PartRef, SUM(QuantityChange) q, "
+                    "SUM(AllocatedChange) a, SUM(OutstandingChange) o FROM StockMoves GROUP BY PartRef) m "
+                    "ON m.PartRef = t.PartRef LEFT JOIN (SELECT PartRef, SUM(OutstandingQuantity) s FROM OrderItems "
+                    "GROUP BY PartRef) o ON o.PartRef = t.PartRef "
+                    "WHERE abs(IFNULL(t.Quantity, 0) - m.q) > 1e-9 OR abs(IFNULL(t.AllocatedQty, 0) - m.a) > 1e-9 "
+                    "OR abs(IFNULL(o.s, 0) - m.o) > 1e-9");
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
     }
 
 private Q_SLOTS:
@@ -183,6 +196,25 @@ private Q_SLOTS:
         QCOMPARE(totals.first().at(2).toInt(), Bookings + 1);
         QCOMPARE(totals.first().at(0).toDouble() + totals.first().at(1).toDouble(), before);
         qInfo("busy retries here: %d; %s", busy, qPrintable(report.trimmed()));
+        checkHistorySums();
+    }
+
+    // A storekeeper's program killed at any moment of its bookings leaves no figure without its move in the
+    // stock history and no move without its figures.
+    void killedWhileBooking() {
+        rawExec(m_path, {"UPDATE Tools SET Quantity = 100000, AllocatedQty = 0"});
+        for (int round = 0; round < 8; ++round) {
+            QProcess other;
+            other.start(QStringLiteral(MARROWICK_OTHER_STOREKEEPER), {m_path, "T1", "PO-1", "0"});
+            QVERIFY2(other.waitForStarted(), qPrintable(other.errorString()));
+            QVERIFY(other.waitForReadyRead(30000));
+            QTest::qWait(20 + QRandomGenerator::global()->bounded(150));
+            other.kill(); // SIGKILL: no clean-up of any kind
+            QVERIFY(other.waitForFinished(30000));
+            QCOMPARE(other.exitStatus(), QProcess::CrashExit);
+        }
+        QVERIFY(rawColumn(m_path, "SELECT COUNT(*) FROM StockMoves WHERE Kind = 'receipt'").value(0).toInt() > 0);
+        checkHistorySums();
     }
 };
 
