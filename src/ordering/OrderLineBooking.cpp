@@ -159,7 +159,7 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
 }
 
 Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools, TableCursor& orderItems,
-                                                              const OrderLine& listed) {
+                                                              const OrderLine& listed, ToolGone toolGone) {
     if (Status same = sameFile(tools, orderItems); !same)
         return same;
     const QString& number = listed.orderItemsId;
@@ -182,15 +182,18 @@ Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools
                       tr("This line is no longer in the order list \"%1\" as it was listed: it was changed or "
                          "removed elsewhere. Nothing was changed; the order list is shown again as stored.")
                           .arg(number)};
-    if (!*tool)
+    if (!*tool && toolGone == ToolGone::Refuse)
         return Booked{
-            {}, tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef)};
-    const Result<ToolFigures> givenBack = remove(**tool, listed);
-    if (!givenBack)
-        return givenBack.status();
-
-    if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
-        return stored;
+            {},
+            tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef),
+            true};
+    if (*tool) {
+        const Result<ToolFigures> givenBack = remove(**tool, listed);
+        if (!givenBack)
+            return givenBack.status();
+        if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
+            return stored;
+    }
     if (Status deleted = orderItems.deleteCurrent(); !deleted)
         return deleted;
     if (Status committed = change.commit(); !committed)
