@@ -184,9 +184,18 @@ void DatabaseEdit::showTable(const QString& table) {
 void DatabaseEdit::sizeColumns() {
     QTableView* grid = m_ui->grdTable;
     grid->resizeColumnsToContents();
-    // A long text does not push the other columns out of sight; dragging a column's edge shows it.
-    for (int column = 0; column < m_model->columnCount(); ++column)
-        grid->setColumnWidth(column, std::min(grid->columnWidth(column), MaxColumnWidth));
+    // The last records are measured as well as the first, as IDs and figures grow down a table; the ones
+    // between are not read for it.
+    const int rows = m_model->rowCount();
+    const int lastFrom = std::max(EditableTableModel::BlockSize, rows - EditableTableModel::BlockSize);
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        int width = grid->columnWidth(column);
+        for (int row = lastFrom; row < rows && width < MaxColumnWidth; ++row)
+            width = std::max(width, grid->sizeHintForIndex(m_model->index(row, column)).width() + gridLine);
+        // A long text does not push the other columns out of sight; dragging a column's edge shows it.
+        grid->setColumnWidth(column, std::min(width, MaxColumnWidth));
+    }
 }
 
 void DatabaseEdit::showRowCount() {

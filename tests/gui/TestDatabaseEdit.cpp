@@ -326,13 +326,15 @@ private Q_SLOTS:
         TestFolder& folder = fixture.folder;
         const int rows = 20000;
         const QString longText = QString("a description far longer than any column should be made ").repeated(4);
-        const QString path = makeSqlite(folder, "large.db",
-                                        {"CREATE TABLE Items (PartRef TEXT, OutstandingQuantity REAL, Note TEXT)",
-                                         QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                                                 "WHERE i < %1) INSERT INTO Items SELECT 'T' || i, i * 0.5, "
-                                                 "CASE WHEN i = 1 THEN '%2' ELSE 'n' END FROM n")
-                                             .arg(rows)
-                                             .arg(longText)});
+        const QString path = makeSqlite(
+            folder, "large.db",
+            {"CREATE TABLE Items (PartRef TEXT, OutstandingQuantity REAL, Note TEXT)",
+             QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < %1) INSERT INTO Items SELECT 'T' || i || CASE WHEN i = %1 THEN ' last' ELSE '' END, "
+                     "i * 0.5, "
+                     "CASE WHEN i = 1 THEN '%2' ELSE 'n' END FROM n")
+                 .arg(rows)
+                 .arg(longText)});
         DatabaseEdit window(folder.context());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -348,7 +350,7 @@ private Q_SLOTS:
         grid->setCurrentIndex(model->index(0, 0));
         QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(grid->currentIndex().row(), rows - 1);
-        QCOMPARE(model->index(grid->currentIndex().row(), 0).data().toString(), QString("T%1").arg(rows));
+        QCOMPARE(model->index(grid->currentIndex().row(), 0).data().toString(), QString("T%1 last").arg(rows));
         QVERIFY(model->rowsRead() <= EditableTableModel::BlocksKept * EditableTableModel::BlockSize);
 
         const QFontMetrics header(grid->horizontalHeader()->font());
@@ -358,6 +360,9 @@ private Q_SLOTS:
             QVERIFY(grid->columnWidth(column) <= DatabaseEdit::MaxColumnWidth);
         }
         QCOMPARE(grid->columnWidth(2), DatabaseEdit::MaxColumnWidth);
+        // The last records' longer IDs and figures are measured too, not only the first block's.
+        const QFontMetrics cells(grid->font());
+        QVERIFY(grid->columnWidth(0) > cells.horizontalAdvance(QString("T%1 last").arg(rows)));
         QVERIFY(!grid->wordWrap());
         QCOMPARE(grid->verticalHeader()->sectionSize(0), grid->verticalHeader()->sectionSize(rows - 1));
         QVERIFY(grid->verticalHeader()->sectionSize(0) < 2 * grid->fontMetrics().height());
