@@ -56,8 +56,13 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
         auto model = EditableTableModel::open(*viewed->connection(), QStringLiteral("OrderItems"));
         if (!model)
             qFatal("%s", qPrintable(model.error()));
-        std::printf("open the grid on OrderItems: %.1f ms (%d rows fetched)\n", timer.nsecsElapsed() / 1e6,
-                    (*model)->rowCount());
+        std::printf("open the grid on OrderItems: %.1f ms (%d rows counted, %d read)\n", timer.nsecsElapsed() / 1e6,
+                    (*model)->rowCount(), (*model)->rowsRead());
+        // Ctrl+End: the last record, read by its position without the rows before it.
+        timer.restart();
+        const QString last = (*model)->index((*model)->rowCount() - 1, 0).data().toString();
+        std::printf("jump to the last row: %.1f ms (%d rows read, last OrderItemsId %s)\n", timer.nsecsElapsed() / 1e6,
+                    (*model)->rowsRead(), qPrintable(last));
     }
 
     // Each side runs three times, in turns, so both find the file in the page cache; the best run counts.

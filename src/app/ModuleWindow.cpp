@@ -2,8 +2,17 @@
 
 #include "app/HelpLabel.h"
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
 
 namespace Marrowick {
 
@@ -41,9 +50,40 @@ bool ModuleWindow::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void ModuleWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc is the close box: a key no control of the window took.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModuleWindow::nameFieldsForScreenReaders() {
+    // A field a label names as its buddy is named by that label; any other takes the name its tooltip
+    // gives it, as the fields under a column heading do.
+    QSet<const QWidget*> labelled;
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (label->buddy())
+            labelled.insert(label->buddy());
+    for (QWidget* field : findChildren<QWidget*>()) {
+        const bool isField = qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) ||
+                             qobject_cast<QAbstractItemView*>(field) || qobject_cast<QAbstractSpinBox*>(field) ||
+                             qobject_cast<QPlainTextEdit*>(field) || qobject_cast<QTextEdit*>(field);
+        if (!isField || labelled.contains(field) || !field->accessibleName().isEmpty())
+            continue;
+        if (qobject_cast<QLineEdit*>(field) && qobject_cast<QComboBox*>(field->parentWidget()))
+            continue; // the editor of a drop-down is named with it
+        const QString tip = field->toolTip();
+        if (!tip.isEmpty())
+            field->setAccessibleName(tip);
+    }
+}
+
 void ModuleWindow::showEvent(QShowEvent* event) {
     if (!m_sizeFixed) {
         m_sizeFixed = true;
+        nameFieldsForScreenReaders();
         if (layout())
             layout()->setSizeConstraint(QLayout::SetFixedSize);
         else
@@ -83,6 +123,11 @@ void ModuleWindow::addHelpLabel(const QString& marker) {
     if (auto* box = qobject_cast<QBoxLayout*>(layout()); box && box->indexOf(m_helpLabel) >= 0)
         box->setAlignment(m_helpLabel, Qt::AlignLeft | Qt::AlignBottom);
     connect(m_helpLabel, &HelpLabel::clicked, this, [this, marker] { m_context.showHelp(marker); });
+    // F1 anywhere in the window is a click on its Help label.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    connect(helpKey, &QShortcut::activated, this, [this, marker] { m_context.showHelp(marker); });
+    m_helpLabel->setToolTip(tr("Help (F1)"));
 }
 
 } // namespace Marrowick

@@ -39,7 +39,7 @@ protected:
     // another of the program's windows was.
     virtual void windowActivated() {}
 
-    // Puts the Help label at the window's lower left; a click opens help at marker.
+    // Puts the Help label at the window's lower left; a click, or F1, opens help at marker.
     void addHelpLabel(const QString& marker);
 
     // The one way a window reports a failure: a warning message with the error, which names the file or
@@ -58,8 +58,10 @@ protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void nameFieldsForScreenReaders();
     void noteActive();
 
     AppContext& m_context;

@@ -10,7 +10,8 @@
 namespace Marrowick {
 
 ToolStoreControlMenu::ToolStoreControlMenu(AppContext& context, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
       m_ui(std::make_unique<Ui::ToolStoreControlMenu>()), m_context(context) {
     m_ui->setupUi(this);
     m_ui->mnuStockSetup->menuAction()->setObjectName(QStringLiteral("mnuStockSetup"));
@@ -96,24 +97,34 @@ void ToolStoreControlMenu::mnuExitClicked() {
 }
 
 void ToolStoreControlMenu::exitProgram() {
-    if (!m_context.windows().closeAll()) {
-        const bool exitAnyway = m_context.messageBox().confirm(
-            QStringLiteral("Some changes could not be stored. Exit anyway and lose them?"), QString(),
-            MessageIcon::Warning, true);
-        if (!exitAnyway)
-            return;
-    }
+    if (!closeModuleWindows())
+        return;
     m_exiting = true;
     close();
     Q_EMIT exitRequested();
 }
 
+bool ToolStoreControlMenu::closeModuleWindows() {
+    if (m_context.windows().closeAll())
+        return true;
+    return m_context.messageBox().confirm(
+        QStringLiteral("Some changes could not be stored. Exit anyway and lose them?"), QString(), MessageIcon::Warning,
+        true);
+}
+
 void ToolStoreControlMenu::closeEvent(QCloseEvent* event) {
-    // Only Exit closes the main menu; the window manager's close request is refused.
-    if (m_exiting)
+    if (m_exiting) {
         event->accept();
-    else
+        return;
+    }
+    // The window manager's close box is Exit: the same checks, the same end.
+    if (!closeModuleWindows()) {
         event->ignore();
+        return;
+    }
+    m_exiting = true;
+    event->accept();
+    Q_EMIT exitRequested();
 }
 
 } // namespace Marrowick

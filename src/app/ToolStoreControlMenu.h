@@ -12,8 +12,7 @@ class ToolStoreControlMenu;
 
 namespace Marrowick {
 
-// The main menu: one command for each module window, the About message and Exit. It has no close box;
-// Exit is the way out.
+// The main menu: one command for each module window, the About message and Exit. Its close box is Exit.
 class ToolStoreControlMenu : public QMainWindow {
     Q_OBJECT
 public:
@@ -35,6 +34,9 @@ private:
     void mnuAboutClicked();
     void mnuEditDataBaseClicked();
     void mnuExitClicked();
+    // Closes every module window, each storing what it has pending; when one cannot, the user decides
+    // whether to go on. False when the program stays.
+    bool closeModuleWindows();
 
     std::unique_ptr<Ui::ToolStoreControlMenu> m_ui;
     AppContext& m_context;

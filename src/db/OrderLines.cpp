@@ -3,6 +3,7 @@
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 
+#include <QDate>
 #include <QStringBuilder>
 
 namespace Marrowick {
@@ -39,10 +40,57 @@ int printedWidth(const ColumnSet& columns) {
            int(afterThird.size()) + columns.fourth + int(afterFourth.size()) + columns.comment;
 }
 
+QList<int> columnStarts(const ColumnSet& columns) {
+    const int partRef = columns.date + int(afterDate.size());
+    const int third = partRef + columns.partRef + int(afterPartRef.size());
+    const int fourth = third + columns.third + int(afterThird.size());
+    const int comment = fourth + columns.fourth + int(afterFourth.size());
+    return {0, partRef, third, fourth, comment, fixedWidth(columns)};
+}
+
+QString headingText(const ColumnSet& columns, const QStringList& titles) {
+    const QList<int> starts = columnStarts(columns);
+    QString heading;
+    for (int column = 0; column < starts.size() && column < titles.size(); ++column) {
+        heading = heading.leftJustified(starts.at(column), QLatin1Char(' '));
+        const bool last = column + 1 == starts.size();
+        const int room = last ? int(titles.at(column).size()) : starts.at(column + 1) - starts.at(column) - 1;
+        heading += titles.at(column).left(room);
+    }
+    return heading;
+}
+
 QString rightAligned(const QString& value, int width) {
     if (value.size() >= width)
         return value.right(width);
     return QString(width - value.size(), QLatin1Char(' ')) + value;
+}
+
+QString dateColumnText(const QString& stored, int width, const QLocale& locale) {
+    // The lines of one order list mostly share a few dates, and reading a date by its format is slow
+    // next to building a line: the last answer is kept for the next line.
+    struct Shown {
+        QString stored;
+        int width = -1;
+        QString longForm;
+        QString text;
+    };
+    thread_local Shown last;
+    const QString longForm = locale.dateFormat(QLocale::ShortFormat);
+    if (last.width == width && last.stored == stored && last.longForm == longForm)
+        return last.text;
+
+    const QDate date = locale.toDate(stored, longForm);
+    QString text;
+    if (date.isValid()) {
+        QString shortForm = longForm;
+        shortForm.replace(QLatin1String("yyyy"), QLatin1String("yy"));
+        text = locale.toString(date, shortForm);
+        if (text.size() > width)
+            text = locale.toString(date, QStringLiteral("dd/MM/yy"));
+    }
+    last = {stored, width, longForm, rightAligned(date.isValid() ? text : stored, width)};
+    return last.text;
 }
 
 QString lineText(const ColumnSet& columns, const LineValues& values) {
@@ -53,13 +101,14 @@ QString lineText(const ColumnSet& columns, const LineValues& values) {
            afterComment % values.unitValue;
 }
 
-QString orderLineText(const OrderLine& line) {
-    return lineText(OrderColumns, {line.date, line.partRef, line.rqDate, line.quantity, line.comment, line.unitValue});
+QString orderLineText(const OrderLine& line, const QLocale& locale) {
+    return lineText(OrderColumns, {dateColumnText(line.date, OrderColumns.date, locale), line.partRef, line.rqDate,
+                                   line.quantity, line.comment, line.unitValue});
 }
 
-QString receiveLineText(const OrderLine& line) {
-    return lineText(ReceiveColumns,
-                    {line.date, line.partRef, line.clockNo, line.outstandingQuantity, line.comment, line.unitValue});
+QString receiveLineText(const OrderLine& line, const QLocale& locale) {
+    return lineText(ReceiveColumns, {dateColumnText(line.date, ReceiveColumns.date, locale), line.partRef, line.clockNo,
+                                     line.outstandingQuantity, line.comment, line.unitValue});
 }
 
 LineValues split(const QString& text) {

@@ -3,8 +3,10 @@
 #include "common/Result.h"
 
 #include <QList>
+#include <QLocale>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace Marrowick {
@@ -68,12 +70,26 @@ int printedWidth(const ColumnSet& columns);
 
 QString rightAligned(const QString& value, int width);
 
+// What a date column of width characters shows of a stored date. Dates are stored in the system's short
+// form with a four-digit year, longer than the column in many locales; cutting them would drop the day. A
+// stored text that reads as a date in locale's short form is shown in that form with a two-digit year, or
+// as dd/MM/yy when that is still too long; any other text is right-aligned and cut like every column.
+QString dateColumnText(const QString& stored, int width, const QLocale& locale);
+
 QString lineText(const ColumnSet& columns, const LineValues& values);
 
-// Date, part reference, required-by date, ordered quantity, comment, unit value.
-QString orderLineText(const OrderLine& line);
+// The first character of each of the six columns (the unit value last) in a line of columns.
+QList<int> columnStarts(const ColumnSet& columns);
+
+// A heading over lines of columns: each title starts where its column starts and is cut to leave at
+// least one space before the next column. Titles beyond the sixth are ignored.
+QString headingText(const ColumnSet& columns, const QStringList& titles);
+
+// Date, part reference, required-by date, ordered quantity, comment, unit value. The date is shown as
+// dateColumnText gives it in locale.
+QString orderLineText(const OrderLine& line, const QLocale& locale = QLocale::system());
 // Date, part reference, clock number, outstanding quantity, comment, unit value.
-QString receiveLineText(const OrderLine& line);
+QString receiveLineText(const OrderLine& line, const QLocale& locale = QLocale::system());
 
 // Splits a line of either column set at its bars: the text before the first, between the next ones, and
 // everything after the sixth (the two spaces between the fifth and sixth dropped), each trimmed of spaces.

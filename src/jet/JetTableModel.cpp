@@ -36,7 +36,17 @@ QVariant JetTableModel::data(const QModelIndex& index, int role) const {
         return cellText(value);
     if (role == Qt::EditRole)
         return value;
+    if (role == Qt::TextAlignmentRole) {
+        // Numbers line up by their last digit.
+        const bool number = value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong ||
+                            value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter) | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
     return {};
+}
+
+qint64 JetTableModel::storedRowCount() const {
+    return m_reader->storedRowCount();
 }
 
 QVariant JetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

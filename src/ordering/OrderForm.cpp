@@ -1,6 +1,7 @@
 #include "ordering/OrderForm.h"
 
 #include "db/CursorSteps.h"
+#include "db/ListOrder.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/SupplierListEntry.h"
@@ -10,6 +11,8 @@
 #include "settings/SettingsFile.h"
 #include "ui_OrderForm.h"
 #include "widgets/BoundField.h"
+#include "widgets/KeyboardPick.h"
+#include "widgets/ListHeading.h"
 #include "widgets/NumericEntryGuard.h"
 #include "widgets/SupplierListModel.h"
 
@@ -65,6 +68,10 @@ OrderForm::OrderForm(AppContext& context, QWidget* parent)
     listFont.setFixedPitch(true);
     listFont.setPointSizeF(8.25);
     m_ui->lstOrderItems->setFont(listFont);
+    ListHeading::attach(
+        m_ui->lblOrderItemsHeading, m_ui->lstOrderItems,
+        OrderLines::headingText(OrderLines::OrderColumns, {tr("Date"), tr("Part Ref"), tr("Req'd By"), tr("Qty"),
+                                                           tr("Comment"), tr("Unit Value")}));
 
     m_numericEntry->guard(m_ui->txtQuantityx);
     m_numericEntry->guard(m_ui->txtUnitValuex);
@@ -72,9 +79,11 @@ OrderForm::OrderForm(AppContext& context, QWidget* parent)
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &OrderForm::cmdAddFindClicked);
     connect(m_ui->lstSuppliers, &QComboBox::activated, this, &OrderForm::lstSuppliersActivated);
     connect(m_ui->lstStock, &QListWidget::itemClicked, this, &OrderForm::lstStockClicked);
+    connect(KeyboardPick::install(m_ui->lstStock), &KeyboardPick::picked, this, &OrderForm::lstStockClicked);
     connect(m_ui->cmdRefreshStock, &QPushButton::clicked, this, &OrderForm::cmdRefreshStockClicked);
     connect(m_ui->datAddLine, &QPushButton::clicked, this, &OrderForm::datAddLineClicked);
     connect(m_ui->lstOrderItems, &QListWidget::itemClicked, this, &OrderForm::lstOrderItemsClicked);
+    connect(KeyboardPick::install(m_ui->lstOrderItems), &KeyboardPick::picked, this, &OrderForm::lstOrderItemsClicked);
     connect(m_ui->cmdPrint, &QPushButton::clicked, this, &OrderForm::cmdPrintClicked);
     connect(m_ui->cmdPrintToClilpboard, &QPushButton::clicked, this, &OrderForm::cmdPrintToClilpboardClicked);
     m_ui->txtThisSupplier->installEventFilter(this);
@@ -139,11 +148,11 @@ Status OrderForm::fillStockList() {
     const QSignalBlocker quiet(list);
     list->setSortingEnabled(false);
     list->clear();
-    // Sorted before they go in, in the order the sorted list keeps, and added in one go: placing a hundred
-    // thousand tools one by one takes many times longer.
-    std::sort(entries.begin(), entries.end());
+    // In the order of every sorted list, without letter case; the list does not sort itself, which would
+    // put upper case first. Added in one go: placing a hundred thousand tools one by one takes many times
+    // longer.
+    ListOrder::sort(entries);
     list->addItems(entries);
-    list->setSortingEnabled(true);
     return toolIds.status();
 }
 
@@ -244,8 +253,6 @@ void OrderForm::lstStockClicked(QListWidgetItem* item) {
     if (!item)
         return;
     const QString entry = item->text();
-    m_ui->txtDatex->setText(services().clock->todayText());
-    m_ui->txtPartRefx->setText(entry);
     // The entry is sought as it stands: a tool is never taken for another that differs in letter case.
     const Result<bool> found = CursorSteps::seekExactly(*m_datTools, name(T::Index), name(T::PartRef), entry);
     if (reportFailure(tr("Picking the tool \"%1\"").arg(entry), found.status()))
@@ -254,6 +261,8 @@ void OrderForm::lstStockClicked(QListWidgetItem* item) {
         messageBox().inform(tr("The tool \"%1\" is no longer in the stores database.").arg(entry));
         return;
     }
+    m_ui->txtDatex->setText(services().clock->todayText());
+    m_ui->txtPartRefx->setText(entry);
     m_ui->txtUnitValuex->setText(m_datTools->text(name(T::CostEach)));
 }
 
@@ -324,7 +333,18 @@ void OrderForm::lstOrderItemsClicked(QListWidgetItem* item) {
     // holds what the list shows.
     const OrderLine listed = item->data(ListedLineRole).value<OrderLine>();
     const QString number = m_ui->lblOrderList->text();
-    const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(*m_datTools, *m_datOrderItems, listed);
+    Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(*m_datTools, *m_datOrderItems, listed);
+    if (booked && booked->toolGone) {
+        // The booking has ended: the question is asked outside its transaction, and the second booking
+        // checks the line again.
+        if (!messageBox().confirm(tr("The tool \"%1\" is no longer in the stores database, so no stock can be "
+                                     "given back for this line.\n\nRemove the line anyway?")
+                                      .arg(listed.partRef),
+                                  tr("Affirm Line Change"), MessageIcon::Warning, true))
+            return;
+        booked = OrderLineBooking::removeLine(*m_datTools, *m_datOrderItems, listed,
+                                              OrderLineBooking::ToolGone::RemoveLineOnly);
+    }
     if (reportFailure(tr("Removing a line of the order list \"%1\"").arg(number), booked.status())) {
         loadOrderList(number);
         return;
@@ -372,8 +392,12 @@ bool OrderForm::orderLines(QStringList* lines) {
 
 void OrderForm::cmdPrintClicked() {
     QStringList lines;
-    if (!orderLines(&lines) || lines.isEmpty())
+    if (!orderLines(&lines))
         return;
+    if (lines.isEmpty()) {
+        reportNothingToPrint();
+        return;
+    }
     if (!services().printer->hasPrinter()) {
         saveAsPdf(lines);
         return;
@@ -413,10 +437,21 @@ void OrderForm::saveAsPdf(const QStringList& lines) {
         reportFailure(tr("Saving the order as %1").arg(path), Status::failure(error));
 }
 
+void OrderForm::reportNothingToPrint() {
+    const QString number = m_ui->lblOrderList->text();
+    messageBox().inform(number.isEmpty() ? tr("No order list is shown, so there are no lines to print. Find an "
+                                              "order list with \"Find Order Form\" first.")
+                                         : tr("The order list \"%1\" has no lines to print.").arg(number));
+}
+
 void OrderForm::cmdPrintToClilpboardClicked() {
     QStringList lines;
-    if (!orderLines(&lines) || lines.isEmpty())
+    if (!orderLines(&lines))
         return;
+    if (lines.isEmpty()) {
+        reportNothingToPrint();
+        return;
+    }
     const QString text = OrderPrintout::clipboardText(lines);
     m_ui->txtForClipboard->setPlainText(text);
     services().clipboard->setText(text);

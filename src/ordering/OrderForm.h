@@ -58,6 +58,7 @@ private:
     void writeCurrentSupplier();
     // The lines of the order as printed and copied; false when they could not be gathered (reported).
     bool orderLines(QStringList* lines);
+    void reportNothingToPrint();
     void printOnPrinter(const QStringList& lines);
     void saveAsPdf(const QStringList& lines);
     void setCommandsEnabled(bool enabled);

@@ -167,7 +167,7 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
 }
 
 Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools, TableCursor& orderItems,
-                                                              const OrderLine& listed) {
+                                                              const OrderLine& listed, ToolGone toolGone) {
     if (Status same = sameFile(tools, orderItems); !same)
         return same;
     const QString& number = listed.orderItemsId;
@@ -192,18 +192,24 @@ Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools
                       tr("This line is no longer in the order list \"%1\" as it was listed: it was changed or "
                          "removed elsewhere. Nothing was changed; the order list is shown again as stored.")
                           .arg(number)};
-    if (!*tool)
+    if (!*tool && toolGone == ToolGone::Refuse)
         return Booked{
-            {}, tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef)};
-    const Result<ToolFigures> givenBack = remove(**tool, listed);
-    if (!givenBack)
-        return givenBack.status();
-
-    if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
-        return stored;
+            {},
+            tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef),
+            true};
+    // A line whose tool is gone gives nothing back: its move records only what the order list no longer
+    // waits for.
+    StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, {}, {});
+    if (*tool) {
+        const Result<ToolFigures> givenBack = remove(**tool, listed);
+        if (!givenBack)
+            return givenBack.status();
+        if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
+            return stored;
+        move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, **tool, *givenBack);
+    }
     if (Status deleted = orderItems.deleteCurrent(); !deleted)
         return deleted;
-    StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, **tool, *givenBack);
     move.orderItemsId = listed.orderItemsId;
     move.orderLineId = listed.id;
     move.outstandingChange = StockMoves::change(listed.outstandingQuantity, QString());

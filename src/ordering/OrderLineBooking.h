@@ -41,6 +41,15 @@ public:
     struct Booked {
         OrderLine line;  // the line as stored (added), or as it was stored (removed)
         QString refusal; // when not empty nothing was changed, and this says why
+        // Refused only because the line's tool is no longer in Tools: the line can still be removed
+        // without giving stock back, once the user has agreed (ToolGone::RemoveLineOnly).
+        bool toolGone = false;
+    };
+
+    // What removing a line does when its tool is no longer in Tools.
+    enum class ToolGone {
+        Refuse,         // nothing is changed; the refusal says so and toolGone is set
+        RemoveLineOnly, // the line is removed and no stock is given back, there being no tool to take it
     };
 
     // Adds the line composed in entered to its order list: the tool its part reference names (exactly)
@@ -51,8 +60,10 @@ public:
     // Removes the line listed (its record id and the values the list showed) from its order list: its
     // quantity goes back to its tool and the record is deleted, in one transaction. Refused when the record
     // no longer holds what the list showed (removed, changed, or its record number given to another line),
-    // or when its tool is not in Tools.
-    static Result<Booked> removeLine(TableCursor& tools, TableCursor& orderItems, const OrderLine& listed);
+    // and, unless toolGone says otherwise, when its tool is not in Tools. A tool found again gets its stock
+    // back whatever toolGone says.
+    static Result<Booked> removeLine(TableCursor& tools, TableCursor& orderItems, const OrderLine& listed,
+                                     ToolGone toolGone = ToolGone::Refuse);
 };
 
 } // namespace Marrowick

@@ -1,4 +1,5 @@
 #include "app/AppContext.h"
+#include "app/ProgramWindows.h"
 #include "app/QtServices.h"
 #include "app/ToolStoreControlMenu.h"
 #include "program/CommandLineModes.h"
@@ -12,9 +13,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <cstring>
+#include <cstdio>
 
 static const QString folderOption = QStringLiteral("folder");
+static const QString convertJetOption = QStringLiteral("convert-jet");
 
 static void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Tool stores manager for the workshop."));
@@ -26,17 +28,46 @@ static void addOptions(QCommandLineParser& parser) {
                        "Without it: the folder the program is started in, or a folder of the user's own when "
                        "started in the home folder or /, as from the desktop menu."),
         QStringLiteral("folder")));
+    // Read by the mode without windows before this parser runs; listed here so that --help shows it.
+    parser.addOption(QCommandLineOption(
+        convertJetOption,
+        QStringLiteral("Convert the Jet (Access) stores database OLD into a new stores database NEW, without "
+                       "opening a window. Must come first: marrowick --convert-jet OLD NEW."),
+        QStringLiteral("OLD> <NEW")));
 }
 
-// --help and --version answer on the terminal, where there may be no display to open a window on.
-static bool asksForTextOnly(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"}) {
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
+// The options QApplication takes for itself (-platform, -style, ...): the parser run before the
+// QApplication exists leaves them to it.
+static QStringList withoutQtOptions(const QStringList& arguments) {
+    static const QStringList withValue{"platform",        "platformpluginpath",
+                                       "platformtheme",   "plugin",
+                                       "qwindowgeometry", "geometry",
+                                       "qwindowtitle",    "title",
+                                       "qwindowicon",     "icon",
+                                       "display",         "name",
+                                       "style",           "stylesheet",
+                                       "session",         "qmljsdebugger"};
+    static const QStringList flags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i == 0 || !argument.startsWith(u'-') || argument == QLatin1String("--")) {
+            kept << argument;
+            continue;
         }
+        QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+        const bool valueJoined = name.contains(u'=');
+        name = name.section(u'=', 0, 0);
+        if (flags.contains(name))
+            continue;
+        if (withValue.contains(name)) {
+            if (!valueJoined)
+                ++i;
+            continue;
+        }
+        kept << argument;
     }
-    return false;
+    return kept;
 }
 
 int main(int argc, char* argv[]) {
@@ -47,19 +78,28 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationVersion(QStringLiteral(MARROWICK_VERSION));
     QCommandLineParser parser;
     addOptions(parser);
-    if (asksForTextOnly(argc, argv)) {
+    QString folderValue;
+    {
+        // The command line is read before the GUI starts: --help, --version and a usage error answer on the
+        // terminal, where there may be no display to open a window on.
         QCoreApplication terminal(argc, argv);
-        parser.process(terminal);
+        parser.process(withoutQtOptions(QCoreApplication::arguments()));
+        if (parser.isSet(convertJetOption)) {
+            std::fputs("marrowick: --convert-jet must be the first argument: marrowick --convert-jet OLD NEW\n",
+                       stderr);
+            return 2;
+        }
+        folderValue = parser.value(folderOption);
     }
 
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.marrowick.Marrowick"));
+    QApplication::setWindowIcon(Marrowick::programIcon());
     QApplication::setQuitOnLastWindowClosed(false);
-    parser.process(application);
 
     // The program folder is fixed for the run: file dialogs that change the working folder do not move it.
     const QString path =
-        Marrowick::chooseProgramFolder(parser.value(folderOption), QDir::currentPath(), QDir::homePath(),
+        Marrowick::chooseProgramFolder(folderValue, QDir::currentPath(), QDir::homePath(),
                                        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     Marrowick::ProgramFolder folder(path);
     Marrowick::QtServices qtServices;
@@ -69,6 +109,10 @@ int main(int argc, char* argv[]) {
                                     Marrowick::MessageIcon::Critical);
         return 1;
     }
+
+    Marrowick::ProgramFolderLock lock(path);
+    if (!lock.claim(context.messageBox()))
+        return 0;
 
     if (Marrowick::Status prepared = Marrowick::prepareStart(folder); !prepared)
         context.messageBox().inform(prepared.error(), QString(), Marrowick::MessageIcon::Warning);

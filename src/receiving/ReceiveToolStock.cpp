@@ -7,6 +7,8 @@
 #include "receiving/ReceiptBooking.h"
 #include "ui_ReceiveToolStock.h"
 #include "widgets/FixedPitchFont.h"
+#include "widgets/KeyboardPick.h"
+#include "widgets/ListHeading.h"
 #include "widgets/NavigationBar.h"
 #include "widgets/NumericEntryGuard.h"
 
@@ -42,6 +44,10 @@ ReceiveToolStock::ReceiveToolStock(AppContext& context, QWidget* parent)
     listFont.setPointSizeF(8.25);
     m_ui->lstOrderItems->setFont(listFont);
     m_ui->lstOrderItems->setUniformItemSizes(true);
+    ListHeading::attach(
+        m_ui->Label3, m_ui->lstOrderItems,
+        OrderLines::headingText(OrderLines::ReceiveColumns, {tr("Date"), tr("Part Ref"), tr("Clock"), tr("O/S Qty"),
+                                                             tr("Comments"), tr("Unit Value")}));
 
     m_numericEntry = new NumericEntryGuard(messageBox(), this);
     m_numericEntry->guard(m_ui->txtQuantityx);
@@ -49,6 +55,8 @@ ReceiveToolStock::ReceiveToolStock(AppContext& context, QWidget* parent)
 
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &ReceiveToolStock::cmdAddFindClicked);
     connect(m_ui->lstOrderItems, &QListWidget::itemClicked, this, &ReceiveToolStock::lstOrderItemsClicked);
+    connect(KeyboardPick::install(m_ui->lstOrderItems), &KeyboardPick::picked, this,
+            &ReceiveToolStock::lstOrderItemsClicked);
     connect(m_ui->cmdUpdateToolStock, &QPushButton::clicked, this, &ReceiveToolStock::cmdUpdateToolStockClicked);
     addHelpLabel(QStringLiteral("** Receive Tool Stock **"));
 

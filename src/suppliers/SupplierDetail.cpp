@@ -161,6 +161,8 @@ void SupplierDetail::removeEntriesOf(const QString& supplierId) {
 void SupplierDetail::datSuppliersRecordChanged() {
     // Text typed with no supplier shown would belong to no record and be dropped at the next store: the
     // fields take text only while a supplier is shown.
+    // The Supplier ID takes no typing: it shows the start of a long ID, as it is read, not its end.
+    m_ui->txtSupplierId->setCursorPosition(0);
     const bool editable = m_commandsEnabled && m_suppliers->hasCurrentRecord();
     for (QLineEdit* field : {m_ui->txtGroup, m_ui->txtAddressLine1, m_ui->txtAddressLine2, m_ui->txtAddressLine3,
                              m_ui->txtAddressLine4, m_ui->txtAddressLine5, m_ui->txtTelephone, m_ui->txtFax})

@@ -11,7 +11,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
 #include <QProgressDialog>
+#include <QShortcut>
+#include <QTableView>
 
 #include <algorithm>
 
@@ -35,6 +39,15 @@ DatabaseEdit::DatabaseEdit(AppContext& context, QWidget* parent)
     m_ui->lblHelp->setFrameShape(QFrame::Box);
     m_jetNote = m_ui->lblReadOnly->text();
     m_ui->grdTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // One line per record, cut with an ellipsis where the column is narrower than its text.
+    m_ui->grdTable->setWordWrap(false);
+    m_ui->grdTable->setTextElideMode(Qt::ElideRight);
+    m_ui->grdTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_ui->grdTable->verticalHeader()->setDefaultSectionSize(m_ui->grdTable->fontMetrics().height() + 6);
+    // Columns are sized by the records of the first block, not by reading every record.
+    m_ui->grdTable->horizontalHeader()->setResizeContentsPrecision(EditableTableModel::BlockSize);
+    // Ctrl+End in a grid that reads its rows as it goes reads them all first.
+    m_ui->grdTable->installEventFilter(this);
     // Until the main menu presets it, the dialog offers the database files the viewer reads.
     m_openRequest.filter = QStringLiteral("Database files|*.mdb;*.accdb;*.db;*.sqlite|All files|*");
 
@@ -43,6 +56,10 @@ DatabaseEdit::DatabaseEdit(AppContext& context, QWidget* parent)
     connect(m_ui->lstTables, &QListWidget::currentItemChanged, this, &DatabaseEdit::lstTablesCurrentItemChanged);
     connect(m_ui->cmdTransferData, &QPushButton::clicked, this, &DatabaseEdit::cmdTransferDataClicked);
     connect(m_ui->Help, &HelpLabel::clicked, this, &DatabaseEdit::HelpClicked);
+    // F1 anywhere in the window is a click on its Help label.
+    auto* helpKey = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    connect(helpKey, &QShortcut::activated, this, &DatabaseEdit::HelpClicked);
     // A repair closes the file under the grid; the grid must not go on reading a dead connection.
     connect(&FileClosing::notices(), &FileClosing::aboutToClose, this, &DatabaseEdit::fileAboutToClose);
 }
@@ -160,9 +177,51 @@ void DatabaseEdit::showTable(const QString& table) {
     }
     m_ui->grdTable->setModel(m_model);
     m_shownTable = table;
+    sizeColumns();
+    showRowCount();
+}
+
+void DatabaseEdit::sizeColumns() {
+    QTableView* grid = m_ui->grdTable;
+    grid->resizeColumnsToContents();
+    // The last records are measured as well as the first, as IDs and figures grow down a table; the ones
+    // between are not read for it.
+    const int rows = m_model->rowCount();
+    const int lastFrom = std::max(EditableTableModel::BlockSize, rows - EditableTableModel::BlockSize);
+    const int gridLine = grid->showGrid() ? 1 : 0;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
+        int width = grid->columnWidth(column);
+        for (int row = lastFrom; row < rows && width < MaxColumnWidth; ++row)
+            width = std::max(width, grid->sizeHintForIndex(m_model->index(row, column)).width() + gridLine);
+        // A long text does not push the other columns out of sight; dragging a column's edge shows it.
+        grid->setColumnWidth(column, std::min(width, MaxColumnWidth));
+    }
+}
+
+void DatabaseEdit::showRowCount() {
+    qint64 rows = -1;
+    if (auto* sqlite = qobject_cast<EditableTableModel*>(m_model.data()))
+        rows = sqlite->rowCount();
+    else if (auto* jet = qobject_cast<JetTableModel*>(m_model.data()))
+        rows = jet->storedRowCount();
+    m_ui->lblRowCount->setText(rows < 0    ? QString()
+                               : rows == 1 ? tr("1 record")
+                                           : tr("%1 records").arg(QLocale().toString(rows)));
+}
+
+bool DatabaseEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->grdTable && event->type() == QEvent::KeyPress && m_model) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
+            while (m_model->canFetchMore(QModelIndex()))
+                m_model->fetchMore(QModelIndex());
+        }
+    }
+    return ModuleWindow::eventFilter(watched, event);
 }
 
 void DatabaseEdit::clearGrid() {
+    m_ui->lblRowCount->clear();
     m_ui->grdTable->setModel(nullptr);
     delete m_model.data();
     m_model = nullptr;

@@ -33,6 +33,12 @@ public:
     // The table shown in the grid; empty when none.
     const QString& shownTable() const { return m_shownTable; }
 
+    // The widest a column is made to show its contents.
+    static constexpr int MaxColumnWidth = 320;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void cmdOpenDatabaseClicked();
     void lstTablesClicked(QListWidgetItem* item);
@@ -44,6 +50,8 @@ private:
     void showTable(const QString& table);
     void clearGrid();
     void showReadOnlyNote(const QString& note);
+    void sizeColumns();
+    void showRowCount();
 
     std::unique_ptr<Ui::DatabaseEdit> m_ui;
     FileDialogRequest m_openRequest;

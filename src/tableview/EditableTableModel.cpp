@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 
 namespace Marrowick {
@@ -82,11 +83,13 @@ Result<std::unique_ptr<EditableTableModel>> EditableTableModel::open(const QSqlD
     std::unique_ptr<EditableTableModel> model(new EditableTableModel(db, table, parent));
     if (Status described = model->describe(); !described)
         return described;
-    Result<QList<Row>> first = model->readBlock();
+    if (Status counted = model->countRows(); !counted)
+        return counted;
+    Result<QList<Row>> first = model->readBlock(0);
     if (!first)
         return first.status();
-    model->m_rows = *first;
-    model->m_atEnd = first->size() < BlockSize;
+    model->m_blocks.insert(0, *first);
+    model->m_blockOrder.append(0);
     return model;
 }
 
@@ -210,19 +213,33 @@ EditableTableModel::Row EditableTableModel::rowFrom(const QSqlQuery& query) cons
     return row;
 }
 
-Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock() const {
+Status EditableTableModel::countRows() {
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(quoteIdentifier(m_table))) || !query.next())
+        return Status::failure(
+            QStringLiteral("The table %1 of %2 cannot be read: %3").arg(m_table, fileName(), query.lastError().text()));
+    m_rowCount = query.value(0).toLongLong();
+    return Status::success();
+}
+
+Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock(int block) const {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     const QString table = quoteIdentifier(m_table);
-    if (m_addressing == Addressing::RowId) {
-        // Each block starts after the last row id read, so rows are found through the table's own order.
-        const bool first = m_rows.isEmpty();
-        query.prepare(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT %5")
-                          .arg(selectList(), table,
-                               first ? QString() : QStringLiteral(" WHERE %1 > ?").arg(m_rowIdName), m_rowIdName)
+    const QList<Row>* before = m_blocks.contains(block - 1) ? &m_blocks[block - 1] : nullptr;
+    if (m_addressing == Addressing::RowId && before && before->size() == BlockSize) {
+        // The block after one read starts after its last row id, found through the table's own order.
+        query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT %4")
+                          .arg(selectList(), table, m_rowIdName)
                           .arg(BlockSize));
-        if (!first)
-            query.addBindValue(m_rows.last().rowId);
+        query.addBindValue(before->last().rowId);
+    } else if (m_addressing == Addressing::RowId) {
+        // A jump (the end of the table, a drag of the scroll bar) goes by position in row id order.
+        query.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET %5")
+                          .arg(selectList(), table, m_rowIdName)
+                          .arg(BlockSize)
+                          .arg(qint64(block) * BlockSize));
     } else {
         QStringList order;
         for (int column : m_keyColumns)
@@ -231,7 +248,7 @@ Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock() const {
             QStringLiteral("SELECT * FROM %1%2 LIMIT %3 OFFSET %4")
                 .arg(table, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(',')))
                 .arg(BlockSize)
-                .arg(m_rows.size()));
+                .arg(qint64(block) * BlockSize));
     }
     QList<Row> rows;
     if (query.exec()) {
@@ -259,8 +276,41 @@ Result<std::optional<EditableTableModel::Row>> EditableTableModel::readAgain(con
     return std::optional<Row>(rowFrom(query));
 }
 
+EditableTableModel::Row* EditableTableModel::rowAt(int row) const {
+    if (row < 0 || row >= m_rowCount)
+        return nullptr;
+    const int block = row / BlockSize;
+    auto found = m_blocks.find(block);
+    if (found == m_blocks.end()) {
+        if (m_readFailed)
+            return nullptr;
+        Result<QList<Row>> read = readBlock(block);
+        if (!read) {
+            // One report, not one for every cell painted; it waits until the painting is over.
+            m_readFailed = true;
+            auto* self = const_cast<EditableTableModel*>(this);
+            QMetaObject::invokeMethod(
+                self, [self, error = read.error()] { Q_EMIT self->readFailed(error); }, Qt::QueuedConnection);
+            return nullptr;
+        }
+        if (m_blockOrder.size() >= BlocksKept)
+            m_blocks.remove(m_blockOrder.takeFirst());
+        m_blockOrder.append(block);
+        found = m_blocks.insert(block, std::move(read).value());
+    }
+    const int inBlock = row % BlockSize;
+    return inBlock < found->size() ? &(*found)[inBlock] : nullptr;
+}
+
+int EditableTableModel::rowsRead() const {
+    int rows = 0;
+    for (const QList<Row>& block : std::as_const(m_blocks))
+        rows += int(block.size());
+    return rows;
+}
+
 int EditableTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return parent.isValid() ? 0 : static_cast<int>(std::min<qint64>(m_rowCount, INT_MAX));
 }
 
 int EditableTableModel::columnCount(const QModelIndex& parent) const {
@@ -282,11 +332,17 @@ QString EditableTableModel::editText(int column, const QVariant& value) const {
 }
 
 QVariant EditableTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_columns.size())
+    if (!index.isValid() || index.column() >= m_columns.size())
         return QVariant();
-    const QVariant& value = m_rows.at(index.row()).values.at(index.column());
+    const Row* row = rowAt(index.row());
+    if (!row)
+        return QVariant();
+    const QVariant& value = row->values.at(index.column());
     if (role == Qt::DisplayRole)
         return cellText(value);
+    if (role == Qt::TextAlignmentRole) // numbers line up by their last digit
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignVCenter) |
+                                   (isNumberCell(index.column(), value) ? Qt::AlignRight : Qt::AlignLeft));
     if (role == Qt::EditRole)
         return editText(index.column(), value);
     return QVariant();
@@ -304,7 +360,10 @@ Qt::ItemFlags EditableTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    const QVariant& value = m_rows.at(index.row()).values.at(index.column());
+    const Row* row = rowAt(index.row());
+    if (!row)
+        return flags;
+    const QVariant& value = row->values.at(index.column());
     const bool binary = value.typeId() == QMetaType::QByteArray && !value.isNull();
     if (!isReadOnly() && m_columns.at(index.column()).writable && !binary)
         flags |= Qt::ItemIsEditable;
@@ -316,7 +375,10 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
         return false;
     const int rowNumber = index.row();
     const int column = index.column();
-    const Row row = m_rows.at(rowNumber);
+    Row* shown = rowAt(rowNumber);
+    if (!shown)
+        return false;
+    const Row row = *shown;
     const QVariant& stored = row.values.at(column);
     const QString text = value.toString();
     if (text == editText(column, stored))
@@ -377,9 +439,9 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
     // Show what the file holds now: the engine may have changed the type of the value.
     const Result<std::optional<Row>> reread = readAgain(row, column, newValue);
     if (reread && *reread) {
-        m_rows[rowNumber] = **reread;
+        *shown = **reread;
     } else {
-        m_rows[rowNumber].values[column] = newValue;
+        shown->values[column] = newValue;
     }
     Q_EMIT dataChanged(this->index(rowNumber, 0), this->index(rowNumber, columnCount() - 1));
     return true;
@@ -437,28 +499,6 @@ std::optional<StockMove> EditableTableModel::stockMoveOf(const Row& row, int col
         return move;
     }
     return std::nullopt;
-}
-
-bool EditableTableModel::canFetchMore(const QModelIndex& parent) const {
-    return !parent.isValid() && !m_atEnd;
-}
-
-void EditableTableModel::fetchMore(const QModelIndex& parent) {
-    if (parent.isValid() || m_atEnd)
-        return;
-    Result<QList<Row>> block = readBlock();
-    if (!block) {
-        m_atEnd = true; // one report, not one for every scroll of the grid
-        Q_EMIT readFailed(block.error());
-        return;
-    }
-    m_atEnd = block->size() < BlockSize;
-    if (block->isEmpty())
-        return;
-    const int first = static_cast<int>(m_rows.size());
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(block->size()) - 1);
-    m_rows.append(*block);
-    endInsertRows();
 }
 
 } // namespace Marrowick

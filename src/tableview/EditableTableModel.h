@@ -4,6 +4,7 @@
 #include "db/StockMoves.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QVariantList>
@@ -15,8 +16,11 @@ class QSqlQuery;
 
 namespace Marrowick {
 
-// A table (or view) of an SQLite file for the grid. Rows are read in blocks as the grid scrolls to them,
-// each block by a query of its own, so no statement is left open on the file between blocks.
+// A table (or view) of an SQLite file for the grid. Its rows are counted when it opens, so the grid knows
+// the real last row at once; rows are read in blocks as the grid comes to them, each block by a query of
+// its own, so no statement is left open on the file between blocks. A block after one already read
+// starts after that one's last row id; any other is found by its position. Only the blocks read last are
+// kept, so a table of millions of rows takes the memory of a few thousand.
 //
 // A changed cell is written at once to the one record it was read from: addressed by its row id, or by
 // its primary key in a table without row ids. Tables of the stores database have no primary key, so two
@@ -45,10 +49,12 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
+
+    // The rows of the blocks kept in memory now.
+    int rowsRead() const;
 
     static constexpr int BlockSize = 256;
+    static constexpr int BlocksKept = 64;
 
 Q_SIGNALS:
     void writeFailed(const QString& error);
@@ -69,7 +75,11 @@ private:
     EditableTableModel(const QSqlDatabase& db, QString table, QObject* parent);
 
     Status describe();
-    Result<QList<Row>> readBlock() const;
+    Status countRows();
+    Result<QList<Row>> readBlock(int block) const;
+    // The row shown at row, its block read when needed; null when there is none (the table has fewer
+    // rows than it had, or the read failed, which is reported once).
+    Row* rowAt(int row) const;
     // The stock history's move for an edit of the cell in column of row to newValue; none for a cell that
     // holds no stock figure (Tools' Quantity, AllocatedQty and CostEach, OrderItems' OutstandingQuantity).
     std::optional<StockMove> stockMoveOf(const Row& row, int column, const QVariant& newValue) const;
@@ -90,8 +100,10 @@ private:
     QString m_rowIdName;     // the name the row id is read under: rowid, oid or _rowid_
     int m_rowIdColumn = -1;  // a column that is the row id under its own name (INTEGER PRIMARY KEY)
     QList<int> m_keyColumns; // the primary key's columns, in key order
-    QList<Row> m_rows;
-    bool m_atEnd = false;
+    qint64 m_rowCount = 0;
+    mutable QHash<int, QList<Row>> m_blocks;
+    mutable QList<int> m_blockOrder; // the blocks kept, read first first
+    mutable bool m_readFailed = false;
 };
 
 } // namespace Marrowick

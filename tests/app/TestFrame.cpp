@@ -1,19 +1,27 @@
 #include "app/ActivationTracker.h"
 #include "app/HelpLabel.h"
 #include "app/ModuleWindow.h"
+#include "app/ProgramWindows.h"
 #include "app/ToolStoreControlMenu.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Marrowick;
 using namespace Marrowick::Testing;
+
+Q_DECLARE_METATYPE(Marrowick::MessageAnswer)
 
 namespace {
 
@@ -25,7 +33,11 @@ public:
         addHelpLabel(QStringLiteral("** Counting **"));
     }
     int activations = 0;
+    bool failStore = false;
     using ModuleWindow::reportFailure;
+    Status storePendingEdits() override {
+        return failStore ? Status::failure(QStringLiteral("The counts cannot be stored.")) : Status::success();
+    }
 
 protected:
     void windowActivated() override { ++activations; }
@@ -142,8 +154,8 @@ private Q_SLOTS:
         TestFolder folder;
         ToolStoreControlMenu menu(folder.context());
         QCOMPARE(menu.windowTitle(), QStringLiteral("Tool Store"));
-        QVERIFY(!(menu.windowFlags() & Qt::WindowCloseButtonHint));
-        QVERIFY(!(menu.windowFlags() & Qt::WindowSystemMenuHint));
+        QVERIFY(menu.windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(menu.windowFlags() & Qt::WindowMinimizeButtonHint));
 
         auto captions = [](const QList<QAction*>& actions) {
             QStringList names;
@@ -152,17 +164,68 @@ private Q_SLOTS:
             return names;
         };
         QCOMPARE(captions(menu.menuBar()->actions()),
-                 QStringList({"mnuStockSetup=Stock Setup", "MnuSupplierDetail=Supplier Detail", "mnuOrderForm=OrderForm",
-                              "mnuUtilities=Utilities", "mnuExit=Exit"}));
+                 QStringList({"mnuStockSetup=&Stock Setup", "MnuSupplierDetail=Supplier &Detail",
+                              "mnuOrderForm=&OrderForm", "mnuUtilities=&Utilities", "mnuExit=E&xit"}));
         QCOMPARE(captions(menu.findChild<QMenu*>("mnuStockSetup")->actions()),
-                 QStringList({"mnuIDFormats=Tool ID Formats", "mnuToolStock=Tool Stock",
-                              "mnuReceiveToolStock=Receive Tool Stock"}));
+                 QStringList({"mnuIDFormats=Tool &ID Formats", "mnuToolStock=&Tool Stock",
+                              "mnuReceiveToolStock=&Receive Tool Stock"}));
         QCOMPARE(captions(menu.findChild<QMenu*>("mnuUtilities")->actions()),
-                 QStringList({"mnuAbout=About", "mnuRepairDatabase=Repair Database",
-                              "mnuDatabasePath=Change Database Path", "mnuHeadingAddress=Heading Address",
-                              "mnuHelpEdit=Edit Help", "mnuEditDataBase=Edit and Copy Database data"}));
-        // The main menu cannot be closed but by Exit.
-        QVERIFY(!menu.close());
+                 QStringList({"mnuAbout=&About", "mnuRepairDatabase=&Repair Database",
+                              "mnuDatabasePath=Change Database &Path", "mnuHeadingAddress=&Heading Address",
+                              "mnuHelpEdit=Edit He&lp", "mnuEditDataBase=&Edit and Copy Database data"}));
+        QCOMPARE(action(&menu, "mnuExit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    }
+
+    // Every command of a menu, and every menu of the strip, has an Alt-letter of its own.
+    void mnemonicsAreUniquePerMenu() {
+        TestFolder folder;
+        ToolStoreControlMenu menu(folder.context());
+        QList<QList<QAction*>> levels{menu.menuBar()->actions()};
+        for (QMenu* sub : menu.findChildren<QMenu*>())
+            levels << sub->actions();
+        for (const QList<QAction*>& level : levels) {
+            QSet<QChar> letters;
+            for (QAction* command : level) {
+                const QString text = command->text();
+                const qsizetype amp = text.indexOf('&');
+                QVERIFY2(amp >= 0 && amp + 1 < text.size(), qPrintable(text));
+                const QChar letter = text.at(amp + 1).toLower();
+                QVERIFY2(!letters.contains(letter), qPrintable(text));
+                letters.insert(letter);
+            }
+        }
+    }
+
+    // The close box is Exit: every module window is closed first, and a window that cannot store what
+    // it holds keeps the program open unless the user goes on.
+    void closeBoxIsExit_data() {
+        QTest::addColumn<bool>("storeFails");
+        QTest::addColumn<QList<MessageAnswer>>("answers");
+        QTest::addColumn<bool>("exits");
+        QTest::newRow("stored") << false << QList<MessageAnswer>{} << true;
+        // The window reports why it cannot close; then the user is asked whether to exit anyway.
+        QTest::newRow("not stored, stays")
+            << true << QList<MessageAnswer>{MessageAnswer::Ok, MessageAnswer::Cancel} << false;
+        QTest::newRow("not stored, exit anyway")
+            << true << QList<MessageAnswer>{MessageAnswer::Ok, MessageAnswer::Ok} << true;
+    }
+    void closeBoxIsExit() {
+        QFETCH(bool, storeFails);
+        QFETCH(QList<MessageAnswer>, answers);
+        QFETCH(bool, exits);
+        TestFolder folder;
+        folder.context().windows().registerWindow("CountingWindow",
+                                                  [](AppContext& c) { return new CountingWindow(c); });
+        ToolStoreControlMenu menu(folder.context());
+        menu.show();
+        QSignalSpy exited(&menu, &ToolStoreControlMenu::exitRequested);
+        auto* window = static_cast<CountingWindow*>(folder.context().windows().show("CountingWindow"));
+        window->failStore = storeFails;
+        folder.doubles.messageBox.setNextAnswers(answers);
+        QCOMPARE(menu.close(), exits);
+        QCOMPARE(folder.doubles.messageBox.shown.size(), answers.size());
+        QCOMPARE(exited.count(), exits ? 1 : 0);
+        QCOMPARE(menu.isVisible(), !exits);
     }
 
     void mainMenuHasAFixedSize() {
@@ -208,6 +271,39 @@ private Q_SLOTS:
         QCOMPARE(shown.title, QStringLiteral("This Software Title=\"Stores\""));
         QCOMPARE(shown.text, QStringLiteral("MajorVer=1\n\rMinorVer=0\n\rRevisionVer=7\n\r"));
         QCOMPARE(shown.buttons, MessageButtons::Ok);
+    }
+
+    // A second run on the same program folder is named before it opens the same files, and goes on
+    // only when the user says so; a run whose lock is given up leaves the folder free.
+    void secondRunOnTheSameFolder() {
+        TestFolder folder;
+        const QString path = folder.context().folder().path();
+        auto first = std::make_unique<ProgramFolderLock>(path);
+        QVERIFY(first->claim(folder.context().messageBox()));
+        QVERIFY(folder.doubles.messageBox.shown.isEmpty());
+
+        ProgramFolderLock second(path);
+        folder.doubles.messageBox.setNextAnswers({MessageAnswer::Cancel, MessageAnswer::Ok});
+        QVERIFY(!second.claim(folder.context().messageBox()));
+        QCOMPARE(folder.doubles.messageBox.shown.size(), 1);
+        const MessageRequest asked = folder.doubles.messageBox.shown.last();
+        QVERIFY2(asked.text.contains(QDir::toNativeSeparators(path)) && asked.text.contains("already running"),
+                 qPrintable(asked.text));
+        QCOMPARE(asked.buttons, MessageButtons::OkCancel);
+        QVERIFY(asked.cancelIsDefault);
+        QVERIFY(second.claim(folder.context().messageBox()));
+
+        first.reset();
+        ProgramFolderLock third(path);
+        QVERIFY(third.claim(folder.context().messageBox()));
+        QCOMPARE(folder.doubles.messageBox.shown.size(), 2);
+    }
+
+    void programIconIsTheProgramsOwn() {
+        const QIcon icon = programIcon();
+        QVERIFY(!icon.isNull());
+        QVERIFY(icon.availableSizes().contains(QSize(32, 32)));
+        QVERIFY(!icon.pixmap(48, 48).isNull());
     }
 
     void exitClosesEveryWindow() {

@@ -73,6 +73,79 @@ private Q_SLOTS:
         QCOMPARE(text.mid(84), record.unitValue);
     }
 
+    void dateColumn_data() {
+        QTest::addColumn<QString>("localeName");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("orderLine");
+        QTest::addColumn<QString>("receiveLine");
+
+        const auto lines = [](const QString& dateColumn) {
+            return std::pair{dateColumn +
+                                 "|                   T1|      R1|      2|                               |  |3",
+                             dateColumn + "|                   T1|      |      2|                               |  |3"};
+        };
+        const auto row = [&](const char* name, const char* locale, const QString& stored, const QString& shown) {
+            const auto [order, receive] = lines(shown);
+            QTest::newRow(name) << QString(locale) << stored << order << receive;
+        };
+        row("C: day kept, two-digit year", "C", "13 Dec 2026", "13 Dec 26");
+        row("C: one-digit day", "C", "1 Feb 2027", " 1 Feb 27");
+        row("C: not a date is cut", "C", "13/12/2026", "3/12/2026");
+        row("en_GB: two-digit year", "en_GB", "13/12/2026", " 13/12/26");
+        row("en_GB: text of another form is cut", "en_GB", "13 Dec 2026", " Dec 2026");
+        row("en_GB: short text as it stands", "en_GB", "ASAP", "     ASAP");
+        row("de_DE: short date stays", "de_DE", "13.12.26", " 13.12.26");
+        row("de_DE: four-digit year is not the short form", "de_DE", "13.12.2026", "3.12.2026");
+        row("empty", "de_DE", "", "         ");
+    }
+    void dateColumn() {
+        QFETCH(QString, localeName);
+        QFETCH(QString, stored);
+        QFETCH(QString, orderLine);
+        QFETCH(QString, receiveLine);
+        const QLocale locale(localeName);
+        OrderLine record = line(stored, "T1", "R1", "2", "", "3");
+        record.outstandingQuantity = "2";
+        QCOMPARE(OrderLines::orderLineText(record, locale), orderLine);
+        QCOMPARE(OrderLines::receiveLineText(record, locale), receiveLine);
+        // The record keeps the stored text whole.
+        QCOMPARE(record.date, stored);
+    }
+
+    // Each title stands at the first character of its column in a line, with a space before the next.
+    void heading_data() {
+        QTest::addColumn<bool>("receive");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("order columns")
+            << false << QStringList{"Date", "Part Ref", "Req'd By", "Qty", "Comment", "Unit Value"}
+            << QString(
+                   "Date       Part Ref             Req'd By  Qty     Comment                           Unit Value");
+        QTest::newRow("long titles cut") << true << QStringList{"Date of order", "Part", "Clock No", "O/S Qty"}
+                                         << QString("Date of or Part                 Clock N O/S Qty");
+    }
+    void heading() {
+        QFETCH(bool, receive);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, expected);
+        const OrderLines::ColumnSet& columns = receive ? OrderLines::ReceiveColumns : OrderLines::OrderColumns;
+        const QString heading = OrderLines::headingText(columns, titles);
+        QCOMPARE(heading, expected);
+        // Over a line whose values fill their columns each title starts where its value starts.
+        OrderLine full =
+            line("123456789", "ABCDEFGHIJKLMNOPQRST", "R2345678", "Q23456", "C23456789012345678901234567890", "U");
+        full.clockNo = "K23456";
+        full.outstandingQuantity = "Q23456";
+        const QString text = receive ? OrderLines::receiveLineText(full) : OrderLines::orderLineText(full);
+        const QList<int> starts = OrderLines::columnStarts(columns);
+        QCOMPARE(starts.size(), 6);
+        const QString firsts = receive ? "1AKQCU" : "1ARQCU";
+        for (int column = 0; column < starts.size(); ++column)
+            QCOMPARE(text.at(starts.at(column)), firsts.at(column));
+        for (int column = 0; column < titles.size(); ++column)
+            QCOMPARE(heading.at(starts.at(column)), titles.at(column).at(0));
+    }
+
     void receiveLineText_data() {
         QTest::addColumn<OrderLine>("record");
         QTest::addColumn<QString>("expected");

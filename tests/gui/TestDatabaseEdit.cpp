@@ -4,14 +4,18 @@
 #include "support/Controls.h"
 #include "support/WindowFixture.h"
 #include "tableview/DatabaseEdit.h"
+#include "tableview/EditableTableModel.h"
 #include "utilities/DatabaseRepair.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -308,9 +312,71 @@ private Q_SLOTS:
 
         // A large table opens without reading all of it.
         pickTable(&window, "Big");
-        QVERIFY(grid->model()->rowCount() < 5000);
+        QCOMPARE(grid->model()->rowCount(), 5000);
+        QVERIFY(qobject_cast<EditableTableModel*>(grid->model())->rowsRead() < 5000);
         exportTo(folder, &window, "Big.csv");
         QCOMPARE(folder.read("Big.csv").count("\r\n"), 5000);
+    }
+
+    // A large table as the storekeeper reads it: its record count shown, the real last record one
+    // Ctrl+End away, columns as wide as their headings and contents (up to a limit), one line per
+    // record, numbers right-aligned; and only the blocks looked at are read.
+    void largeTableIsReadAsShown() {
+        WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
+        const int rows = 20000;
+        const QString longText = QString("a description far longer than any column should be made ").repeated(4);
+        const QString path = makeSqlite(
+            folder, "large.db",
+            {"CREATE TABLE Items (PartRef TEXT, OutstandingQuantity REAL, Note TEXT)",
+             QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                     "WHERE i < %1) INSERT INTO Items SELECT 'T' || i || CASE WHEN i = %1 THEN ' last' ELSE '' END, "
+                     "i * 0.5, "
+                     "CASE WHEN i = 1 THEN '%2' ELSE 'n' END FROM n")
+                 .arg(rows)
+                 .arg(longText)});
+        DatabaseEdit window(folder.context());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        openFile(folder, &window, path);
+        pickTable(&window, "Items");
+        auto* grid = control<QTableView>(&window, "grdTable");
+        auto* model = qobject_cast<EditableTableModel*>(grid->model());
+        QVERIFY(model);
+        QCOMPARE(control<QLabel>(&window, "lblRowCount")->text(), QString("%1 records").arg(QLocale().toString(rows)));
+        QCOMPARE(model->rowCount(), rows);
+
+        grid->setFocus();
+        grid->setCurrentIndex(model->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), rows - 1);
+        QCOMPARE(model->index(grid->currentIndex().row(), 0).data().toString(), QString("T%1 last").arg(rows));
+        QVERIFY(model->rowsRead() <= EditableTableModel::BlocksKept * EditableTableModel::BlockSize);
+
+        const QFontMetrics header(grid->horizontalHeader()->font());
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QString heading = model->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(grid->columnWidth(column) > header.horizontalAdvance(heading), qPrintable(heading));
+            QVERIFY(grid->columnWidth(column) <= DatabaseEdit::MaxColumnWidth);
+        }
+        QCOMPARE(grid->columnWidth(2), DatabaseEdit::MaxColumnWidth);
+        // The last records' longer IDs and figures are measured too, not only the first block's.
+        const QFontMetrics cells(grid->font());
+        QVERIFY(grid->columnWidth(0) > cells.horizontalAdvance(QString("T%1 last").arg(rows)));
+        QVERIFY(!grid->wordWrap());
+        QCOMPARE(grid->verticalHeader()->sectionSize(0), grid->verticalHeader()->sectionSize(rows - 1));
+        QVERIFY(grid->verticalHeader()->sectionSize(0) < 2 * grid->fontMetrics().height());
+        const auto alignment = [&](int column) {
+            return model->index(0, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                   Qt::AlignHorizontal_Mask;
+        };
+        QCOMPARE(alignment(1), Qt::AlignRight);
+        QCOMPARE(alignment(0), Qt::AlignLeft);
+
+        openFile(folder, &window,
+                 makeSqlite(folder, "one.db", {"CREATE TABLE One (A TEXT)", "INSERT INTO One VALUES ('x')"}));
+        pickTable(&window, "One");
+        QCOMPARE(control<QLabel>(&window, "lblRowCount")->text(), QString("1 record"));
     }
 
     void anEditLandsOnTheOneRecordEdited_data() {
@@ -577,7 +643,7 @@ private Q_SLOTS:
             return;
         auto* grid = control<QTableView>(&window, "grdTable");
         auto* closedNote = control<QLabel>(&window, "lblFileClosed");
-        QVERIFY(grid->model()->rowCount() < 3000);
+        QVERIFY(qobject_cast<EditableTableModel*>(grid->model())->rowsRead() < 3000);
         QVERIFY(closedNote->isHidden());
 
         // Text still being typed into a cell is stored before the file closes.

@@ -16,6 +16,8 @@
 using namespace Marrowick;
 using namespace Marrowick::Testing;
 
+Q_DECLARE_METATYPE(Marrowick::MessageAnswer)
+
 namespace {
 
 const QStringList lineEditFields{"txtDatex",     "txtPartRefx", "txtRqDatex",
@@ -111,7 +113,6 @@ private Q_SLOTS:
                  QString("Prints order detail to clipboard for EMail etc"));
         QCOMPARE(control<QListWidget>(window, "lstOrderItems")->toolTip(),
                  QString("Order Items, Click on line to edit"));
-        QVERIFY(control<QListWidget>(window, "lstStock")->isSortingEnabled());
         QVERIFY(!control<QListWidget>(window, "lstOrderItems")->isSortingEnabled());
         QVERIFY(!control<QComboBox>(window, "lstSuppliers")->isVisible());
         for (const char* name : {"txtDatex", "txtPartRefx", "txtToolQuantity"})
@@ -163,6 +164,15 @@ private Q_SLOTS:
         QCOMPARE(listed().size(), 1);
         QCOMPARE(control<QListWidget>(window, "lstStock")->count(), 3);
         QCOMPARE(control<QComboBox>(window, "lstSuppliers")->count(), 3);
+    }
+
+    // The same order as Tool Stock's list: without letter case.
+    void stockListOrder() {
+        for (const char* partRef : {"tap", "DRILL 6", "drill 3", "BORE 1"})
+            f->addTool(partRef);
+        f->reactivate(window);
+        QCOMPARE(f->entries(window, "lstStock"),
+                 (QStringList{"ABCDE12345678901234567890", "BORE 1", "drill 3", "DRILL 6", "T1", "T2", "tap"}));
     }
 
     void pickTool() {
@@ -299,6 +309,27 @@ private Q_SLOTS:
         QCOMPARE(lineEdit(), QStringList(6, QString()));
     }
 
+    // The line of a deleted tool goes once the storekeeper agrees that no stock is given back.
+    void removeLineOfADeletedTool_data() {
+        QTest::addColumn<MessageAnswer>("answer");
+        QTest::addColumn<int>("linesLeft");
+        QTest::newRow("agreed") << MessageAnswer::Ok << 0;
+        QTest::newRow("cancelled") << MessageAnswer::Cancel << 1;
+    }
+    void removeLineOfADeletedTool() {
+        QFETCH(MessageAnswer, answer);
+        QFETCH(int, linesLeft);
+        addOrderLine("PO-7", "T2", "1", "gone");
+        findOrderList("PO-7");
+        f->exec("DELETE FROM Tools WHERE PartRef = 'T2'");
+        f->answerMessages({MessageAnswer::Ok, answer});
+        clickLine(0);
+        QCOMPARE(f->messages().size(), 2);
+        QVERIFY2(f->messages().last().contains("no stock"), qPrintable(f->messages().last()));
+        QCOMPARE(storedComments().size(), linesLeft);
+        QCOMPARE(listed().size(), linesLeft);
+    }
+
     void cancelledRemoveChangesNothing() {
         addOrderLine("PO-7", "T1", "1", "one");
         findOrderList("PO-7");
@@ -409,6 +440,18 @@ private Q_SLOTS:
         QCOMPARE(f->folder.doubles.clipboard.timesSet, 0);
         QVERIFY(f->folder.doubles.printer.lines.isEmpty());
         QCOMPARE(f->folder.doubles.printer.documentsEnded, 0);
+        // Each command says why nothing came of it.
+        QCOMPARE(f->messages().size(), 2);
+        for (const QString& message : f->messages())
+            QVERIFY2(message.contains("no lines") && message.contains("PO-9"), qPrintable(message));
+    }
+
+    // A deleted tool's pick fills none of the line's fields.
+    void pickOfADeletedTool() {
+        f->exec("DELETE FROM Tools WHERE PartRef = 'T2'");
+        pickTool("T2");
+        QCOMPARE(f->messages().size(), 1);
+        QCOMPARE(lineEdit(), QStringList(6, QString()));
     }
 
     void printOnPrinter() {

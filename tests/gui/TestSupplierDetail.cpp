@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,18 @@ private Q_SLOTS:
         QCOMPARE(f.list()->currentText(), nameEntry);
         QCOMPARE(f.storedIds(), QStringList({"NC01", "CT7", "SG2", "AC"}));
         QVERIFY(f.messages().isEmpty());
+    }
+
+    // The disabled Supplier ID shows the start of an ID longer than the field.
+    void longSupplierIdShowsItsStart() {
+        const QString id = "START-" + QString(80, QChar(u'x')) + "-END";
+        SupplierFixture f({{id, "", "Long Name Ltd"}});
+        f.show();
+        f.pick("Long Name Ltd | " + id);
+        auto* field = f.control<QLineEdit>("txtSupplierId");
+        QCOMPARE(field->text(), id);
+        QVERIFY(QFontMetrics(field->font()).horizontalAdvance(id) > field->width());
+        QCOMPARE(field->cursorPosition(), 0);
     }
 
     void arrowKeysPickAndEditsAreStored() {

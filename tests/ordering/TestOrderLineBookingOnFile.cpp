@@ -6,12 +6,15 @@
 
 #include "db/DbTestSupport.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(Marrowick::OrderLineBooking::ToolGone)
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -183,13 +186,48 @@ private Q_SLOTS:
         QCOMPARE(lines(), linesBefore);
     }
 
-    void removeRefusedWhenTheToolIsGone() {
-        const OrderLine listed = add(entered("T1", "1"));
-        change({"DELETE FROM Tools WHERE PartRef = 'T1'"});
-        const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed);
-        QVERIFY(removed.ok());
-        QVERIFY2(removed->refusal.contains("\"T1\""), qPrintable(removed->refusal));
-        QCOMPARE(lines().size(), 1);
+    // A line whose tool was deleted is refused with toolGone set, and removed once the caller says so; a
+    // line changed elsewhere is still refused, and a tool back meanwhile gets its stock back.
+    void removeWhenTheToolIsGone_data() {
+        QTest::addColumn<OrderLineBooking::ToolGone>("toolGone");
+        QTest::addColumn<QStringList>("elsewhere");
+        QTest::addColumn<bool>("toolGoneSet");
+        QTest::addColumn<QString>("refusedWith");
+        QTest::addColumn<QStringList>("linesAfter");
+        QTest::addColumn<QStringList>("toolsAfter");
+        using TG = OrderLineBooking::ToolGone;
+        const QStringList gone{"DELETE FROM Tools WHERE PartRef = 'T1'"};
+        const QStringList kept{"PO-7|T1|3.0|3.0|c"};
+        QTest::newRow("refused") << TG::Refuse << gone << true << "\"T1\"" << kept << QStringList{};
+        QTest::newRow("removed without stock given back")
+            << TG::RemoveLineOnly << gone << false << QString() << QStringList{} << QStringList{};
+        QTest::newRow("line changed elsewhere is still refused")
+            << TG::RemoveLineOnly << (gone + QStringList{"UPDATE OrderItems SET Quantity = 4"}) << false
+            << "no longer in the order list" << QStringList{"PO-7|T1|4.0|3.0|c"} << QStringList{};
+        QTest::newRow("tool back meanwhile gets its stock")
+            << TG::RemoveLineOnly
+            << (gone + QStringList{"INSERT INTO Tools (PartRef, Quantity, AllocatedQty) VALUES ('T1', 1, 0)"}) << false
+            << QString() << QStringList{} << QStringList{"T1|4.0|0.0|"};
+    }
+    void removeWhenTheToolIsGone() {
+        QFETCH(OrderLineBooking::ToolGone, toolGone);
+        QFETCH(QStringList, elsewhere);
+        QFETCH(bool, toolGoneSet);
+        QFETCH(QString, refusedWith);
+        QFETCH(QStringList, linesAfter);
+        QFETCH(QStringList, toolsAfter);
+        const OrderLine listed = add(entered("T1", "3"));
+        change(elsewhere);
+        const Result<OrderLineBooking::Booked> removed =
+            OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed, toolGone);
+        QVERIFY2(removed.ok(), qPrintable(removed.error()));
+        QCOMPARE(removed->toolGone, toolGoneSet);
+        if (refusedWith.isEmpty())
+            QVERIFY2(removed->refusal.isEmpty(), qPrintable(removed->refusal));
+        else
+            QVERIFY2(removed->refusal.contains(refusedWith), qPrintable(removed->refusal));
+        QCOMPARE(lines(), linesAfter);
+        QCOMPARE(tools().filter(QRegularExpression("^T1\\|")), toolsAfter);
     }
 
     void removeIsAllOrNothing() {

@@ -1,0 +1,29 @@
+#include "widgets/KeyboardPick.h"
+
+#include <QKeyEvent>
+#include <QListWidget>
+
+namespace Marrowick {
+
+KeyboardPick::KeyboardPick(QListWidget* list) : QObject(list), m_list(list) {
+    list->installEventFilter(this);
+}
+
+KeyboardPick* KeyboardPick::install(QListWidget* list) {
+    return new KeyboardPick(list);
+}
+
+bool KeyboardPick::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool pickKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
+        if (pickKey && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (QListWidgetItem* item = m_list->currentItem())
+                Q_EMIT picked(item);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace Marrowick
