@@ -19,7 +19,7 @@ using namespace Marrowick;
 using namespace Marrowick::Testing;
 
 // Every change of a stock figure leaves its move in the stock history, and a receipt can be undone.
-class TestStockHistory : public QObject {
+class TestStockMoves : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -246,5 +246,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStockHistory)
-#include "TestStockHistory.moc"
+QTEST_GUILESS_MAIN(TestStockMoves)
+#include "TestStockMoves.moc"
