@@ -198,6 +198,24 @@ private Q_SLOTS:
         QCOMPARE(shownTimes(window).size(), 6);
     }
 
+    // The window opens on one page of a long history and reads the next as the list is scrolled to its end.
+    void opensOnOnePageAndReadsMoreWhenScrolled() {
+        WindowFixture fixture;
+        startHistory(fixture);
+        fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                    "INSERT INTO StockMoves (MovedAt, Kind, PartRef) SELECT "
+                                    "'2026-03-01T10:00:00.000Z', 'typed', 'T' || i FROM n"));
+        auto* window = fixture.show<StockHistory>();
+        QTableView* table = movesTable(window);
+        QCOMPARE(table->model()->rowCount(), StockMovesModel::DefaultPageSize);
+        QCOMPARE(table->model()->index(0, StockMovesModel::PartRef).data().toString(), QStringLiteral("T1000"));
+        table->scrollToBottom();
+        QTRY_COMPARE(table->model()->rowCount(), 2 * StockMovesModel::DefaultPageSize);
+        QCOMPARE(
+            table->model()->index(2 * StockMovesModel::DefaultPageSize - 1, StockMovesModel::PartRef).data().toString(),
+            QStringLiteral("T%1").arg(1001 - 2 * StockMovesModel::DefaultPageSize));
+    }
+
     // Undo Receipt is offered only while a receipt is the current move.
     void undoOnlyForAReceipt() {
         WindowFixture fixture;
