@@ -198,6 +198,19 @@ private Q_SLOTS:
         QCOMPARE(shownTimes(window).size(), 6);
     }
 
+    // Closing the file for a repair makes the list let go of it; the next activation reads it again.
+    void fileClosedForARepair() {
+        WindowFixture fixture;
+        seedMoves(fixture);
+        auto* window = fixture.show<StockHistory>();
+        QCOMPARE(shownTimes(window).size(), 5);
+        QVERIFY(StoresDatabase::closeFile(fixture.databasePath).ok());
+        QCOMPARE(shownTimes(window).size(), 0);
+        fixture.reactivate(window);
+        QCOMPARE(shownTimes(window).size(), 5);
+        QVERIFY(fixture.messages().isEmpty());
+    }
+
     // The window opens on one page of a long history and reads the next as the list is scrolled to its end.
     void opensOnOnePageAndReadsMoreWhenScrolled() {
         WindowFixture fixture;
