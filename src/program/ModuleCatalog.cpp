@@ -1,6 +1,7 @@
 #include "program/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "history/StockHistory.h"
 #include "ordering/OrderForm.h"
 #include "receiving/ReceiveToolStock.h"
 #include "stock/IDFormats.h"
@@ -28,6 +29,7 @@ void registerModuleWindows(WindowManager& windows) {
     windows.add<ToolStock>();
     windows.add<OrderForm>();
     windows.add<ReceiveToolStock>();
+    windows.add<StockHistory>();
 }
 
 } // namespace Marrowick
