@@ -5,6 +5,9 @@
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "history/StockHistory.h"
+#include "receiving/ReceiptBooking.h"
+#include "db/Schema.h"
+#include "db/TableCursor.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -245,6 +248,45 @@ private Q_SLOTS:
         // A reload leaves no move chosen.
         WindowFixture::click(window, "cmdFilter");
         QVERIFY(!undo->isEnabled());
+    }
+
+    // A receipt over two lines undone from the window: after the confirmation the tool and the lines are
+    // as before it, the undo heads the list, and the receipt cannot be undone a second time.
+    void undoOfAReceipt() {
+        WindowFixture fixture;
+        fixture.addTool(QStringLiteral("DRILL 6"), {}, 2, 1, 0);
+        fixture.addOrderLine({"ORD1", "DRILL 6", 3, {}, "first", 2, "14/03/2026", "", ""});
+        fixture.addOrderLine({"ORD1", "DRILL 6", 4, {}, "second", 2, "14/03/2026", "", ""});
+        const QString tools = QStringLiteral("SELECT Quantity || '|' || AllocatedQty || '|' || CostEach FROM Tools");
+        const QString lines = QStringLiteral("SELECT OutstandingQuantity || '|' || UnitValue FROM OrderItems");
+        const QStringList before = fixture.rows(tools) + fixture.rows(lines);
+        {
+            TableCursor toolsCursor(QString::fromLatin1(Schema::Tools::Table));
+            TableCursor orderItems(QString::fromLatin1(Schema::OrderItems::Table));
+            for (TableCursor* cursor : {&toolsCursor, &orderItems}) {
+                cursor->setDatabaseName(fixture.databasePath);
+                QVERIFY(cursor->refresh().ok());
+            }
+            const Result<ReceiptBooking::Stored> stored =
+                ReceiptBooking::store(toolsCursor, orderItems, {"DRILL 6", "5", "4.5", QString(), "ORD1"});
+            QVERIFY2(stored.ok() && stored->refusal.isEmpty(), qPrintable(stored.error()));
+        }
+        auto* window = fixture.show<StockHistory>();
+        QCOMPARE(shownColumn(window, StockMovesModel::Kind).first(), QStringLiteral("receipt"));
+        clickRow(window, 0);
+        fixture.answerMessages({MessageAnswer::Yes});
+        WindowFixture::click(window, "cmdUndo");
+        QVERIFY2(fixture.messages().size() == 1 && fixture.messages().first().contains(QStringLiteral("Quantity: 6 → 1")),
+                 qPrintable(fixture.messages().join(u'\n')));
+        QCOMPARE(fixture.rows(tools) + fixture.rows(lines), before);
+        QCOMPARE(shownColumn(window, StockMovesModel::Kind).mid(0, 2), (QStringList{"undo", "receipt"}));
+
+        clickRow(window, 1);
+        WindowFixture::click(window, "cmdUndo");
+        QCOMPARE(fixture.messages().size(), 2);
+        QVERIFY2(fixture.messages().last().contains(QStringLiteral("undone already")),
+                 qPrintable(fixture.messages().last()));
+        QCOMPARE(fixture.rows(tools) + fixture.rows(lines), before);
     }
 };
 
