@@ -1,5 +1,9 @@
 #include "DbTestSupport.h"
 
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -135,6 +139,38 @@ QString OtherProgram::run(const QString& statements) {
 void OtherProgram::start(const QString& statements) {
     m_process.write((statements + QStringLiteral("\n")).toUtf8());
     m_process.waitForBytesWritten(5000);
+}
+
+BookingFile::BookingFile(const QStringList& seed) : path(folder.filePath(QStringLiteral("Stores.mdb"))) {
+    if (Status created = StoresDatabase::create(path); !created)
+        qFatal("%s", qPrintable(created.error()));
+    if (!seed.isEmpty())
+        rawExec(path, seed);
+    tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
+    orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
+    for (TableCursor* cursor : {tools.get(), orderItems.get()}) {
+        cursor->setDatabaseName(path);
+        if (Status opened = cursor->refresh(); !opened)
+            qFatal("%s", qPrintable(opened.error()));
+    }
+}
+
+BookingFile::~BookingFile() {
+    tools.reset();
+    orderItems.reset();
+    (void)StoresDatabase::closeFile(path);
+}
+
+QStringList historyOutOfStep(const QString& path) {
+    return rawColumn(
+        path, "SELECT t.PartRef || ': ' || IFNULL(t.Quantity, 0) || ' vs ' || m.q || ', ' || IFNULL(t.AllocatedQty, 0) "
+              "|| ' vs ' || m.a || ', ' || IFNULL(o.s, 0) || ' vs ' || m.o FROM Tools t "
+              "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
+              "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.PartRef "
+              "LEFT JOIN (SELECT PartRef, SUM(OutstandingQuantity) s FROM OrderItems GROUP BY PartRef) o "
+              "      ON o.PartRef = t.PartRef "
+              "WHERE abs(IFNULL(t.Quantity, 0) - m.q) > 1e-9 OR abs(IFNULL(t.AllocatedQty, 0) - m.a) > 1e-9 "
+              "   OR abs(IFNULL(o.s, 0) - m.o) > 1e-9");
 }
 
 } // namespace Marrowick::Testing

@@ -4,7 +4,14 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
+
+#include <memory>
+
+namespace Marrowick {
+class TableCursor;
+}
 
 namespace Marrowick::Testing {
 
@@ -41,5 +48,23 @@ private:
     QProcess m_process;
     int m_batch = 0;
 };
+
+// A fresh stores database in a temporary folder holding the seed rows, and cursors on its Tools and
+// OrderItems tables as the bookings take them. The cursors and the file are closed on destruction.
+struct BookingFile {
+    explicit BookingFile(const QStringList& seed = {});
+    ~BookingFile();
+    BookingFile(const BookingFile&) = delete;
+    BookingFile& operator=(const BookingFile&) = delete;
+
+    QTemporaryDir folder;
+    QString path;
+    std::unique_ptr<TableCursor> tools;
+    std::unique_ptr<TableCursor> orderItems;
+};
+
+// The tools whose stock history does not add up to their figures (Quantity, AllocatedQty, and what their
+// order lines still wait for), each with both sides; empty when the history is in step.
+QStringList historyOutOfStep(const QString& path);
 
 } // namespace Marrowick::Testing

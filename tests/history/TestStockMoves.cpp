@@ -22,10 +22,10 @@ using namespace Marrowick::Testing;
 class TestStockMoves : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<BookingFile> m_file;
     QString m_path;
-    std::unique_ptr<TableCursor> m_tools;
-    std::unique_ptr<TableCursor> m_orderItems;
+    TableCursor* m_tools = nullptr;
+    TableCursor* m_orderItems = nullptr;
 
     OrderLine addLine(const QString& partRef, const QString& quantity, const QString& number = "PO-1") {
         OrderLine entered;
@@ -60,18 +60,9 @@ class TestStockMoves : public QObject {
                                  "FROM OrderItems ORDER BY rowid");
     }
 
-    // For every tool: its moves add up to its figures, and to what its order lines still wait for.
+    // For every tool: its moves add up to its figures, and every tool has its moves.
     void checkSums() {
-        const QStringList wrong = rawColumn(
-            m_path,
-            "SELECT t.PartRef || ': ' || IFNULL(t.Quantity, 0) || ' vs ' || m.q || ', ' || IFNULL(t.AllocatedQty, 0) || "
-            "' vs ' || m.a || ', ' || IFNULL(o.s, 0) || ' vs ' || m.o FROM Tools t "
-            "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
-            "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.PartRef "
-            "LEFT JOIN (SELECT PartRef, SUM(OutstandingQuantity) s FROM OrderItems GROUP BY PartRef) o "
-            "      ON o.PartRef = t.PartRef "
-            "WHERE abs(IFNULL(t.Quantity, 0) - m.q) > 1e-9 OR abs(IFNULL(t.AllocatedQty, 0) - m.a) > 1e-9 "
-            "   OR abs(IFNULL(o.s, 0) - m.o) > 1e-9");
+        const QStringList wrong = historyOutOfStep(m_path);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
         QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM Tools WHERE PartRef NOT IN (SELECT PartRef FROM StockMoves)"),
                  QStringList{"0"});
@@ -79,26 +70,16 @@ class TestStockMoves : public QObject {
 
 private Q_SLOTS:
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_path = m_folder->filePath("Stores.mdb");
-        QVERIFY(StoresDatabase::create(m_path).ok());
-        rawExec(m_path, {"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 2, 3)",
-                         "INSERT INTO Tools (PartRef) VALUES ('T2')",
-                         "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue) "
-                         "VALUES ('PO-0', 'T1', 4, 4, 3)"});
-        m_tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
-        m_orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
-        for (TableCursor* cursor : {m_tools.get(), m_orderItems.get()}) {
-            cursor->setDatabaseName(m_path);
-            QVERIFY(cursor->refresh().ok());
-        }
+        m_file = std::make_unique<BookingFile>(
+            QStringList{"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 2, 3)",
+                        "INSERT INTO Tools (PartRef) VALUES ('T2')",
+                        "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue) "
+                        "VALUES ('PO-0', 'T1', 4, 4, 3)"});
+        m_path = m_file->path;
+        m_tools = m_file->tools.get();
+        m_orderItems = m_file->orderItems.get();
     }
-    void cleanup() {
-        m_tools.reset();
-        m_orderItems.reset();
-        (void)StoresDatabase::closeFile(m_path);
-        m_folder.reset();
-    }
+    void cleanup() { m_file.reset(); }
 
     // Reading never creates the history; the first booking does, with the figures every tool had then.
     void historyStartsAtTheFirstBooking() {

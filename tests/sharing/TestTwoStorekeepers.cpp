@@ -24,10 +24,10 @@ using namespace Marrowick::Testing;
 class TestTwoStorekeepers : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<BookingFile> m_file;
     QString m_path;
-    std::unique_ptr<TableCursor> m_tools;
-    std::unique_ptr<TableCursor> m_orderItems;
+    TableCursor* m_tools = nullptr;
+    TableCursor* m_orderItems = nullptr;
 
     QStringList toolFigures() const {
         return rawColumn(m_path, "SELECT IFNULL(Quantity, '') || '|' || IFNULL(AllocatedQty, '') FROM Tools "
@@ -43,37 +43,21 @@ class TestTwoStorekeepers : public QObject {
 
     // Every tool's moves add up to its figures.
     void checkHistorySums() {
-        const QStringList wrong = rawColumn(
-            m_path, "SELECT t.PartRef FROM Tools t JOIN (SELECT PartRef, SUM(QuantityChange) q, "
-                    "SUM(AllocatedChange) a, SUM(OutstandingChange) o FROM StockMoves GROUP BY PartRef) m "
-                    "ON m.PartRef = t.PartRef LEFT JOIN (SELECT PartRef, SUM(OutstandingQuantity) s FROM OrderItems "
-                    "GROUP BY PartRef) o ON o.PartRef = t.PartRef "
-                    "WHERE abs(IFNULL(t.Quantity, 0) - m.q) > 1e-9 OR abs(IFNULL(t.AllocatedQty, 0) - m.a) > 1e-9 "
-                    "OR abs(IFNULL(o.s, 0) - m.o) > 1e-9");
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(", ")));
+        const QStringList wrong = historyOutOfStep(m_path);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
     }
 
 private Q_SLOTS:
     void init() {
-        m_folder = std::make_unique<QTemporaryDir>();
-        m_path = m_folder->filePath("Stores.mdb");
-        QVERIFY(StoresDatabase::create(m_path).ok());
-        rawExec(m_path, {"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 10, 2)",
-                         "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, Comment, "
-                         "UnitValue) VALUES ('PO-1', 'T1', 5, 5, 'ALLOCATED job 12', 2)"});
-        m_tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
-        m_orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
-        for (TableCursor* cursor : {m_tools.get(), m_orderItems.get()}) {
-            cursor->setDatabaseName(m_path);
-            QVERIFY(cursor->refresh().ok());
-        }
+        m_file = std::make_unique<BookingFile>(
+            QStringList{"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 10, 2)",
+                        "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, Comment, "
+                        "UnitValue) VALUES ('PO-1', 'T1', 5, 5, 'ALLOCATED job 12', 2)"});
+        m_path = m_file->path;
+        m_tools = m_file->tools.get();
+        m_orderItems = m_file->orderItems.get();
     }
-    void cleanup() {
-        m_tools.reset();
-        m_orderItems.reset();
-        (void)StoresDatabase::closeFile(m_path);
-        m_folder.reset();
-    }
+    void cleanup() { m_file.reset(); }
 
     // T1 starts at Quantity 10, AllocatedQty 10, with one "ALLOCATED" line of 5 on PO-1. The figures are
     // read first (the tool shown, the line listed); the other program changes a figure; then the booking.
