@@ -1,6 +1,7 @@
 #include "jet/JetConversion.h"
 
 #include "db/Connections.h"
+#include "db/StockMoves.h"
 #include "db/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -145,11 +146,27 @@ public:
     }
     // The file reaches the disk when it is put in place (FileReplace).
     Status commit() {
+        // The stock history starts here, with the figures every tool came across with.
+        if (Status history = startStockHistory(); !history) {
+            close();
+            return history;
+        }
         Status done = exec({QStringLiteral("COMMIT"), QStringLiteral("PRAGMA journal_mode = DELETE")});
         close();
         return done;
     }
     void close() { m_connection.reset(); }
+    Status startStockHistory() {
+        QSqlQuery stores(db());
+        if (!stores.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                        "name IN ('Tools', 'OrderItems') COLLATE NOCASE")) ||
+            !stores.next())
+            return Status::failure(stores.lastError().text());
+        if (stores.value(0).toInt() < 2)
+            return Status::success(); // not a stores database: no stock to keep a history of
+        stores.finish();
+        return StockMoves::ensure(db());
+    }
     void discard() {
         close();
         QFile::remove(m_path);

@@ -137,6 +137,16 @@ private Q_SLOTS:
         QCOMPARE(tap->at(1).toString(), QStringLiteral("Machine tap M6 × 1.00, spiral point"));
         QCOMPARE(tap->at(2).toDouble(), 9.5);
         QVERIFY(tap->at(4).isNull());
+
+        // The stock history starts with every tool's figures as they came across.
+        const QList<QVariantList> moves = sqliteRows(converted, "StockMoves");
+        QCOMPARE(moves.size(), tools.size());
+        for (int t = 0; t < tools.size(); ++t) {
+            QCOMPARE(moves[t][3].toString(), QStringLiteral("brought across"));
+            QCOMPARE(moves[t][4], tools[t][0]);
+            QCOMPARE(moves[t][7].toDouble(), tools[t][3].toDouble());
+            QCOMPARE(moves[t][8].toDouble(), tools[t][4].toDouble());
+        }
     }
 
     void otherTablesKeepTheirOwnColumnsAndExactValues() {
