@@ -9,6 +9,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace Marrowick {
 
 bool StockMove::changesNothing() const {
@@ -162,6 +167,11 @@ QString movedBy() {
         if (!login.isEmpty())
             return login;
     }
+#ifdef Q_OS_UNIX
+    // Started without a login's environment (a service, a desktop file run by a bare session).
+    if (const passwd* account = getpwuid(getuid()))
+        return QString::fromLocal8Bit(account->pw_name);
+#endif
     return QString();
 }
 
