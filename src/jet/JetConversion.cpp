@@ -341,13 +341,20 @@ QString temporaryPatternFor(const QString& target) {
 
 class ConversionLock {
 public:
-    explicit ConversionLock(const QString& target) : m_lock(lockPathFor(target)) {
+    explicit ConversionLock(const QString& target) : m_path(lockPathFor(target)), m_lock(m_path) {
         // Only a lock whose program has ended counts as stale, however long a conversion takes.
         m_lock.setStaleLockTime(0);
     }
     bool tryLock() { return m_lock.tryLock(0); }
+    // Why tryLock() failed.
+    QString refusal() const {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return QStringLiteral("another conversion to it is running");
+        return QStringLiteral("its lock file %1 cannot be written").arg(native(m_path));
+    }
 
 private:
+    QString m_path;
     QLockFile m_lock;
 };
 
@@ -496,9 +503,8 @@ Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& n
         return Status::failure(QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(native(jetPath)));
     ConversionLock lock(newPath);
     if (!lock.tryLock())
-        return Status::failure(QStringLiteral("The new stores database %1 is not written: another conversion to it "
-                                              "is running.")
-                                   .arg(native(newPath)));
+        return Status::failure(
+            QStringLiteral("The new stores database %1 is not written: %2").arg(native(newPath), lock.refusal()));
     removeLeftovers(newPath);
     QString built;
     Result<ConversionReport> report = build(jetPath, newPath, progress, &built);
@@ -535,7 +541,7 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
         return failure(QStringLiteral("its backup %1 exists already").arg(native(backup)));
     ConversionLock lock(path);
     if (!lock.tryLock())
-        return failure(QStringLiteral("another conversion of it is running"));
+        return failure(lock.refusal());
     removeLeftovers(path);
 
     QString built;

@@ -2,6 +2,7 @@
 #include "jet/JetConversion.h"
 #include "jet/JetReader.h"
 #include "jet/JetWorker.h"
+#include "program/ProgramStart.h"
 #include "support/TestFolder.h"
 #include "tabletext/CellText.h"
 
@@ -281,7 +282,13 @@ private Q_SLOTS:
 
     // A conversion killed half way leaves its temporary files; they are removed at the next conversion to
     // the same file, never while a running conversion holds them, and files of other names stay.
+    void killedConversionLeavesNothingForLong_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("cleared by the next conversion") << false;
+        QTest::newRow("cleared by the next start") << true;
+    }
     void killedConversionLeavesNothingForLong() {
+        QFETCH(bool, atStart);
         TestFolder folder;
         const QString jet = folder.copyTestData("jet/StoresJet4.mdb", "Old.mdb");
         const QString target = folder.filePath("New.mdb");
@@ -309,7 +316,12 @@ private Q_SLOTS:
         QVERIFY(conversion.waitForFinished(10000));
         QVERIFY(!leftovers().isEmpty());
 
-        // The next conversion clears them away and completes.
+        if (atStart) {
+            folder.write("StoresPos.ini", "New.mdb\r\n");
+            QVERIFY(prepareStart(folder.context().folder()).ok());
+            QVERIFY(leftovers().isEmpty());
+        }
+        // The next conversion (clears them away and) completes.
         const Result<ConversionReport> report = convertJetFile(jet, target);
         QVERIFY2(report.ok(), qPrintable(report.error()));
         QStringList expected = before + QStringList{"New.mdb"};
