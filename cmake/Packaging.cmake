@@ -4,10 +4,12 @@ set(CPACK_PACKAGE_NAME marrowick)
 set(CPACK_PACKAGE_VENDOR "Marrowick Workshop Software")
 set(CPACK_PACKAGE_CONTACT "Marrowick Workshop Software <packages@marrowick.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "tool stores manager for the workshop")
+# Debian keeps the lines of the long description within 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Marrowick keeps a workshop's catalogue of tools, its supplier address book and its tooling orders,
-and books deliveries against an order so that stock, allocated quantities and unit values stay right.
-Old Jet database files can be read as well.")
+    "Marrowick keeps a workshop's catalogue of tools, its supplier address book
+and its tooling orders, and books deliveries against an order so that stock,
+allocated quantities and unit values stay right. Old Jet database files can be
+read as well.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
@@ -19,5 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # its windows and printed orders use.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation")
+# The file dialogs and the look of the desktop the program runs on.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-xdgdesktopportal-platformtheme, qt6-gtk-platformtheme")
 
 include(CPack)

@@ -7,8 +7,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 build=$top/build-package
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
-cmake --build "$build" --target marrowick -j"$(nproc)"
+# Only what the package holds is built: no tests, no benchmarks.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+    -DMARROWICK_BUILD_TESTS=OFF -DMARROWICK_BUILD_BENCH=OFF -DMARROWICK_HARDEN=ON >/dev/null
+cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/marrowick_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 for deb in "$build"/marrowick_*.deb; do

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -184,26 +185,38 @@ QFont printingFont(const PrinterFont& requested) {
 class QtPrinter final : public PrinterService {
 public:
     void setFont(const PrinterFont& font) override { m_font = font; }
-    void printLine(const QString& line) override { m_lines.push_back({m_font, line}); }
+    void printLine(const QString& line) override { m_lines.push_back({m_font, line, false}); }
+    void newSheet() override { m_lines.push_back({m_font, QString(), true}); }
 
     bool hasPrinter() const override { return !QPrinterInfo::availablePrinterNames().isEmpty(); }
 
-    bool endDocument(QString* errorText) override {
+    PrintOutcome endDocument(const QString& jobName, QString* errorText) override {
         const std::vector<Line> lines = takeLines();
         if (!hasPrinter()) {
             if (errorText)
                 *errorText = QStringLiteral("No printer is set up on this computer.");
-            return false;
+            return PrintOutcome::Failed;
         }
         QPrinter printer(QPrinter::HighResolution);
         if (const QPrinterInfo chosen = QPrinterInfo::defaultPrinter(); !chosen.isNull())
             printer.setPrinterName(chosen.printerName());
-        if (!layOut(printer, lines)) {
+        printer.setDocName(jobName);
+        printer.setPageMargins(QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm),
+                               QPageLayout::Millimeter);
+        // The preview's Print button opens the print dialog (printer, copies) and prints what it shows.
+        QPrintPreviewDialog preview(&printer, dialogParent());
+        preview.setWindowTitle(jobName);
+        bool laidOut = true;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&](QPrinter* target) { laidOut = layOut(*target, lines) && laidOut; });
+        if (preview.exec() != QDialog::Accepted)
+            return PrintOutcome::Cancelled;
+        if (!laidOut) {
             if (errorText)
                 *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
-            return false;
+            return PrintOutcome::Failed;
         }
-        return true;
+        return PrintOutcome::Printed;
     }
 
     bool endDocumentAsPdf(const QString& path, QString* errorText) override {
@@ -222,7 +235,8 @@ public:
             QPdfWriter writer(&file);
             writer.setResolution(1200);
             writer.setPageSize(QPageSize(QPageSize::A4));
-            writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            writer.setPageMargins(QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm),
+                                  QPageLayout::Millimeter);
             writer.setCreator(applicationTitle());
             if (!layOut(writer, lines))
                 return fail(QStringLiteral("the document could not be laid out"));
@@ -236,6 +250,7 @@ private:
     struct Line {
         PrinterFont font;
         QString text;
+        bool newSheet = false; // no text: the lines after it start a new sheet
     };
 
     std::vector<Line> takeLines() {
@@ -251,11 +266,18 @@ private:
         const int pageHeight = painter.viewport().height();
         int y = 0;
         for (const Line& line : lines) {
+            if (line.newSheet) {
+                if (y > 0 && !device.newPage())
+                    return false;
+                y = 0;
+                continue;
+            }
             const QFont font = printingFont(line.font);
             painter.setFont(font);
             const QFontMetrics metrics(font, &device);
             if (y + metrics.height() > pageHeight && y > 0) {
-                device.newPage();
+                if (!device.newPage())
+                    return false;
                 y = 0;
             }
             painter.drawText(0, y + metrics.ascent(), line.text);

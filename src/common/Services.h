@@ -90,17 +90,26 @@ struct PrinterFont {
     }
 };
 
+enum class PrintOutcome { Printed, Cancelled, Failed };
+
+// Printed documents have margins of this size on every side, on a printer as in a PDF file.
+inline constexpr double PrintMarginMm = 15;
+
 class PrinterService {
 public:
     virtual ~PrinterService() = default;
     // The font for the lines printed after it.
     virtual void setFont(const PrinterFont& font) = 0;
     virtual void printLine(const QString& line) = 0;
+    // The lines printed after it start at the top of a new sheet.
+    virtual void newSheet() = 0;
     // Whether a printer is set up to print on. Without one endDocument() fails, and the document can be
     // saved as a PDF file instead.
     virtual bool hasPrinter() const = 0;
-    // Sends the document to the printer; false with errorText set when it could not be printed.
-    virtual bool endDocument(QString* errorText) = 0;
+    // Shows the document in a preview, from which the print dialog (printer, copies) sends it to the
+    // printer as the print job jobName. Cancelled when the user closed either dialog; Failed with
+    // errorText set when it could not be printed.
+    virtual PrintOutcome endDocument(const QString& jobName, QString* errorText) = 0;
     // Ends the document by writing it, laid out as it would be printed, to a PDF file at path; false with
     // errorText set when the file could not be written.
     virtual bool endDocumentAsPdf(const QString& path, QString* errorText) = 0;

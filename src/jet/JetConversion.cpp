@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -178,6 +180,13 @@ private:
     std::unique_ptr<PrivateConnection> m_connection;
 };
 
+// A table that gave fewer (or more) rows than its definition records: a damaged page was skipped.
+struct ShortTable {
+    QString name;
+    qint64 read = 0;
+    qint64 recorded = 0;
+};
+
 struct RefusedRow {
     QString table;
     QString reason;
@@ -212,11 +221,23 @@ Status writeRefusedRows(const QString& path, const QList<RefusedRow>& rows) {
 }
 
 // Copies one table of the Jet file into the new database. Returns false in *go when the user cancelled.
+// The rows read are compared with the row count the table's definition records; a difference is added to *short.
 Status copyTable(const QString& jetPath, const QString& table, Building& building, ConvertedTable& counts,
-                 QList<RefusedRow>& refused, const ConversionProgress& progress, bool* go, long* peakKb) {
-    auto opened = Jet::TableReader::open(jetPath, table);
+                 QList<RefusedRow>& refused, QList<ShortTable>& shortTables, const ConversionProgress& progress,
+                 bool* go, long* peakKb) {
+    qint64 done = 0;
+    qint64 expected = 0;
+    // Asked every block of rows and while the reader is silent, so a cancel never waits for a slow reader.
+    const auto stopRequested = [&] {
+        if (*go && progress && !progress(table, done, expected))
+            *go = false;
+        return !*go;
+    };
+    if (stopRequested())
+        return Status::success();
+    auto opened = Jet::TableReader::open(jetPath, table, stopRequested);
     if (!opened)
-        return opened.status();
+        return *go ? opened.status() : Status::success();
     Jet::TableReader& reader = **opened;
     const QStringList& columns = reader.columnNames();
     const QList<ColumnKind>& kinds = reader.columnKinds();
@@ -279,8 +300,7 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
         return Status::failure(
             QStringLiteral("The table %1 cannot be written in the new file: %2").arg(table, insert.lastError().text()));
 
-    const qint64 expected = reader.storedRowCount();
-    qint64 done = 0;
+    expected = reader.storedRowCount();
     while (reader.next()) {
         for (int i = 0; i < source.size(); ++i) {
             const int c = source.at(i);
@@ -312,29 +332,106 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
             refused.append(row);
             ++counts.refused;
         }
-        if (++done % ProgressEvery == 0 && progress && !progress(table, done, expected)) {
-            *go = false;
+        if (++done % ProgressEvery == 0 && stopRequested())
             return Status::success();
-        }
     }
     if (const Status& read = reader.status(); !read)
-        return read;
+        return *go ? read : Status::success();
+    if (done != expected)
+        shortTables.append({table, done, expected});
     *peakKb = std::max(*peakKb, reader.workerPeakMemoryKb());
-    if (progress && !progress(table, done, expected))
-        *go = false;
+    (void)stopRequested();
     return Status::success();
+}
+
+// The temporary files of a conversion to target are "<target>.converting-XXXXXX" (the new database, the
+// copy that becomes the backup, and what the engine makes beside them). A conversion holds
+// "<target>.converting.lock" while it runs, so files of that pattern with the lock free are left by a
+// conversion that was killed.
+QString lockPathFor(const QString& target) {
+    return QFileInfo(target).absoluteFilePath() + QStringLiteral(".converting.lock");
+}
+
+QString temporaryPatternFor(const QString& target) {
+    return QFileInfo(target).absoluteFilePath() + QStringLiteral(".converting-XXXXXX");
+}
+
+class ConversionLock {
+public:
+    explicit ConversionLock(const QString& target) : m_path(lockPathFor(target)), m_lock(m_path) {
+        // Only a lock whose program has ended counts as stale, however long a conversion takes.
+        m_lock.setStaleLockTime(0);
+    }
+    bool tryLock() { return m_lock.tryLock(0); }
+    // Why tryLock() failed.
+    QString refusal() const {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return QStringLiteral("another conversion to it is running");
+        return QStringLiteral("its lock file %1 cannot be written").arg(native(m_path));
+    }
+
+private:
+    QString m_path;
+    QLockFile m_lock;
+};
+
+// Removes the temporary files of earlier conversions to target; the caller holds the lock.
+int removeLeftovers(const QString& target) {
+    const QFileInfo info(target);
+    const QRegularExpression leftover(
+        QStringLiteral("^%1\\.converting-[A-Za-z0-9]{6}(\\.new-[A-Za-z0-9]{6})?(-journal)?$")
+            .arg(QRegularExpression::escape(info.fileName())));
+    const QDir folder = info.absoluteDir();
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+            ++removed;
+    }
+    return removed;
+}
+
+// Copies the file at path to a new temporary file beside target; every write is checked.
+Result<QString> copyToTemporary(const QString& path, const QString& target) {
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly))
+        return Status::failure(source.errorString());
+    QTemporaryFile copy(temporaryPatternFor(target));
+    if (!copy.open())
+        return Status::failure(copy.errorString());
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (copy.write(chunk) != chunk.size())
+            return Status::failure(copy.errorString());
+    }
+    if (source.error() != QFileDevice::NoError)
+        return Status::failure(source.errorString());
+    if (!copy.flush())
+        return Status::failure(copy.errorString());
+    copy.setAutoRemove(false);
+    return copy.fileName();
 }
 
 // Builds the new database at a temporary path beside target. On success *builtPath is a complete file.
 Result<ConversionReport> build(const QString& jetPath, const QString& target, const ConversionProgress& progress,
                                QString* builtPath) {
-    const Result<QStringList> tables = Jet::userTables(jetPath);
+    bool go = true;
+    const auto listingStopped = [&] {
+        if (go && progress && !progress(QString(), 0, 0))
+            go = false;
+        return !go;
+    };
+    const Result<QStringList> tables = Jet::userTables(jetPath, listingStopped);
+    if (!go) {
+        ConversionReport cancelled;
+        cancelled.cancelled = true;
+        return cancelled;
+    }
     if (!tables)
         return tables.status();
 
     QString temporary;
     {
-        QTemporaryFile reserve(QFileInfo(target).absoluteFilePath() + QStringLiteral(".converting-XXXXXX"));
+        QTemporaryFile reserve(temporaryPatternFor(target));
         if (!reserve.open())
             return Status::failure(QStringLiteral("The new stores database %1 cannot be written: %2")
                                        .arg(native(target), reserve.errorString()));
@@ -346,6 +443,7 @@ Result<ConversionReport> build(const QString& jetPath, const QString& target, co
     Building building(temporary);
     ConversionReport report;
     QList<RefusedRow> refused;
+    QList<ShortTable> shortTables;
     const auto failed = [&](const QString& error) {
         building.discard();
         return Result<ConversionReport>::failure(
@@ -367,9 +465,8 @@ Result<ConversionReport> build(const QString& jetPath, const QString& target, co
     for (const QString& table : ordered) {
         ConvertedTable counts;
         counts.name = table;
-        bool go = true;
-        if (Status copied =
-                copyTable(jetPath, table, building, counts, refused, progress, &go, &report.readerPeakMemoryKb);
+        if (Status copied = copyTable(jetPath, table, building, counts, refused, shortTables, progress, &go,
+                                      &report.readerPeakMemoryKb);
             !copied)
             return failed(copied.error());
         if (!go) {
@@ -378,6 +475,15 @@ Result<ConversionReport> build(const QString& jetPath, const QString& target, co
             return report;
         }
         report.tables.append(counts);
+    }
+    if (!shortTables.isEmpty()) {
+        QStringList named;
+        for (const ShortTable& table : shortTables)
+            named.append(
+                QStringLiteral("%1: %2 rows read of %3 recorded").arg(table.name).arg(table.read).arg(table.recorded));
+        return failed(QStringLiteral("rows of the old file cannot be read (%1). The file may be damaged; "
+                                     "nothing is converted.")
+                          .arg(named.join(QStringLiteral("; "))));
     }
     if (Status committed = building.commit(); !committed)
         return failed(committed.error());
@@ -412,6 +518,11 @@ Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& n
                                    .arg(native(newPath)));
     if (!StoresDatabase::isJetFile(jetPath) && QFileInfo::exists(jetPath))
         return Status::failure(QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(native(jetPath)));
+    ConversionLock lock(newPath);
+    if (!lock.tryLock())
+        return Status::failure(
+            QStringLiteral("The new stores database %1 is not written: %2").arg(native(newPath), lock.refusal()));
+    removeLeftovers(newPath);
     QString built;
     Result<ConversionReport> report = build(jetPath, newPath, progress, &built);
     if (!report || report->cancelled)
@@ -445,16 +556,27 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
         return failure(QStringLiteral("it is not a Jet (Access) database file"));
     if (QFileInfo::exists(backup) || QFileInfo(backup).isSymLink())
         return failure(QStringLiteral("its backup %1 exists already").arg(native(backup)));
-    // QFile::copy never overwrites, and the copy is complete before anything else is written.
-    if (QFile source(path); !source.copy(backup))
-        return failure(QStringLiteral("its backup %1 cannot be written: %2").arg(native(backup), source.errorString()));
+    ConversionLock lock(path);
+    if (!lock.tryLock())
+        return failure(lock.refusal());
+    removeLeftovers(path);
 
     QString built;
     Result<ConversionReport> report = build(path, path, progress, &built);
-    // The old file stays in its place, so its copy is not needed.
-    if (!report || report->cancelled) {
-        QFile::remove(backup);
+    if (!report || report->cancelled)
         return report;
+    // The backup is made once the new file is complete, under a temporary name until then, so a conversion
+    // that fails, is cancelled or killed leaves no second copy of the old file.
+    Result<QString> copy = copyToTemporary(path, path);
+    if (copy) {
+        if (Status placed = FileReplace::placeNew(*copy, backup); !placed) {
+            QFile::remove(*copy);
+            copy = placed;
+        }
+    }
+    if (!copy) {
+        QFile::remove(built);
+        return failure(QStringLiteral("its backup %1 cannot be written: %2").arg(native(backup), copy.error()));
     }
     if (Status replaced = FileReplace::moveOver(built, path); !replaced) {
         QFile::remove(built);
@@ -464,6 +586,11 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
     ConversionReport done = *report;
     done.backupFile = backup;
     return done;
+}
+
+int removeStaleConversionFiles(const QString& path) {
+    ConversionLock lock(path);
+    return lock.tryLock() ? removeLeftovers(path) : 0;
 }
 
 QString conversionQuestion(const QString& path, const QString& backupPath) {

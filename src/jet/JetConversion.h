@@ -34,7 +34,8 @@ struct ConversionReport {
     qint64 refusedRows() const;
 };
 
-// Told now and then how far the conversion is; returning false cancels it.
+// Told now and then how far the conversion is (at least every 100 ms while a reader is silent; an empty
+// table while the table list is read); returning false cancels it.
 using ConversionProgress = std::function<bool(const QString& table, qint64 rowsDone, qint64 rowsExpected)>;
 
 // Converts the Jet file at jetPath into a new stores database at newPath. Refuses an existing newPath.
@@ -46,11 +47,16 @@ Result<ConversionReport> convertJetFile(const QString& jetPath, const QString& n
 // The backup of a file converted in place: "<name>-jet-<yyyyMMdd-HHmmss><extension>" beside it.
 QString jetBackupPath(const QString& path, const QDateTime& when);
 
-// Converts the Jet file at path in place: copies it to its backup first (never over an existing file),
-// builds the new stores database beside it and renames it over path only when every table came across,
-// so whatever names path keeps naming the stores database. A failure or a cancel leaves path as it was.
+// Converts the Jet file at path in place: builds the new stores database beside it, copies the old file to
+// its backup (never over an existing file) and renames the new one over path only when every table came
+// across, so whatever names path keeps naming the stores database. A failure or a cancel leaves path as it
+// was and no backup. Earlier conversions that were killed are cleared away first.
 Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime& when,
                                            const ConversionProgress& progress = {});
+
+// Removes the temporary files that killed conversions to path left beside it ("<name>.converting-XXXXXX"),
+// none that a running conversion holds. Returns how many were removed.
+int removeStaleConversionFiles(const QString& path);
 
 // The question asked before a conversion in place, naming the file and its backup.
 QString conversionQuestion(const QString& path, const QString& backupPath);

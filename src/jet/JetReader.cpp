@@ -43,10 +43,10 @@ Status checkReadable(const QString& path) {
 
 } // namespace
 
-Result<QStringList> userTables(const QString& path) {
+Result<QStringList> userTables(const QString& path, const std::function<bool()>& stopRequested) {
     if (Status readable = checkReadable(path); !readable)
         return readable;
-    auto worker = WorkerProcess::start(path, {QStringLiteral("tables"), path});
+    auto worker = WorkerProcess::start(path, {QStringLiteral("tables"), path}, stopRequested);
     if (!worker)
         return worker.status();
     const Result<QByteArray> frame = (*worker)->nextFrame();
@@ -63,12 +63,14 @@ Result<QStringList> userTables(const QString& path) {
     return tables;
 }
 
-Result<std::unique_ptr<TableReader>> TableReader::open(const QString& path, const QString& table) {
+Result<std::unique_ptr<TableReader>> TableReader::open(const QString& path, const QString& table,
+                                                       std::function<bool()> stopRequested) {
     if (Status readable = checkReadable(path); !readable)
         return readable;
     std::unique_ptr<TableReader> reader(new TableReader());
     reader->m_path = path;
     reader->m_table = table;
+    reader->m_stopRequested = std::move(stopRequested);
     if (Status started = reader->start(); !started)
         return started;
     return Result<std::unique_ptr<TableReader>>(std::move(reader));
@@ -81,7 +83,7 @@ Status TableReader::start() {
     m_rowsLeftInFrame = 0;
     m_atEnd = false;
     m_status = Status::success();
-    auto worker = WorkerProcess::start(m_path, {QStringLiteral("table"), m_path, m_table});
+    auto worker = WorkerProcess::start(m_path, {QStringLiteral("table"), m_path, m_table}, m_stopRequested);
     if (!worker)
         return worker.status();
     m_worker = std::move(worker).value();

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,14 +23,17 @@ namespace Jet {
 
 // The file's user tables, sorted without regard to letter case. Fails with a message naming the
 // file when it is missing or cannot be read as a Jet file (damaged, or encrypted with a password).
-Result<QStringList> userTables(const QString& path);
+// stopRequested, when given, is asked while the reader is silent (see JetWorker.h).
+Result<QStringList> userTables(const QString& path, const std::function<bool()>& stopRequested = {});
 
 class WorkerProcess;
 
 class TableReader {
 public:
     // Opens one table of the file for a pass over its rows.
-    static Result<std::unique_ptr<TableReader>> open(const QString& path, const QString& table);
+    // stopRequested, when given, is asked while the reader is silent (see JetWorker.h).
+    static Result<std::unique_ptr<TableReader>> open(const QString& path, const QString& table,
+                                                     std::function<bool()> stopRequested = {});
     ~TableReader();
     TableReader(const TableReader&) = delete;
     TableReader& operator=(const TableReader&) = delete;
@@ -62,6 +66,7 @@ private:
 
     QString m_path;
     QString m_table;
+    std::function<bool()> m_stopRequested;
     QStringList m_columns;
     QList<ColumnKind> m_kinds;
     qint64 m_storedRows = 0;

@@ -165,7 +165,8 @@ WorkerLimits workerLimits() {
     return limits();
 }
 
-Result<std::unique_ptr<WorkerProcess>> WorkerProcess::start(const QString& file, const QStringList& arguments) {
+Result<std::unique_ptr<WorkerProcess>> WorkerProcess::start(const QString& file, const QStringList& arguments,
+                                                            StopRequested stopRequested) {
     using R = Result<std::unique_ptr<WorkerProcess>>;
     const QString program = workerProgram();
     const auto cannotStart = [&](const QString& reason) {
@@ -220,6 +221,7 @@ Result<std::unique_ptr<WorkerProcess>> WorkerProcess::start(const QString& file,
     worker->m_out = out[0];
     worker->m_err = err[0];
     worker->m_limits = limits();
+    worker->m_stopRequested = std::move(stopRequested);
     worker->m_outputLimit = worker->m_limits.outputBytes + OutputPerFileByte * QFileInfo(file).size();
     return R(std::move(worker));
 }
@@ -271,8 +273,11 @@ Status WorkerProcess::fill() {
         if (left <= 0)
             return fail(QStringLiteral("its reader gave no answer within %1 seconds.")
                             .arg(QString::number(m_limits.silenceMs / 1000.0)));
+        if (m_stopRequested && m_stopRequested())
+            return fail(QStringLiteral("the reading was stopped."));
         pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, static_cast<int>(left)); // a closed stream (fd -1) is skipped
+        const qint64 slice = m_stopRequested ? std::min<qint64>(left, WaitSliceMs) : left;
+        const int ready = ::poll(fds, 2, static_cast<int>(slice)); // a closed stream (fd -1) is skipped
         if (ready < 0 && errno != EINTR)
             return fail(QStringLiteral("its reader cannot be watched."));
         if (ready <= 0)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace Marrowick::Jet {
@@ -30,6 +31,11 @@ struct WorkerLimits {
     qint64 errorBytes = 1LL << 20;
 };
 
+// Asked while the worker is silent, at least every WaitSliceMs: true when its answer is no longer wanted,
+// which stops the worker at once instead of at the end of the silence limit.
+using StopRequested = std::function<bool()>;
+inline constexpr int WaitSliceMs = 100;
+
 // The executable started as worker: set here, else the MARROWICK_JET_WORKER environment variable, else
 // this program itself.
 void setWorkerProgram(const QString& path);
@@ -41,7 +47,8 @@ WorkerLimits workerLimits();
 class WorkerProcess {
 public:
     // Starts the worker on the file; the file names every message.
-    static Result<std::unique_ptr<WorkerProcess>> start(const QString& file, const QStringList& arguments);
+    static Result<std::unique_ptr<WorkerProcess>> start(const QString& file, const QStringList& arguments,
+                                                        StopRequested stopRequested = {});
     ~WorkerProcess();
     WorkerProcess(const WorkerProcess&) = delete;
     WorkerProcess& operator=(const WorkerProcess&) = delete;
@@ -71,6 +78,7 @@ private:
     qint64 m_errorTaken = 0;
     QByteArray m_errorHead;
     WorkerLimits m_limits;
+    StopRequested m_stopRequested;
     long m_peakKb = 0;
     int m_exitStatus = 0;
 };

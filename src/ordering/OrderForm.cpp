@@ -405,17 +405,24 @@ void OrderForm::cmdPrintClicked() {
     printOnPrinter(lines);
 }
 
+// Every heading block starts a sheet of its own.
 static void giveLines(PrinterService& printer, const QFont& font, const QStringList& lines) {
     printer.setFont({font.family(), font.pointSizeF(), font.bold()});
-    for (const QString& line : lines)
-        printer.printLine(line);
+    bool first = true;
+    for (const QStringList& sheet : OrderPrintout::sheets(lines)) {
+        if (!first)
+            printer.newSheet();
+        first = false;
+        for (const QString& line : sheet)
+            printer.printLine(line);
+    }
 }
 
 void OrderForm::printOnPrinter(const QStringList& lines) {
     PrinterService& printer = *services().printer;
     giveLines(printer, m_ui->txtFont->font(), lines);
     QString error;
-    if (!printer.endDocument(&error))
+    if (printer.endDocument(tr("Order %1").arg(m_ui->lblOrderList->text()), &error) == PrintOutcome::Failed)
         reportFailure(tr("Printing the order \"%1\"").arg(m_ui->lblOrderList->text()), Status::failure(error));
 }
 

@@ -51,6 +51,13 @@ QStringList lines(const Order& order) {
     return printed;
 }
 
+QList<QStringList> sheets(const QStringList& lines) {
+    QList<QStringList> cut;
+    for (qsizetype at = 0; at < lines.size(); at += HeadingLines + LinesPerBlock)
+        cut.append(lines.mid(at, HeadingLines + LinesPerBlock));
+    return cut;
+}
+
 QString clipboardText(const QStringList& lines) {
     return lines.join(QLatin1String("\r\n"));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -22,12 +23,17 @@ struct Order {
     QString date;           // today, in the system's short date form
 };
 
+inline constexpr int HeadingLines = 16;
+
 // The sixteen lines of the heading block of page pageNumber.
 QStringList headingBlock(const Order& order, int pageNumber);
 
 // Every line of the order in the order printed: nothing when the order has no lines. Order lines keep
 // their columns from the date to the comment; the unit value is neither printed nor copied.
 QStringList lines(const Order& order);
+
+// The printed lines cut into sheets: each heading block with the order lines under it.
+QList<QStringList> sheets(const QStringList& lines);
 
 // The lines as one text for the clipboard: joined by CR LF, none after the last.
 QString clipboardText(const QStringList& lines);

@@ -1,6 +1,7 @@
 #include "program/ProgramStart.h"
 
 #include "db/StoresDatabase.h"
+#include "jet/JetConversion.h"
 #include "settings/ProgramFolder.h"
 
 namespace Marrowick {
@@ -11,6 +12,9 @@ Status prepareStart(const ProgramFolder& folder) {
         return start.status();
     if (*start == FolderStart::First)
         return StoresDatabase::createDefaultIfMissing(folder);
+    // A conversion of the stores database that was killed left its temporary files beside it.
+    if (const Result<QString> database = folder.databasePath(); database)
+        (void)removeStaleConversionFiles(*database);
     return Status::success();
 }
 

@@ -4,9 +4,14 @@
 #include "settings/SettingsFile.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <array>
+#include <optional>
 
 namespace Marrowick {
 
@@ -50,7 +55,7 @@ QString chooseProgramFolder(const QString& namedFolder, const QString& workingFo
 // An installed program takes the shipped files from the data folder installed with it, found from its
 // own place so that a moved tree (a package unpacked elsewhere) still finds them. A program run from its
 // build folder has only the copies built into it.
-static Result<QByteArray> shippedFile(const QString& name) {
+Result<QByteArray> shippedFile(const QString& name) {
     QStringList places;
     if (QCoreApplication::instance())
         places << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(MARROWICK_SHIPPED_DATA));
@@ -61,6 +66,109 @@ static Result<QByteArray> shippedFile(const QString& name) {
             return file.readAll();
     }
     return Status::failure(QStringLiteral("The shipped file %1 is missing from the program.").arg(name));
+}
+
+namespace {
+
+// The help texts that versions before the record of the shipped text put into program folders.
+const char* const EarlierShippedHelpTexts[] = {
+    "db898cddee6906483aa175b4e926bc6d7dd53a33cca50e5e0407b5ad71dad18e",
+};
+
+QByteArray sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QString nameIn(const ProgramFolder& folder, const char* name) {
+    return folder.filePath(QString::fromLatin1(name));
+}
+
+// Reads a file of the folder; an empty result when it is missing or unreadable.
+std::optional<QByteArray> folderFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The version a product descriptor names: major, minor, revision (a missing part counts as 0).
+std::array<int, 3> descriptorVersion(const QByteArray& bytes) {
+    std::array<int, 3> version{0, 0, 0};
+    const char* const names[] = {"MajorVer", "MinorVer", "RevisionVer"};
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpression line(QStringLiteral("^\\s*%1\\s*=\\s*\"?(\\d+)").arg(QLatin1String(names[i])),
+                                      QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = line.match(QString::fromLatin1(bytes));
+        if (match.hasMatch())
+            version[static_cast<std::size_t>(i)] = match.captured(1).toInt();
+    }
+    return version;
+}
+
+QByteArray recordedHelpText(const ProgramFolder& folder) {
+    return folderFile(nameIn(folder, FileNames::HelpTextShipped)).value_or(QByteArray()).trimmed();
+}
+
+Status recordShippedHelpText(const ProgramFolder& folder, const QByteArray& shipped) {
+    return FileReplace::replace(nameIn(folder, FileNames::HelpTextShipped), sha256(shipped) + "\r\n",
+                                QStringLiteral("The file"));
+}
+
+Status updateDescriptor(const ProgramFolder& folder) {
+    const QString path = nameIn(folder, FileNames::ProductDescriptor);
+    const std::optional<QByteArray> present = folderFile(path);
+    if (!present)
+        return Status::success();
+    const Result<QByteArray> shipped = shippedFile(QString::fromLatin1(FileNames::ProductDescriptor));
+    if (!shipped)
+        return shipped.status();
+    if (descriptorVersion(*present) >= descriptorVersion(*shipped))
+        return Status::success();
+    return FileReplace::replace(path, *shipped, QStringLiteral("The file"));
+}
+
+Status updateHelpText(const ProgramFolder& folder) {
+    const QString path = nameIn(folder, FileNames::HelpText);
+    const std::optional<QByteArray> present = folderFile(path);
+    if (!present)
+        return Status::success();
+    const Result<QByteArray> shipped = shippedFile(QString::fromLatin1(FileNames::HelpText));
+    if (!shipped)
+        return shipped.status();
+    const QByteArray presentHash = sha256(*present);
+    const QByteArray shippedHash = sha256(*shipped);
+    const QByteArray recorded = recordedHelpText(folder);
+    if (presentHash == shippedHash)
+        return recorded == shippedHash ? Status::success() : recordShippedHelpText(folder, *shipped);
+    bool unedited = presentHash == recorded;
+    if (recorded.isEmpty()) {
+        for (const char* earlier : EarlierShippedHelpTexts)
+            unedited = unedited || presentHash == earlier;
+    }
+    if (!unedited)
+        return Status::success();
+    // The record follows the text: a crash between the two leaves an unedited text that the record does
+    // not know, which is kept as if edited rather than overwritten.
+    if (Status written = FileReplace::replace(path, *shipped, QStringLiteral("The help text file")); !written)
+        return written;
+    return recordShippedHelpText(folder, *shipped);
+}
+
+} // namespace
+
+Status updateShippedFiles(const ProgramFolder& folder) {
+    if (Status descriptor = updateDescriptor(folder); !descriptor)
+        return descriptor;
+    return updateHelpText(folder);
+}
+
+bool newerHelpTextShipped(const ProgramFolder& folder) {
+    const std::optional<QByteArray> present = folderFile(nameIn(folder, FileNames::HelpText));
+    const Result<QByteArray> shipped = shippedFile(QString::fromLatin1(FileNames::HelpText));
+    if (!present || !shipped)
+        return false;
+    const QByteArray shippedHash = sha256(*shipped);
+    return sha256(*present) != shippedHash && recordedHelpText(folder) != shippedHash;
 }
 
 Result<FolderStart> prepareProgramFolder(const ProgramFolder& folder) {
@@ -77,8 +185,12 @@ Result<FolderStart> prepareProgramFolder(const ProgramFolder& folder) {
     };
     for (const auto& setting : settings) {
         const QFileInfo file(folder.filePath(QString::fromLatin1(setting.name)));
-        if (file.exists() || file.isSymLink())
+        if (file.exists() || file.isSymLink()) {
+            // A folder the program cannot write to keeps its older files; that is no reason not to start.
+            if (Status updated = updateShippedFiles(folder); !updated)
+                qWarning("%s", qPrintable(updated.error()));
             return FolderStart::Later;
+        }
     }
     // A first start that fails half-way takes back what it created, so the next start is a first one again.
     QStringList created;
@@ -103,6 +215,11 @@ Result<FolderStart> prepareProgramFolder(const ProgramFolder& folder) {
         if (Status written = FileReplace::replace(path, *content, QStringLiteral("The file")); !written)
             return undo(written);
         created.append(path);
+        if (qstrcmp(name, FileNames::HelpText) == 0) {
+            if (Status recorded = recordShippedHelpText(folder, *content); !recorded)
+                return undo(recorded);
+            created.append(nameIn(folder, FileNames::HelpTextShipped));
+        }
     }
     return FolderStart::First;
 }

@@ -37,17 +37,30 @@ QString resolveDatabaseLocation(const QString& programFolder, const QString& loc
 QString chooseProgramFolder(const QString& namedFolder, const QString& workingFolder, const QString& homeFolder,
                             const QString& perUserFolder);
 
-
 enum class FolderStart {
     First, // no settings file was there: the folder's files were created
     Later, // the folder was used before: nothing was created
 };
 
 // A first start in a folder (none of the settings files exists yet) creates what the program needs:
-// the settings files with their defaults and copies of the shipped help text and product descriptor;
-// the caller then creates the stores database. A later start creates nothing, not even a file that
-// went missing since: a moved or deleted file is reported by name when it is needed, never silently
-// replaced by an empty one.
+// the settings files with their defaults and copies of the shipped help text and product descriptor
+// (with the record of the help text shipped); the caller then creates the stores database. A later start
+// creates nothing, not even a file that went missing since: a moved or deleted file is reported by name
+// when it is needed, never silently replaced by an empty one. It brings the shipped files up to date
+// (see updateShippedFiles).
 Result<FolderStart> prepareProgramFolder(const ProgramFolder& folder);
+
+// After an upgrade of the program: replaces the folder's product descriptor when its version is older
+// than the program's, and its help text when the storekeeper never edited it (it is still the text
+// shipped to the folder, by the record beside it, or for a folder of an earlier version without a record
+// one of the texts earlier versions shipped). An edited help text is kept. Files that are missing stay
+// missing. Fails naming the file that could not be written; the folder's files are then as they were.
+Status updateShippedFiles(const ProgramFolder& folder);
+
+// The file as this program ships it (from the installed data folder, else the copy built in).
+Result<QByteArray> shippedFile(const QString& name);
+
+// Whether the program ships a help text other than the one the folder's (edited) help text started from.
+bool newerHelpTextShipped(const ProgramFolder& folder);
 
 } // namespace Marrowick

@@ -40,6 +40,8 @@ inline constexpr char CurrentSupplier[] = "CurrentSupplier.ini";
 inline constexpr char HeadingAddress[] = "HeadingAddress.ini";
 inline constexpr char HelpModuleItem[] = "HelpModuleItem.ini";
 inline constexpr char HelpText[] = "MarrowickHelp.txt";
+// The SHA-256 (hex) of the shipped help text last put in the folder: a help text that still has it is unedited.
+inline constexpr char HelpTextShipped[] = "MarrowickHelp.shipped";
 inline constexpr char ProductDescriptor[] = "Marrowick.desc";
 inline constexpr char DefaultDatabase[] = "Stores.mdb";
 } // namespace FileNames

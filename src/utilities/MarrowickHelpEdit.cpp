@@ -1,5 +1,6 @@
 #include "utilities/MarrowickHelpEdit.h"
 
+#include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "ui_MarrowickHelpEdit.h"
 #include "widgets/FixedPitchFont.h"
@@ -28,6 +29,8 @@ void MarrowickHelpEdit::windowActivated() {
     const QString path = context().folder().filePath(QString::fromLatin1(FileNames::HelpText));
     m_ui->lblCurrentFile->setText(path);
     setWindowTitle(QStringLiteral("Help Edit  ") + path);
+
+    m_ui->lblShippedNewer->setVisible(newerHelpTextShipped(context().folder()));
 
     const HelpText::EditorText loaded = HelpText::loadForEditing(path);
     switch (loaded.outcome) {

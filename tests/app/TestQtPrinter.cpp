@@ -1,7 +1,10 @@
 #include "app/QtServices.h"
 #include "db/OrderLines.h"
 #include "ordering/OrderPrintout.h"
+#include "support/WriteLimit.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -96,7 +99,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("orderLines");
         QTest::addColumn<int>("sheets");
         QTest::newRow("one line") << 1 << 1;
+        QTest::newRow("45 lines, one block") << 45 << 1;
         QTest::newRow("46 lines, two blocks over two sheets") << 46 << 2;
+        QTest::newRow("91 lines, three blocks over three sheets") << 91 << 3;
     }
     void pdfHoldsTheLines() {
         QFETCH(int, orderLines);
@@ -109,8 +114,13 @@ private Q_SLOTS:
         QtServices qt;
         PrinterService& printer = *qt.services().printer;
         printer.setFont({"Courier New", 9, false});
-        for (const QString& line : lines)
-            printer.printLine(line);
+        const QList<QStringList> blocks = OrderPrintout::sheets(lines);
+        for (const QStringList& block : blocks) {
+            if (&block != &blocks.first())
+                printer.newSheet();
+            for (const QString& line : block)
+                printer.printLine(line);
+        }
         QString error;
         QVERIFY2(printer.endDocumentAsPdf(path, &error), qPrintable(error));
 
@@ -121,6 +131,11 @@ private Q_SLOTS:
         QCOMPARE(pages.size(), sheets);
         qsizetype at = 0;
         for (const QStringList& page : pages) {
+            // Every sheet starts with its heading block.
+            const int number = static_cast<int>(&page - &pages.first()) + 1;
+            QVERIFY2(page.first().startsWith("Tooling Order ") &&
+                         page.first().endsWith(QString(" Page %1").arg(number)),
+                     qPrintable(page.join('\n')));
             while (at < expected.size() && expected.at(at).isEmpty())
                 ++at;
             QCOMPARE(page, expected.mid(at, page.size()));
@@ -129,6 +144,46 @@ private Q_SLOTS:
         QVERIFY(expected.mid(at).join(QString()).isEmpty());
         const QString fonts = pdfFonts(path);
         QVERIFY2(fonts.contains("LiberationMono") && !fonts.contains("Bold"), qPrintable(fonts));
+    }
+
+    // A disk that fills while the PDF is written: the old PDF stays whole, no other file is left, and the
+    // caller gets a reason naming the file.
+    void pdfOnAFullDiskKeepsTheOldFile_data() {
+        QTest::addColumn<int>("percent"); // of the complete file's size that the disk takes
+        QTest::newRow("nothing") << 0;
+        QTest::newRow("a tenth") << 10;
+        QTest::newRow("half") << 50;
+        QTest::newRow("all but the last bytes") << 99;
+    }
+    void pdfOnAFullDiskKeepsTheOldFile() {
+        QFETCH(int, percent);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("order.pdf");
+        QtServices qt;
+        PrinterService& printer = *qt.services().printer;
+        const auto writeOrder = [&](QString* error) {
+            printer.setFont({"Courier New", 9, false});
+            for (const QString& line : OrderPrintout::lines(order(40)))
+                printer.printLine(line);
+            return printer.endDocumentAsPdf(path, error);
+        };
+        QString error;
+        QVERIFY2(writeOrder(&error), qPrintable(error));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray old = written.readAll();
+        written.close();
+
+        bool saved = true;
+        {
+            Testing::WriteLimit full(static_cast<rlim_t>(old.size() * percent / 100));
+            saved = writeOrder(&error);
+        }
+        QVERIFY(!saved);
+        QVERIFY2(error.contains(path), qPrintable(error));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), old);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"order.pdf"});
     }
 
     void pdfToAFolderThatIsMissing() {

@@ -178,6 +178,14 @@ private Q_SLOTS:
 
     // ----- the help editor -----
 
+    // A help text edited from a text an earlier version shipped is kept; the editor says a newer one exists.
+    void editorTellsOfANewerShippedText() {
+        m_folder->write("MarrowickHelp.txt", helpText(3, {}));
+        m_folder->write("MarrowickHelp.shipped", "0123\r\n");
+        ModuleWindow* editor = windows().show(QStringLiteral("MarrowickHelpEdit"));
+        QVERIFY(control<QLabel>(editor, "lblShippedNewer")->isVisible());
+    }
+
     void editorCaptionsAndEscSaves() {
         const QByteArray text = helpText(30, {{3, "** Tool Stock **"}});
         m_folder->write("MarrowickHelp.txt", text);
@@ -186,6 +194,7 @@ private Q_SLOTS:
         QCOMPARE(editor->windowTitle(), QStringLiteral("Help Edit  ") + path);
         QCOMPARE(control<QLabel>(editor, "lblCurrentFile")->text(), path);
         QVERIFY(!control<QLabel>(editor, "lblCurrentFile")->isVisible());
+        QVERIFY(!control<QLabel>(editor, "lblShippedNewer")->isVisible()); // edited from the text shipped now
         QVERIFY(!editor->findChild<QLabel*>(QStringLiteral("Help")));
         auto* display = control<QPlainTextEdit>(editor, "TextDisplay");
         QCOMPARE(display->toPlainText().split('\n').size(), 30);

@@ -1,5 +1,6 @@
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
+#include "jet/JetWorker.h"
 #include "settings/SettingsFile.h"
 #include "stock/ToolStock.h"
 #include "suppliers/SupplierDetail.h"
@@ -9,14 +10,17 @@
 #include "utilities/StoresDatabaseRepair.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -42,6 +46,44 @@ struct JetFolder : WindowFixture {
 class TestJetConversionFlow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cleanup() { Jet::setWorkerProgram(QString()); }
+
+    // A reader that stays silent on the order lines: meanwhile the window goes on handling events, the
+    // progress names the table, and Cancel stops the conversion at once, leaving no file behind.
+    void cancelReachesASilentReader() {
+        JetFolder f;
+        f.folder.write("reader.sh", QStringLiteral("#!/bin/sh\n[ \"$2\" = table ] && [ \"$4\" = OrderItems ] && "
+                                                   "exec sleep 30\nexec '%1' \"$@\"\n")
+                                        .arg(Jet::workerProgram())
+                                        .toUtf8());
+        QFile::setPermissions(f.folder.filePath("reader.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        Jet::setWorkerProgram(f.folder.filePath("reader.sh"));
+        const QStringList listing = QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden);
+
+        QStringList labels;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* progress = qobject_cast<QProgressDialog*>(window);
+                if (!progress || !progress->isVisible() || progress->wasCanceled())
+                    continue;
+                labels.append(progress->labelText());
+                if (progress->labelText().contains("OrderItems"))
+                    QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+            }
+        });
+        watch.start(50);
+        f.messages().setNextAnswers({MessageAnswer::Yes});
+        QVERIFY(!offerJetConversion(f.folder.context()));
+        watch.stop();
+
+        QVERIFY2(!labels.isEmpty() && labels.last() == "Converting the table OrderItems",
+                 qPrintable(labels.join("\n")));
+        QVERIFY2(f.messages().texts().last().contains("cancelled"), qPrintable(f.messages().texts().join("\n")));
+        QCOMPARE(f.folder.read("Stores.mdb"), f.original);
+        QCOMPARE(QDir(f.folder.path()).entryList(QDir::Files | QDir::Hidden), listing);
+    }
+
     void declinedConversionWritesNothing() {
         JetFolder f;
         f.messages().setNextAnswers({MessageAnswer::No});

@@ -468,6 +468,17 @@ private Q_SLOTS:
         }
         QCOMPARE(printed, f->folder.doubles.clipboard.text.split("\r\n"));
         QCOMPARE(printer.documentsEnded, 1);
+        QCOMPARE(printer.jobNames, QStringList{"Order PO-7"});
+        // The second heading block starts the second sheet.
+        QCOMPARE(printer.sheetStarts, QList<qsizetype>{61});
+        QVERIFY(printed.at(61).startsWith("Tooling Order ") && printed.at(61).endsWith("Page 2"));
+
+        // Closing the print dialog prints nothing and is no failure.
+        f->folder.doubles.printer.cancelPrint = true;
+        f->click(window, "cmdPrint");
+        QCOMPARE(printer.documentsEnded, 1);
+        QCOMPARE(printer.jobNames.size(), 2);
+        QVERIFY(f->messages().isEmpty());
     }
 
     void noPrinterOffersPdf() {

@@ -19,7 +19,10 @@ fail() {
 
 installed_files="usr/bin/marrowick
 usr/share/applications/$app.desktop
+usr/share/doc/marrowick/changelog.gz
+usr/share/doc/marrowick/copyright
 usr/share/icons/hicolor/scalable/apps/$app.svg
+usr/share/man/man1/marrowick.1.gz
 usr/share/marrowick/Marrowick.desc
 usr/share/marrowick/MarrowickHelp.txt
 usr/share/metainfo/$app.metainfo.xml"
@@ -105,6 +108,12 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/marrow
 [ "$out" = "Marrowick $version" ] || fail "--version printed: $out"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/marrowick" --help | grep -q -- '--folder <folder>' ||
     fail "--help does not offer --folder"
+# The manual page names every option --help lists.
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/marrowick" --help)
+manual=$(gzip -dc "$root/usr/share/man/man1/marrowick.1.gz" | sed 's/\\-/-/g')
+for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
+    grep -q -- "$option" <<<"$manual" || fail "the manual page does not name $option"
+done
 
 # The installed program copies the shipped files installed under its prefix, not copies built into it.
 printf 'Shipped with this installation\r\n' >>"$root/usr/share/marrowick/MarrowickHelp.txt"
@@ -137,6 +146,12 @@ for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sq
     qt6-qpa-plugins libmdb3 fonts-liberation; do
     grep -qx "$needed" <<<"$depends" || fail "package does not depend on $needed: $(dpkg-deb -f "$deb" Depends)"
 done
+for recommended in qt6-xdgdesktopportal-platformtheme qt6-gtk-platformtheme; do
+    dpkg-deb -f "$deb" Recommends | grep -q "$recommended" || fail "package does not recommend $recommended"
+done
+# Debian's own checks of a package: none may find an error.
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian finds errors in the package"; }
 owners=$(dpkg-deb -c "$deb" | awk '{print $2}' | sort -u)
 [ "$owners" = root/root ] || fail "package files owned by $owners"
 

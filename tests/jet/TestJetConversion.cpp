@@ -2,6 +2,7 @@
 #include "jet/JetConversion.h"
 #include "jet/JetReader.h"
 #include "jet/JetWorker.h"
+#include "program/ProgramStart.h"
 #include "support/TestFolder.h"
 #include "tabletext/CellText.h"
 
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -82,6 +84,14 @@ void makeCaseTwin(const QString& path) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// The stores file with one page of 4096 bytes zeroed, written to name in the folder.
+QString withPageZeroed(const TestFolder& folder, int page, const QString& name) {
+    QByteArray bytes = fileBytes(testDataPath("jet/StoresJet4.mdb"));
+    bytes.replace(page * 4096, 4096, QByteArray(4096, '\0'));
+    folder.write(name, bytes);
+    return folder.filePath(name);
 }
 
 } // namespace
@@ -248,6 +258,86 @@ private Q_SLOTS:
         QVERIFY(!again.ok());
         QVERIFY2(again.error().contains("exists"), qPrintable(again.error()));
         QCOMPARE(fileBytes(report->backupFile), before);
+    }
+
+    // A zeroed data page makes the library skip its rows without a word: the table definition's row
+    // count shows them missing, and nothing is converted.
+    void damagedPageRefusesTheConversion_data() {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("order lines") << 43 << "OrderItems: 22 rows read of 55 recorded";
+        QTest::newRow("tools") << 40 << "Tools: 32 rows read of 57 recorded";
+    }
+    void damagedPageRefusesTheConversion() {
+        QFETCH(int, page);
+        QFETCH(QString, counts);
+        TestFolder folder;
+        const QString path = withPageZeroed(folder, page, "Stores.mdb");
+        const QByteArray before = fileBytes(path);
+        const QStringList listing = folderListing(folder.path());
+        const Result<ConversionReport> report = convertJetInPlace(path, QDateTime(QDate(2026, 3, 14), QTime(14, 5, 9)));
+        QVERIFY(!report.ok());
+        QVERIFY2(report.error().contains(counts) && report.error().contains(path), qPrintable(report.error()));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(folderListing(folder.path()), listing);
+
+        QProcess program;
+        program.start(Jet::workerProgram(), {"--convert-jet", path, folder.filePath("New.mdb")});
+        QVERIFY(program.waitForFinished(60000));
+        QVERIFY(program.exitCode() != 0);
+        QVERIFY(QString::fromLocal8Bit(program.readAllStandardError()).contains(counts));
+        QVERIFY(!QFile::exists(folder.filePath("New.mdb")));
+        QCOMPARE(folderListing(folder.path()), listing);
+    }
+
+    // A conversion killed half way leaves its temporary files; they are removed at the next conversion to
+    // the same file, never while a running conversion holds them, and files of other names stay.
+    void killedConversionLeavesNothingForLong_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("cleared by the next conversion") << false;
+        QTest::newRow("cleared by the next start") << true;
+    }
+    void killedConversionLeavesNothingForLong() {
+        QFETCH(bool, atStart);
+        TestFolder folder;
+        const QString jet = folder.copyTestData("jet/StoresJet4.mdb", "Old.mdb");
+        const QString target = folder.filePath("New.mdb");
+        folder.write("reader.sh", QStringLiteral("#!/bin/sh\n[ \"$2\" = table ] && [ \"$4\" = OrderItems ] && "
+                                                 "exec sleep 20\nexec '%1' \"$@\"\n")
+                                      .arg(Jet::workerProgram())
+                                      .toUtf8());
+        QFile::setPermissions(folder.filePath("reader.sh"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        folder.write("New.mdb.converting-notes.txt", "kept");
+        folder.write("Other.mdb.converting-AbCd12", "kept");
+        const QStringList before = folderListing(folder.path());
+        const auto leftovers = [&] {
+            return folderListing(folder.path()).filter(QRegularExpression("^New\\.mdb\\.converting-\\w{6}$"));
+        };
+
+        QProcess conversion;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("MARROWICK_JET_WORKER", folder.filePath("reader.sh"));
+        conversion.setProcessEnvironment(environment);
+        conversion.start(Jet::workerProgram(), {"--convert-jet", jet, target});
+        QTRY_VERIFY_WITH_TIMEOUT(!leftovers().isEmpty(), 20000);
+        QCOMPARE(removeStaleConversionFiles(target), 0); // still held
+        QVERIFY(!leftovers().isEmpty());
+        conversion.kill();
+        QVERIFY(conversion.waitForFinished(10000));
+        QVERIFY(!leftovers().isEmpty());
+
+        if (atStart) {
+            folder.write("StoresPos.ini", "New.mdb\r\n");
+            QVERIFY(prepareStart(folder.context().folder()).ok());
+            QVERIFY(leftovers().isEmpty());
+        }
+        // The next conversion (clears them away and) completes.
+        const Result<ConversionReport> report = convertJetFile(jet, target);
+        QVERIFY2(report.ok(), qPrintable(report.error()));
+        QStringList expected = before + QStringList{"New.mdb"};
+        expected.sort();
+        QCOMPARE(folderListing(folder.path()), expected); // nothing else
+        QCOMPARE(removeStaleConversionFiles(target), 0);
     }
 
     void commandLineConversion() {

@@ -2,8 +2,10 @@
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "settings/TextLines.h"
+#include "support/TestFolder.h"
 #include "support/WriteLimit.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +40,15 @@ private:
     static QByteArray read(const QString& path) {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    static QByteArray fileBytes(const QString& path) { return read(path); }
+    static void writeAt(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+    }
+    static QByteArray sha256(const QByteArray& bytes) {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
     }
 
 private Q_SLOTS:
@@ -297,8 +308,8 @@ private Q_SLOTS:
         const Result<FolderStart> first = prepareProgramFolder(folder);
         QVERIFY(first.ok());
         QCOMPARE(*first, FolderStart::First);
-        QStringList expected = {"CurrentOrder.ini", "CurrentSupplier.ini", "HeadingAddress.ini", "HelpModuleItem.ini",
-                                "Marrowick.desc",   "MarrowickHelp.txt",   "StoresPos.ini"};
+        QStringList expected = {"CurrentOrder.ini", "CurrentSupplier.ini",   "HeadingAddress.ini", "HelpModuleItem.ini",
+                                "Marrowick.desc",   "MarrowickHelp.shipped", "MarrowickHelp.txt",  "StoresPos.ini"};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
         QCOMPARE(read(folder.filePath("StoresPos.ini")), QByteArray("Stores.mdb\r\n"));
         QCOMPARE(read(folder.filePath("CurrentOrder.ini")), QByteArray("\r\n"));
@@ -334,6 +345,56 @@ private Q_SLOTS:
         file.close();
         QCOMPARE(*prepareProgramFolder(folder), FolderStart::Later);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({name}));
+    }
+
+    // A folder made by an earlier version: its descriptor follows the program's version, its help text
+    // follows the shipped one unless the storekeeper edited it.
+    void upgradeBringsTheShippedFiles_data() {
+        QTest::addColumn<QByteArray>("descriptor");
+        QTest::addColumn<QByteArray>("help");
+        QTest::addColumn<QByteArray>("record"); // "-": none; "help": the hash of help
+        QTest::addColumn<bool>("descriptorReplaced");
+        QTest::addColumn<bool>("helpReplaced");
+        const QByteArray earlierHelp = fileBytes(Testing::testDataPath("settings/MarrowickHelp-earlier.txt"));
+        const QByteArray older = "Title=\"Marrowick\"\r\nMajorVer=0\r\nMinorVer=9\r\nRevisionVer=3\r\n";
+        const QByteArray newer = "Title=\"Marrowick\"\r\nMajorVer=99\r\nMinorVer=0\r\nRevisionVer=0\r\n";
+        QTest::newRow("older folder without a record") << older << earlierHelp << QByteArray("-") << true << true;
+        QTest::newRow("unedited text by the record")
+            << older << QByteArray("Old help\r\n") << QByteArray("help") << true << true;
+        QTest::newRow("edited text") << older << QByteArray("Our own help\r\n") << sha256("Old help\r\n") << true
+                                     << false;
+        QTest::newRow("edited text without a record")
+            << older << QByteArray("Our own help\r\n") << QByteArray("-") << true << false;
+        QTest::newRow("descriptor of a newer version") << newer << earlierHelp << QByteArray("-") << false << true;
+    }
+    void upgradeBringsTheShippedFiles() {
+        QFETCH(QByteArray, descriptor);
+        QFETCH(QByteArray, help);
+        QFETCH(QByteArray, record);
+        QFETCH(bool, descriptorReplaced);
+        QFETCH(bool, helpReplaced);
+        QTemporaryDir dir;
+        ProgramFolder folder(dir.path());
+        QVERIFY(SettingsFile::replace(folder.filePath("StoresPos.ini"), {"Stores.mdb"}).ok());
+        writeAt(folder.filePath("Marrowick.desc"), descriptor);
+        writeAt(folder.filePath("MarrowickHelp.txt"), help);
+        if (record != "-")
+            writeAt(folder.filePath("MarrowickHelp.shipped"), (record == "help" ? sha256(help) : record) + "\r\n");
+        const QByteArray shippedHelp = *shippedFile("MarrowickHelp.txt");
+        const QByteArray shippedDescriptor = *shippedFile("Marrowick.desc");
+        QVERIFY(shippedHelp != help);
+
+        QCOMPARE(*prepareProgramFolder(folder), FolderStart::Later);
+        QCOMPARE(read(folder.filePath("Marrowick.desc")), descriptorReplaced ? shippedDescriptor : descriptor);
+        QCOMPARE(read(folder.filePath("MarrowickHelp.txt")), helpReplaced ? shippedHelp : help);
+        if (helpReplaced)
+            QCOMPARE(read(folder.filePath("MarrowickHelp.shipped")), sha256(shippedHelp) + "\r\n");
+        // The help editor tells of the newer text only where the edited one was kept.
+        QCOMPARE(newerHelpTextShipped(folder), !helpReplaced);
+
+        // Nothing more changes at the next start.
+        QCOMPARE(*prepareProgramFolder(folder), FolderStart::Later);
+        QCOMPARE(read(folder.filePath("MarrowickHelp.txt")), helpReplaced ? shippedHelp : help);
     }
 
     // A first start that the disk cut short takes back what it wrote, so the next start is a first one.

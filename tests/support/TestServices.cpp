@@ -56,14 +56,17 @@ QString FakeFileDialogs::saveFile(const FileDialogRequest& request) {
     return next();
 }
 
-bool RecordingPrinter::endDocument(QString* errorText) {
+PrintOutcome RecordingPrinter::endDocument(const QString& jobName, QString* errorText) {
+    jobNames.append(jobName);
+    if (cancelPrint)
+        return PrintOutcome::Cancelled;
     if (!failWith.isEmpty()) {
         if (errorText)
             *errorText = failWith;
-        return false;
+        return PrintOutcome::Failed;
     }
     ++documentsEnded;
-    return true;
+    return PrintOutcome::Printed;
 }
 
 bool RecordingPrinter::endDocumentAsPdf(const QString& path, QString* errorText) {

@@ -64,15 +64,19 @@ class RecordingPrinter final : public PrinterService {
 public:
     void setFont(const PrinterFont& font) override { m_font = font; }
     void printLine(const QString& line) override { lines.append({m_font, line}); }
+    void newSheet() override { sheetStarts.append(lines.size()); }
     bool hasPrinter() const override { return printerAvailable; }
-    bool endDocument(QString* errorText) override;
+    PrintOutcome endDocument(const QString& jobName, QString* errorText) override;
     bool endDocumentAsPdf(const QString& path, QString* errorText) override;
     struct Line {
         PrinterFont font;
         QString text;
     };
     QList<Line> lines;
-    int documentsEnded = 0;
+    QList<qsizetype> sheetStarts; // for each new sheet, the index in lines of its first line
+    int documentsEnded = 0;       // documents printed
+    QStringList jobNames;         // the job name of every document offered to print
+    bool cancelPrint = false;     // true: the user closes the print dialog
     QString failWith;             // when set, endDocument and endDocumentAsPdf fail with this text
     bool printerAvailable = true; // false: as on a computer without a printer
     QStringList pdfPaths;         // the documents saved as PDF
