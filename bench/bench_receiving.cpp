@@ -5,6 +5,7 @@
 #include "Bench.h"
 
 #include "app/AppContext.h"
+#include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "receiving/ReceiveToolStock.h"
 #include "settings/ProgramFolder.h"
@@ -168,13 +169,60 @@ MARROWICK_BENCH_CASE(receiving_update) {
         }
         execOrDie(query, QStringLiteral("COMMIT"));
     };
+    // The same updates with the receipt's move in the stock history: one move and a row per line changed.
+    auto receiveThroughSqlWithHistory = [&] {
+        QSqlQuery query(db);
+        execOrDie(query, QStringLiteral("BEGIN"));
+        execOrDie(query,
+                  QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE rowid = ?"),
+                  {3.75, 7 + OutstandingEach * LinesPerOrderList, 0.0, toolId});
+        if (!query.prepare(
+                QStringLiteral("UPDATE OrderItems SET UnitValue = ?, OutstandingQuantity = ? WHERE rowid = ?")))
+            qFatal("%s", qPrintable(query.lastError().text()));
+        for (qint64 id : lineIds) {
+            query.bindValue(0, 3.75);
+            query.bindValue(1, 0.0);
+            query.bindValue(2, id);
+            query.exec();
+        }
+        execOrDie(query,
+                  QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, "
+                                 "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter) "
+                                 "VALUES (?, ?, 'receipt', ?, ?, ?, ?, ?, ?, ?)"),
+                  {QStringLiteral("2026-12-13T10:00:00.000Z"), QStringLiteral("bench"), partRef, number,
+                   OutstandingEach * LinesPerOrderList, -600.0, -OutstandingEach * LinesPerOrderList, 1.75, 3.75});
+        const qint64 moveId = query.lastInsertId().toLongLong();
+        if (!query.prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, OutstandingChange, "
+                                          "UnitValueBefore, UnitValueAfter) VALUES (?, ?, ?, ?, ?)")))
+            qFatal("%s", qPrintable(query.lastError().text()));
+        for (qint64 id : lineIds) {
+            query.bindValue(0, moveId);
+            query.bindValue(1, id);
+            query.bindValue(2, -OutstandingEach);
+            query.bindValue(3, 2.5);
+            query.bindValue(4, 3.75);
+            query.exec();
+        }
+        execOrDie(query, QStringLiteral("COMMIT"));
+    };
+    // Both files keep a stock history before the runs: its start (a move per tool) is not a receipt's cost.
+    for (const QString& path : {cursorPath, baselinePath}) {
+        const Status started = StoresDatabase::inTransaction(path, QStringLiteral("Starting the stock history"),
+                                                             [&] { return StockMoves::ensure(path); });
+        if (!started)
+            qFatal("%s", qPrintable(started.error()));
+    }
 
     // Each run books the same receipt on the same figures: the order list is reset, untimed, before it.
     double cursorMs = -1;
     double baselineMs = -1;
+    double updatesMs = -1;
     for (int run = 0; run < 3; ++run) {
         resetBaselineFile();
-        const double baseline = timeMs(receiveThroughSql, 1);
+        const double updates = timeMs(receiveThroughSql, 1);
+        updatesMs = updatesMs < 0 ? updates : std::min(updatesMs, updates);
+        resetBaselineFile();
+        const double baseline = timeMs(receiveThroughSqlWithHistory, 1);
         resetCursorFile();
         // The list shows the lines as the reset left them: a pick acts only on a line as it was listed.
         window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
@@ -189,10 +237,10 @@ MARROWICK_BENCH_CASE(receiving_update) {
               {number});
     if (!check.next() || check.value(0).toInt() != LinesPerOrderList)
         qFatal("the receipt did not reach every line");
-    std::printf("receipt of %s spread over an order list of %d lines in a table of %d: cursor %.1f ms, SQL baseline "
-                "%.1f ms, ratio %.2f\n",
+    std::printf("receipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
+                "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f)\n",
                 qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
-                baselineMs > 0 ? cursorMs / baselineMs : 0.0);
+                baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0);
     std::fflush(stdout);
     if (Status closed = window.storePendingEdits(); !closed)
         qFatal("%s", qPrintable(closed.error()));
