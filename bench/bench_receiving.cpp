@@ -152,9 +152,8 @@ MARROWICK_BENCH_CASE(receiving_update) {
     const QList<qint64> lineIds =
         rowIds(db, QStringLiteral("SELECT rowid FROM OrderItems WHERE OrderItemsId = ? ORDER BY rowid"), number);
     const qint64 toolId = rowIds(db, QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = ?"), partRef).value(0);
-    auto receiveThroughSql = [&] {
-        QSqlQuery query(db);
-        execOrDie(query, QStringLiteral("BEGIN"));
+    // The receipt's updates in plain SQL: the tool, then every line of the order list.
+    auto updateThroughSql = [&](QSqlQuery& query) {
         execOrDie(query,
                   QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE rowid = ?"),
                   {3.75, 7 + OutstandingEach * LinesPerOrderList, 0.0, toolId});
@@ -167,24 +166,18 @@ MARROWICK_BENCH_CASE(receiving_update) {
             query.bindValue(2, id);
             query.exec();
         }
+    };
+    auto receiveThroughSql = [&] {
+        QSqlQuery query(db);
+        execOrDie(query, QStringLiteral("BEGIN"));
+        updateThroughSql(query);
         execOrDie(query, QStringLiteral("COMMIT"));
     };
     // The same updates with the receipt's move in the stock history: one move and a row per line changed.
     auto receiveThroughSqlWithHistory = [&] {
         QSqlQuery query(db);
         execOrDie(query, QStringLiteral("BEGIN"));
-        execOrDie(query,
-                  QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE rowid = ?"),
-                  {3.75, 7 + OutstandingEach * LinesPerOrderList, 0.0, toolId});
-        if (!query.prepare(
-                QStringLiteral("UPDATE OrderItems SET UnitValue = ?, OutstandingQuantity = ? WHERE rowid = ?")))
-            qFatal("%s", qPrintable(query.lastError().text()));
-        for (qint64 id : lineIds) {
-            query.bindValue(0, 3.75);
-            query.bindValue(1, 0.0);
-            query.bindValue(2, id);
-            query.exec();
-        }
+        updateThroughSql(query);
         execOrDie(query,
                   QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, "
                                  "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter) "

@@ -70,4 +70,8 @@ QString format(double value) {
     return result;
 }
 
+double asWritten(double value) {
+    return toNumber(format(value)).value_or(value);
+}
+
 } // namespace Marrowick::NumberText

@@ -19,4 +19,9 @@ std::optional<double> toNumber(const QString& text);
 // no thousands separator and no exponent: 7, 2.5, -3, 0.001.
 QString format(double value);
 
+// The value kept to the digits format() writes, so that sums of decimal fractions compare as written
+// (0.1 + 0.2 is 0.3). A value that is not finite (an overflow) stays as it is, to be refused where it
+// would be written.
+double asWritten(double value);
+
 } // namespace Marrowick::NumberText

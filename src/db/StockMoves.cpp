@@ -33,10 +33,6 @@ Status failed(const QString& step, const QSqlQuery& query) {
 // A stock figure as a number; text that is no number (left by an old file) counts as 0.
 const QString numberOf = QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END");
 
-double asWritten(double value) {
-    return NumberText::toNumber(NumberText::format(value)).value_or(value);
-}
-
 QString now() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -120,9 +116,9 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     query.addBindValue(orNull(move.partRef));
     query.addBindValue(orNull(move.orderItemsId));
     query.addBindValue(move.orderLineId ? QVariant(move.orderLineId) : QVariant());
-    query.addBindValue(asWritten(move.quantityChange));
-    query.addBindValue(asWritten(move.allocatedChange));
-    query.addBindValue(asWritten(move.outstandingChange));
+    query.addBindValue(NumberText::asWritten(move.quantityChange));
+    query.addBindValue(NumberText::asWritten(move.allocatedChange));
+    query.addBindValue(NumberText::asWritten(move.outstandingChange));
     query.addBindValue(move.costBefore);
     query.addBindValue(move.costAfter);
     query.addBindValue(move.undoesMoveId ? QVariant(move.undoesMoveId) : QVariant());
@@ -137,7 +133,7 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
         for (const StockMove::Line& line : move.lines) {
             query.bindValue(0, moveId);
             query.bindValue(1, line.orderLineId);
-            query.bindValue(2, asWritten(line.outstandingChange));
+            query.bindValue(2, NumberText::asWritten(line.outstandingChange));
             query.bindValue(3, line.unitValueBefore);
             query.bindValue(4, line.unitValueAfter);
             if (!query.exec())
@@ -179,7 +175,7 @@ double change(const QString& before, const QString& after) {
     const auto value = [](const QString& text) {
         return text.trimmed().isEmpty() ? 0.0 : NumberText::toNumber(text).value_or(0.0);
     };
-    return asWritten(value(after) - value(before));
+    return NumberText::asWritten(value(after) - value(before));
 }
 
 QVariant figureValue(const QString& text) {

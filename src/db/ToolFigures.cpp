@@ -55,6 +55,13 @@ Result<std::optional<ToolFigures>> seekTool(TableCursor& tools, const QString& p
     return std::optional<ToolFigures>(currentFigures(tools));
 }
 
+Status onOneFile(const TableCursor& tools, const TableCursor& orderItems) {
+    if (tools.databaseName() == orderItems.databaseName())
+        return Status::success();
+    return Status::failure(tr("The Tools table is open on %1 and the OrderItems table on %2.")
+                               .arg(tools.databaseName(), orderItems.databaseName()));
+}
+
 ToolFigures currentFigures(const TableCursor& tools) {
     return {tools.text(name(T::Quantity)), tools.text(name(T::AllocatedQty)), tools.text(name(T::CostEach))};
 }

@@ -43,6 +43,9 @@ bool isMarked(const QString& comment);
 // reading the booking computes from.
 Result<std::optional<ToolFigures>> seekTool(TableCursor& tools, const QString& partRef);
 
+// A booking changes a tool and its order lines in one transaction: both cursors must be on one file.
+Status onOneFile(const TableCursor& tools, const TableCursor& orderItems);
+
 // The current tool's figures.
 ToolFigures currentFigures(const TableCursor& tools);
 

@@ -63,7 +63,7 @@ Status readFailed(const QSqlQuery& query) {
 // The value going back by what the receipt changed; refused when that makes a figure negative that is not.
 std::optional<QString> goneBack(const QString& now, double changed) {
     const double value = ToolRecords::figure(now).value_or(0.0);
-    const double back = NumberText::toNumber(NumberText::format(value - changed)).value_or(value - changed);
+    const double back = NumberText::asWritten(value - changed);
     if (back < 0 && value >= 0)
         return std::nullopt;
     return ToolRecords::figureText(back);
@@ -198,9 +198,8 @@ Result<ReceiptUndo::Preview> ReceiptUndo::preview(TableCursor& tools, TableCurso
 }
 
 Result<ReceiptUndo::Undone> ReceiptUndo::undo(TableCursor& tools, TableCursor& orderItems, qint64 moveId) {
-    if (tools.databaseName() != orderItems.databaseName())
-        return Status::failure(tr("The Tools table is open on %1 and the OrderItems table on %2.")
-                                   .arg(tools.databaseName(), orderItems.databaseName()));
+    if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
+        return same;
     Transaction change(tools, tr("Undoing the receipt %1").arg(moveId));
     if (!change.started())
         return change.started();
@@ -210,9 +209,7 @@ Result<ReceiptUndo::Undone> ReceiptUndo::undo(TableCursor& tools, TableCursor& o
     if (!plan->refusal.isEmpty())
         return Undone{0, plan->refusal};
 
-    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, plan->partRef);
-    if (!tool)
-        return tool.status();
+    // The plan left the tools cursor on the tool it read.
     if (Status stored = ToolRecords::storeFigures(tools, plan->partRef, plan->toolAfter); !stored)
         return stored;
     StockMove move = ToolRecords::moveOf(StockMoves::Kind::Undo, plan->partRef, plan->toolBefore, plan->toolAfter);

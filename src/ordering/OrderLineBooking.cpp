@@ -43,14 +43,6 @@ QString name(const char* field) {
     return QString::fromLatin1(field);
 }
 
-// Both cursors must be on one file for one transaction to hold both changes.
-Status sameFile(const TableCursor& tools, const TableCursor& orderItems) {
-    if (tools.databaseName() == orderItems.databaseName())
-        return Status::success();
-    return Status::failure(tr("The Tools table is open on %1 and the OrderItems table on %2.")
-                               .arg(tools.databaseName(), orderItems.databaseName()));
-}
-
 } // namespace
 
 Result<OrderLineBooking::Added> OrderLineBooking::add(const ToolFigures& tool, const OrderLine& entered) {
@@ -119,7 +111,7 @@ Result<ToolFigures> OrderLineBooking::remove(const ToolFigures& tool, const Orde
 
 Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, TableCursor& orderItems,
                                                            const OrderLine& entered) {
-    if (Status same = sameFile(tools, orderItems); !same)
+    if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
         return same;
     Transaction change(
         tools,
@@ -168,7 +160,7 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
 
 Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools, TableCursor& orderItems,
                                                               const OrderLine& listed, ToolGone toolGone) {
-    if (Status same = sameFile(tools, orderItems); !same)
+    if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
         return same;
     const QString& number = listed.orderItemsId;
     Transaction change(tools, tr("Removing a line from the order list \"%1\"").arg(number));

@@ -42,11 +42,6 @@ struct FigureTexts {
     }
 };
 
-// Kept to the digits a field is written with, so that sums of decimal fractions compare as written.
-double asWritten(double value) {
-    // An overflow stays one, to be refused where it would be written.
-    return NumberText::toNumber(NumberText::format(value)).value_or(value);
-}
 
 // Checked before use: every figure is numeric or empty.
 double valueOf(const QString& text) {
@@ -150,7 +145,7 @@ Result<BookedReceipt> ReceiptBooking::book() const {
             continue;
         const double outstanding = valueOf(booking.outstanding);
         if (remaining >= outstanding) {
-            remaining = asWritten(remaining - outstanding);
+            remaining = NumberText::asWritten(remaining - outstanding);
             booking.outstanding = QStringLiteral("0");
         } else {
             booking.outstanding = asText(outstanding - remaining, QStringLiteral("OutstandingQuantity"));
@@ -174,9 +169,8 @@ Result<BookedReceipt> ReceiptBooking::book() const {
 
 Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCursor& orderItems,
                                                      const ReceiptEntry& entry) {
-    if (tools.databaseName() != orderItems.databaseName())
-        return Status::failure(tr("The Tools table is open on %1 and the OrderItems table on %2.")
-                                   .arg(tools.databaseName(), orderItems.databaseName()));
+    if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
+        return same;
     // The tool and every changed line are stored together or not at all: a receipt half booked would be
     // booked again whole by the next try.
     Transaction receipt(tools, tr("Receiving %1 of \"%2\" against the order list \"%3\"")
