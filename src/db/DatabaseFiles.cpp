@@ -1,8 +1,10 @@
 #include "db/DatabaseFiles.h"
 
-#include "db/Connections.h"
-#include "db/EngineErrors.h"
+#include "engine/Connections.h"
+#include "engine/EngineErrors.h"
 #include "db/Schema.h"
+#include "engine/Engine.h"
+#include "engine/ServerLocation.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +27,13 @@ QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
 }
 
 QString displayPath(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return ServerLocation::names(path) ? ServerLocation::shown(path) : QDir::toNativeSeparators(path);
+}
+
+QString keyOf(const QString& path) {
+    if (ServerLocation::names(path))
+        return QStringLiteral("server:") + ServerLocation::shown(path).trimmed();
+    return QFileInfo(path).canonicalFilePath();
 }
 
 QString cannotOpen(const QString& path, StoresDatabase::Check check, const QString& problem) {
@@ -54,14 +62,14 @@ bool hasWriteBits(const QFileInfo& info) {
 
 // What is wrong with the tables of an open file, or an empty text.
 QString schemaProblem(QSqlDatabase& db) {
+    const Engine& engine = Engine::of(db);
     for (const Schema::TableSpec& table : Schema::storesTables()) {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(table.name))))
-            return query.lastError().text();
+        const Result<Engine::Layout> layout = engine.layout(db, table.name);
+        if (!layout)
+            return layout.error();
         QStringList columns;
-        while (query.next())
-            columns.append(query.value(1).toString());
-        query.finish();
+        for (const Engine::Column& column : layout->columns)
+            columns.append(column.name);
         if (columns.isEmpty())
             return QStringLiteral("it has no table %1").arg(table.name);
         for (const Schema::FieldSpec& field : table.fields) {
@@ -140,10 +148,80 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
     return check == StoresDatabase::Check::StoresSchema ? schemaProblem(db) : QString();
 }
 
+// Opens the stores database on a server. Nothing is created there: the tables must be in place.
+Result<std::shared_ptr<DatabaseFiles::OpenFile>> openServer(const QString& location, const QString& key,
+                                                            StoresDatabase::Check check) {
+    const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
+    if (!parts)
+        return Status::failure(cannotOpen(location, check, QStringLiteral("the server location cannot be read: %1")
+                                                                .arg(parts.error())));
+    auto file = std::make_shared<DatabaseFiles::OpenFile>();
+    file->key = key;
+    file->path = location;
+    file->connectionName = QStringLiteral("marrowick:%1").arg(key);
+    file->engine = &Engine::server();
+    file->schemaChecked = check == StoresDatabase::Check::StoresSchema;
+    QString problem;
+    {
+        QSqlDatabase db = Connections::openServer(file->connectionName, location);
+        if (!db.isOpen()) {
+            problem = QStringLiteral("the server (%1) cannot be reached or refused the connection: %2")
+                          .arg(ServerLocation::describe(*parts), db.lastError().databaseText().trimmed());
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT current_setting('transaction_read_only')")) || !query.next())
+                problem = query.lastError().text();
+            else
+                file->readOnly = query.value(0).toString() == QLatin1String("on");
+            query.finish();
+            if (problem.isEmpty() && check == StoresDatabase::Check::StoresSchema) {
+                problem = schemaProblem(db);
+                if (problem.isEmpty() && file->readOnly)
+                    problem = QStringLiteral("the server takes no changes (it is a standby or read-only)");
+            }
+        }
+    }
+    if (!problem.isEmpty()) {
+        Connections::remove(file->connectionName);
+        return Status::failure(cannotOpen(location, check, problem));
+    }
+    return file;
+}
+
 } // namespace
 
 QSqlDatabase DatabaseFiles::OpenFile::database() const {
     return QSqlDatabase::database(connectionName, false);
+}
+
+QString DatabaseFiles::OpenFile::shownPath() const {
+    return displayPath(path);
+}
+
+QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error) {
+    if (!file.engine->onServer())
+        return QString();
+    const EngineError meaning = EngineErrors::meaning(error);
+    if (meaning != EngineError::ConnectionLost && meaning != EngineError::Other && meaning != EngineError::None)
+        return QString();
+    QSqlDatabase db = file.database();
+    {
+        QSqlQuery alive(db);
+        if (meaning != EngineError::ConnectionLost && alive.exec(QStringLiteral("SELECT 1")))
+            return QString();
+    }
+    db.close();
+    ++file.connectionEpoch;
+    ++file.generation;
+    // A transaction open on the lost connection is gone with it; the one that took it ends it on failing.
+    if (file.transactionDepth > 0)
+        file.rollbackOnly = true;
+    if (!db.open())
+        return QStringLiteral("the connection to the server was lost and cannot be made again yet (%1); "
+                              "the next action tries again")
+            .arg(db.lastError().databaseText().trimmed());
+    return QStringLiteral("the connection to the server was lost; it has been made again, so the next action "
+                          "goes ahead");
 }
 
 Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QString& path, StoresDatabase::Check check) {
@@ -151,7 +229,7 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
     if (path.isEmpty())
         return Status::failure(cannotOpen(path, check, QStringLiteral("no file name is given")));
     const QFileInfo info(path);
-    const QString key = info.canonicalFilePath();
+    const QString key = keyOf(path);
     if (!key.isEmpty()) {
         if (auto found = openFiles().find(key); found != openFiles().end()) {
             std::shared_ptr<OpenFile> file = found.value();
@@ -167,6 +245,12 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
         }
     }
 
+    if (ServerLocation::names(path)) {
+        Result<std::shared_ptr<OpenFile>> opened = openServer(path, key, check);
+        if (opened)
+            openFiles().insert(key, *opened);
+        return opened;
+    }
     if (QString problem = checkClosedFile(path, check); !problem.isEmpty())
         return Status::failure(cannotOpen(path, check, problem));
     const bool writable = info.isWritable() && hasWriteBits(info);
@@ -182,6 +266,7 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
     file->key = key;
     file->path = path;
     file->connectionName = QStringLiteral("marrowick:%1").arg(key);
+    file->engine = &Engine::file();
     file->readOnly = !writable || !folderWritable;
     file->schemaChecked = check == Check::StoresSchema;
     QString problem;
@@ -217,7 +302,7 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
 }
 
 std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::find(const QString& path) {
-    const QString key = QFileInfo(path).canonicalFilePath();
+    const QString key = keyOf(path);
     if (key.isEmpty())
         return nullptr;
     return openFiles().value(key);

@@ -1,12 +1,14 @@
 #pragma once
 
-// Inside the database layer only: the state the process keeps for each open database file, shared by
+// Inside the database layer only: the state the process keeps for each open database (a file, or a
+// stores database on a server, which is opened and kept the same way), shared by
 // StoresDatabase and the table cursors on that file. The bottom of the layer: opening a file means
 // checking it through a connection of its own first, then opening the one shared connection; it uses
 // only StoresDatabase's names (the checks, quoteIdentifier, isJetFile), none of its work.
 
 #include "common/Result.h"
 #include "db/StoresDatabase.h"
+#include "engine/Engine.h"
 
 #include <QString>
 
@@ -20,8 +22,8 @@ class TableCursor;
 namespace DatabaseFiles {
 
 struct OpenFile {
-    QString key;            // the canonical path
-    QString path;           // the path as first given, for messages
+    QString key;            // the canonical path, or the server location without its password
+    QString path;           // the path (or server location) as first given, for messages
     QString connectionName; // of the shared QSqlDatabase
     bool readOnly = false;
     bool schemaChecked = false;
@@ -32,8 +34,14 @@ struct OpenFile {
     // block of rows read ahead is good only while the generation it was read at stands.
     quint64 generation = 0;
     std::set<TableCursor*> cursors;
+    const Engine* engine = nullptr;
+    // Raised each time the connection is made again after the server went away: statements prepared
+    // on the lost connection are gone with it.
+    quint64 connectionEpoch = 0;
 
     QSqlDatabase database() const;
+    // The path, or the server location without its password, as messages name it.
+    QString shownPath() const;
 };
 
 // The open file at path, opened (and checked) on first use.
@@ -41,6 +49,11 @@ Result<std::shared_ptr<OpenFile>> open(const QString& path, StoresDatabase::Chec
 
 // The file at path when it is open, else none.
 std::shared_ptr<OpenFile> find(const QString& path);
+
+// After a statement on the file failed with error: when the connection to the server was lost, makes it
+// again (any transaction on it is gone; the cursors prepare their statements again) and says so, as a
+// text to add to the failure ("the connection to the server was lost ..."); else returns an empty text.
+QString recoverConnection(OpenFile& file, const QSqlError& error);
 
 // Takes the file off the open files and closes its shared connection. Its cursors are closed first.
 void forget(const std::shared_ptr<OpenFile>& file);

@@ -1,8 +1,9 @@
 #include "db/StockMoves.h"
 
-#include "db/EngineErrors.h"
+#include "engine/EngineErrors.h"
 #include "db/NumberText.h"
 #include "db/StoresDatabase.h"
+#include "engine/Engine.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -30,9 +31,6 @@ Status failed(const QString& step, const QSqlQuery& query) {
                            EngineErrors::code(query.lastError()));
 }
 
-// A stock figure as a number; text that is no number (left by an old file) counts as 0.
-const QString numberOf = QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END");
-
 QString now() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
@@ -40,10 +38,10 @@ QString now() {
 } // namespace
 
 Result<bool> exists(const QSqlDatabase& db) {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'StockMoves'")))
-        return failed(QStringLiteral("Looking for the stock history"), query);
-    return query.next();
+    const Result<Engine::Layout> layout = Engine::of(db).layout(db, QString::fromLatin1(Table));
+    if (!layout)
+        return Status::failure(QStringLiteral("Looking for the stock history failed: %1").arg(layout.error()));
+    return !layout->columns.isEmpty();
 }
 
 Status ensure(const QSqlDatabase& db) {
@@ -52,30 +50,40 @@ Status ensure(const QSqlDatabase& db) {
         return there.status();
     if (*there)
         return Status::success();
-    const QStringList statements{
-        QStringLiteral("CREATE TABLE StockMoves (MoveId INTEGER PRIMARY KEY AUTOINCREMENT, MovedAt TEXT NOT NULL, "
-                       "MovedBy TEXT, Kind TEXT NOT NULL, PartRef TEXT, OrderItemsId TEXT, OrderLineId INTEGER, "
-                       "QuantityChange REAL NOT NULL DEFAULT 0, AllocatedChange REAL NOT NULL DEFAULT 0, "
-                       "OutstandingChange REAL NOT NULL DEFAULT 0, CostBefore REAL, CostAfter REAL, "
-                       "UndoesMoveId INTEGER, Note TEXT)"),
-        QStringLiteral("CREATE INDEX StockMovesByTool ON StockMoves (PartRef COLLATE NOCASE, MoveId)"),
-        QStringLiteral("CREATE INDEX StockMovesByOrder ON StockMoves (OrderItemsId COLLATE NOCASE, MoveId)"),
+    // Nothing is created on a server unasked: its stores database gets its history when it is made.
+    if (Engine::of(db).onServer())
+        return Status::failure(QStringLiteral("The stores database on the server has no stock history (table %1); "
+                                              "it is made with the stores tables by the program's own copy")
+                                   .arg(QString::fromLatin1(Table)));
+    return create(db);
+}
+
+Status create(const QSqlDatabase& db) {
+    const Engine& engine = Engine::of(db);
+    const QString number = engine.numberType();
+    const QString kept = QStringLiteral("the stock history is only ever added to");
+    QStringList statements{
+        QStringLiteral("CREATE TABLE StockMoves (MoveId %1, MovedAt %2 NOT NULL, "
+                       "MovedBy %2, Kind %2 NOT NULL, PartRef %2, OrderItemsId %2, OrderLineId bigint, "
+                       "QuantityChange %3 NOT NULL DEFAULT 0, AllocatedChange %3 NOT NULL DEFAULT 0, "
+                       "OutstandingChange %3 NOT NULL DEFAULT 0, CostBefore %3, CostAfter %3, "
+                       "UndoesMoveId bigint, Note %2)")
+            .arg(engine.counterColumn(), engine.textType(), number),
+        QStringLiteral("CREATE INDEX StockMovesByTool ON StockMoves (%1, MoveId)")
+            .arg(engine.caseBlind(QStringLiteral("PartRef"))),
+        QStringLiteral("CREATE INDEX StockMovesByOrder ON StockMoves (%1, MoveId)")
+            .arg(engine.caseBlind(QStringLiteral("OrderItemsId"))),
         QStringLiteral("CREATE INDEX StockMovesByTime ON StockMoves (MovedAt)"),
         // A move is undone once at most, whoever tries at the same time.
         QStringLiteral("CREATE UNIQUE INDEX StockMovesUndone ON StockMoves (UndoesMoveId) "
                        "WHERE UndoesMoveId IS NOT NULL"),
-        QStringLiteral("CREATE TABLE StockMoveLines (MoveId INTEGER NOT NULL, OrderLineId INTEGER NOT NULL, "
-                       "OutstandingChange REAL NOT NULL DEFAULT 0, UnitValueBefore REAL, UnitValueAfter REAL, "
-                       "PRIMARY KEY (MoveId, OrderLineId))"),
-        QStringLiteral("CREATE TRIGGER StockMovesKept BEFORE UPDATE ON StockMoves "
-                       "BEGIN SELECT RAISE(ABORT, 'the stock history is only ever added to'); END"),
-        QStringLiteral("CREATE TRIGGER StockMovesNotDeleted BEFORE DELETE ON StockMoves "
-                       "BEGIN SELECT RAISE(ABORT, 'the stock history is only ever added to'); END"),
-        QStringLiteral("CREATE TRIGGER StockMoveLinesKept BEFORE UPDATE ON StockMoveLines "
-                       "BEGIN SELECT RAISE(ABORT, 'the stock history is only ever added to'); END"),
-        QStringLiteral("CREATE TRIGGER StockMoveLinesNotDeleted BEFORE DELETE ON StockMoveLines "
-                       "BEGIN SELECT RAISE(ABORT, 'the stock history is only ever added to'); END"),
+        QStringLiteral("CREATE TABLE StockMoveLines (MoveId bigint NOT NULL, OrderLineId bigint NOT NULL, "
+                       "OutstandingChange %1 NOT NULL DEFAULT 0, UnitValueBefore %1, UnitValueAfter %1, "
+                       "PRIMARY KEY (MoveId, OrderLineId))")
+            .arg(number),
     };
+    statements += engine.appendOnly(QString::fromLatin1(Table), kept);
+    statements += engine.appendOnly(QString::fromLatin1(LinesTable), kept);
     QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement))
@@ -85,12 +93,13 @@ Status ensure(const QSqlDatabase& db) {
     if (!query.prepare(
             QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, QuantityChange, AllocatedChange, "
                            "OutstandingChange, CostBefore, CostAfter) "
-                           "SELECT ?, ?, ?, t.PartRef, %1, %2, IFNULL(o.Outstanding, 0), %3, %3 FROM Tools t "
-                           "LEFT JOIN (SELECT PartRef, SUM(%4) AS Outstanding FROM OrderItems GROUP BY PartRef) o "
-                           "ON o.PartRef = t.PartRef ORDER BY t.rowid")
-                .arg(numberOf.arg(QStringLiteral("t.Quantity")), numberOf.arg(QStringLiteral("t.AllocatedQty")),
-                     QStringLiteral("CASE WHEN typeof(t.CostEach) IN ('integer', 'real') THEN t.CostEach END"),
-                     numberOf.arg(QStringLiteral("OutstandingQuantity")))))
+                           "SELECT ?, ?, ?, t.\"PartRef\", %1, %2, COALESCE(o.Outstanding, 0), %3, %3 FROM \"Tools\" t "
+                           "LEFT JOIN (SELECT \"PartRef\", SUM(%4) AS Outstanding FROM \"OrderItems\" "
+                           "GROUP BY \"PartRef\") o ON o.\"PartRef\" = t.\"PartRef\" ORDER BY t.rowid")
+                .arg(engine.numberOrZero(QStringLiteral("t.\"Quantity\"")),
+                     engine.numberOrZero(QStringLiteral("t.\"AllocatedQty\"")),
+                     engine.numberOrNull(QStringLiteral("t.\"CostEach\"")),
+                     engine.numberOrZero(QStringLiteral("\"OutstandingQuantity\"")))))
         return failed(QStringLiteral("Bringing the tools across into the stock history"), query);
     query.addBindValue(now());
     query.addBindValue(movedBy());
@@ -107,7 +116,7 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     if (!query.prepare(QStringLiteral(
             "INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, QuantityChange, "
             "AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING MoveId")))
         return failed(QStringLiteral("Recording the stock move"), query);
     const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
     query.addBindValue(now());
@@ -123,9 +132,10 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     query.addBindValue(move.costAfter);
     query.addBindValue(move.undoesMoveId ? QVariant(move.undoesMoveId) : QVariant());
     query.addBindValue(orNull(move.note));
-    if (!query.exec())
+    if (!query.exec() || !query.next())
         return failed(QStringLiteral("Recording the stock move"), query);
-    const qint64 moveId = query.lastInsertId().toLongLong();
+    const qint64 moveId = query.value(0).toLongLong();
+    query.finish();
     if (!move.lines.isEmpty()) {
         if (!query.prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, OutstandingChange, "
                                           "UnitValueBefore, UnitValueAfter) VALUES (?, ?, ?, ?, ?)")))

@@ -65,8 +65,11 @@ inline constexpr char LinesTable[] = "StockMoveLines";
 Result<bool> exists(const QSqlDatabase& db);
 
 // Inside a write transaction, before any stock figure of it changes: creates the history tables when the
-// file has none, with the "brought across" moves. Does nothing on a file that has them.
+// file has none, with the "brought across" moves. Does nothing on a file that has them. On a server, where
+// nothing is created unasked, a database without them is refused.
 Status ensure(const QSqlDatabase& db);
+// Creates the history tables, with a "brought across" move for every tool, inside the transaction open on db.
+Status create(const QSqlDatabase& db);
 
 // Inside the write transaction of the change it records (after ensure()): adds the move and its lines,
 // stamped with the time (UTC) and the login name. Gives the new MoveId. A move that changes nothing is

@@ -2,11 +2,14 @@
 
 #include "db/Transaction.h"
 
-#include "db/Connections.h"
+#include "engine/Connections.h"
 #include "db/DatabaseFiles.h"
 #include "db/FileClosing.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
+#include "db/StockMoves.h"
+#include "engine/Engine.h"
+#include "engine/ServerLocation.h"
 #include "settings/FileReplace.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
@@ -25,37 +28,86 @@ namespace Marrowick {
 namespace {
 
 QString displayPath(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return ServerLocation::names(path) ? ServerLocation::shown(path) : QDir::toNativeSeparators(path);
 }
 
-// Builds the stores tables and their named indexes in the empty file at path. Returns the problem, or an
-// empty text.
-QString buildStoresTables(const QString& path) {
-    const PrivateConnection building(path);
-    if (!building.isOpen())
-        return building.openError();
-    QStringList statements{QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL"),
-                           QStringLiteral("BEGIN")};
+// Builds the stores tables and their named indexes through db, inside the transaction begun there.
+// Returns the problem, or an empty text.
+QString buildStoresTables(QSqlDatabase db) {
+    const Engine& engine = Engine::of(db);
+    QStringList statements;
     for (const Schema::TableSpec& table : Schema::storesTables()) {
         QStringList columns;
+        if (!engine.recordIdColumn().isEmpty())
+            columns.append(engine.recordIdColumn());
         for (const Schema::FieldSpec& field : table.fields) {
-            columns.append(quoteIdentifier(field.name) + (field.kind == Schema::FieldKind::Number
-                                                              ? QStringLiteral(" REAL")
-                                                              : QStringLiteral(" TEXT")));
+            columns.append(quoteIdentifier(field.name) + QLatin1Char(' ') +
+                           (field.kind == Schema::FieldKind::Number ? engine.numberType() : engine.textType()));
         }
         statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")));
-        statements.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
-                              .arg(table.index.unique ? QStringLiteral("UNIQUE ") : QString(),
-                                   quoteIdentifier(table.index.name), quoteIdentifier(table.name),
-                                   quoteIdentifier(table.index.field)));
+        statements.append(engine.createIndex(table.index.name, table.name, table.index.field, table.index.unique));
     }
-    statements.append(QStringLiteral("COMMIT"));
-    QSqlQuery query(building.db());
+    QSqlQuery query(db);
     for (const QString& statement : statements) {
         if (!query.exec(statement))
             return query.lastError().text();
     }
     return QString();
+}
+
+// Builds the stores tables in the new file at path. Returns the problem, or an empty text.
+QString buildStoresFile(const QString& path) {
+    const PrivateConnection building(path);
+    if (!building.isOpen())
+        return building.openError();
+    QSqlDatabase db = building.db();
+    {
+        QSqlQuery query(db);
+        for (const char* statement : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL", "BEGIN"}) {
+            if (!query.exec(QString::fromLatin1(statement)))
+                return query.lastError().text();
+        }
+    }
+    QString problem = buildStoresTables(db);
+    QSqlQuery end(db);
+    if (problem.isEmpty() && !end.exec(QStringLiteral("COMMIT")))
+        problem = end.lastError().text();
+    return problem;
+}
+
+// Builds the stores tables and the stock history in the database a server location names, which must
+// hold no stores tables yet; all of it, or nothing.
+Status createOnServer(const QString& location) {
+    const auto failure = [&location](const QString& problem) {
+        return Status::failure(QStringLiteral("Cannot create the stores database %1: %2")
+                                   .arg(ServerLocation::shown(location), problem));
+    };
+    const std::unique_ptr<PrivateConnection> building = PrivateConnection::toLocation(location);
+    if (!building->isOpen())
+        return failure(building->openError());
+    QSqlDatabase db = building->db();
+    for (const Schema::TableSpec& table : Schema::storesTables()) {
+        const Result<Engine::Layout> layout = Engine::server().layout(db, table.name);
+        if (!layout)
+            return failure(layout.error());
+        if (!layout->columns.isEmpty())
+            return failure(QStringLiteral("the database holds a table %1 already").arg(table.name));
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("BEGIN")))
+        return failure(query.lastError().text());
+    QString problem = buildStoresTables(db);
+    if (problem.isEmpty()) {
+        if (Status history = StockMoves::ensure(db); !history)
+            problem = history.error();
+    }
+    if (problem.isEmpty() && !query.exec(QStringLiteral("COMMIT")))
+        problem = query.lastError().text();
+    if (!problem.isEmpty()) {
+        query.exec(QStringLiteral("ROLLBACK"));
+        return failure(problem);
+    }
+    return Status::success();
 }
 
 } // namespace
@@ -68,6 +120,8 @@ Result<QSqlDatabase> StoresDatabase::connection(const QString& path, Check check
 }
 
 Status StoresDatabase::create(const QString& path) {
+    if (ServerLocation::names(path))
+        return createOnServer(path);
     const auto failure = [&path](const QString& problem) {
         return Status::failure(
             QStringLiteral("Cannot create the stores database %1: %2").arg(displayPath(path), problem));
@@ -88,7 +142,7 @@ Status StoresDatabase::create(const QString& path) {
             return failure(temporary.errorString());
         building = temporary.fileName();
     }
-    QString problem = buildStoresTables(building);
+    QString problem = buildStoresFile(building);
     if (problem.isEmpty() && !FileReplace::placeNew(building, path))
         problem = QStringLiteral("the new file could not be given its name");
     if (!problem.isEmpty()) {

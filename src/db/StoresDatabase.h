@@ -33,6 +33,8 @@ public:
     static Result<QSqlDatabase> connection(const QString& path, Check check = Check::StoresSchema);
 
     // Creates a new stores database at path with its tables and named indexes. Fails if the file exists.
+    // For a server location, builds them (and the stock history) in the database it names, which must
+    // hold no stores tables yet; nothing else ever creates anything on a server.
     static Status create(const QString& path);
 
     // On a folder's first start (prepareProgramFolder), with the default location (StoresPos.ini names

@@ -1,10 +1,12 @@
 #include "db/TableCursor.h"
 
 #include "db/DatabaseFiles.h"
-#include "db/EngineErrors.h"
+#include "engine/EngineErrors.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
+#include "engine/Engine.h"
+#include "engine/ServerLocation.h"
 
 #include <QDir>
 #include <QHash>
@@ -76,6 +78,7 @@ struct TableCursor::Impl {
     QVector<Schema::FieldKind> kinds;
     QString columnList; // rowid and every field, for SELECT
     QHash<QString, QSqlQuery> statements;
+    quint64 statementsEpoch = 0;
 
     Place place = Place::Closed;
     bool noMatch = false;
@@ -100,14 +103,21 @@ struct TableCursor::Impl {
     Status fail(int number, const QString& action, const QString& problem) {
         lastErrorNumber = number;
         lastErrorText = QStringLiteral("Cannot %1 in table %2 of %3: %4")
-                            .arg(action, recordSource, QDir::toNativeSeparators(databaseName), problem);
+                            .arg(action, recordSource, QDir::toNativeSeparators(ServerLocation::shown(databaseName)),
+                                 problem);
         return Status::failure(lastErrorText, number);
     }
     Status fail(const QString& action, const Failure& failure) { return fail(failure.number, action, failure.problem); }
-    static Failure engineFailure(const QSqlError& error) {
+    Failure engineFailure(const QSqlError& error) const {
         const int code = EngineErrors::code(error);
-        return {code != 0 ? code : GeneralError, error.text()};
+        Failure failure{code != 0 ? code : GeneralError, error.text()};
+        if (file) {
+            if (const QString lost = DatabaseFiles::recoverConnection(*file, error); !lost.isEmpty())
+                failure.problem += QStringLiteral("; ") + lost;
+        }
+        return failure;
     }
+    const Engine& engine() const { return file ? *file->engine : Engine::file(); }
     Status notOpen(const QString& action) { return fail(CannotOpen, action, QStringLiteral("the table is not open")); }
 
     // --- layout ----------------------------------------------------------------------------------
@@ -125,15 +135,15 @@ struct TableCursor::Impl {
     }
 
     std::optional<Failure> readLayout() {
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoteIdentifier(recordSource))))
-            return engineFailure(query.lastError());
+        const Result<Engine::Layout> layout = engine().layout(db, recordSource);
+        if (!layout)
+            return Failure{layout.code() ? layout.code() : GeneralError, layout.error()};
         fields.clear();
         kinds.clear();
         const Schema::TableSpec* tableSpec = Schema::table(recordSource);
-        while (query.next()) {
-            const QString name = query.value(1).toString();
-            const QString type = query.value(2).toString().toUpper();
+        for (const Engine::Column& column : layout->columns) {
+            const QString& name = column.name;
+            const QString& type = column.type;
             fields.append(name);
             const Schema::FieldSpec* known = tableSpec ? tableSpec->field(name) : nullptr;
             const bool number = known
@@ -143,10 +153,9 @@ struct TableCursor::Impl {
                                           type.contains(QLatin1String("DOUB"));
             kinds.append(number ? Schema::FieldKind::Number : Schema::FieldKind::Text);
         }
-        query.finish();
         if (fields.isEmpty())
             return Failure{CannotOpen, QStringLiteral("the file has no such table")};
-        table = recordSource;
+        table = layout->table;
         QStringList columns{QStringLiteral("rowid")};
         for (const QString& field : fields)
             columns.append(quoteIdentifier(field));
@@ -169,10 +178,7 @@ struct TableCursor::Impl {
             tableSpec && tableSpec->index.name.compare(index, Qt::CaseInsensitive) == 0) {
             field = tableSpec->index.field;
         } else {
-            QSqlQuery query(db);
-            if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoteIdentifier(index))) && query.next())
-                field = query.value(2).toString();
-            query.finish();
+            field = engine().indexField(db, index);
         }
         column = field.isEmpty() ? -1 : fieldPosition(field);
         if (column < 0)
@@ -209,6 +215,11 @@ struct TableCursor::Impl {
     // The prepared statement for sql, kept for the next use; nullptr (and the failure) when the engine
     // refuses it.
     QSqlQuery* statement(const QString& sql, std::optional<Failure>& failure) {
+        if (file && statementsEpoch != file->connectionEpoch) {
+            // The connection was made again: what was prepared on the lost one is gone.
+            statements.clear();
+            statementsEpoch = file->connectionEpoch;
+        }
         auto found = statements.find(sql);
         if (found == statements.end()) {
             QSqlQuery query(db);
@@ -226,8 +237,13 @@ struct TableCursor::Impl {
     // transaction stays open on the shared connection.
     std::optional<Failure> select(const QString& where, const QVariantList& values, int limit, std::vector<Row>& rows) {
         std::optional<Failure> failure;
-        QSqlQuery* prepared = statement(
-            QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?").arg(columnList, quoteIdentifier(table), where), failure);
+        // Inside a booking on a server the records read are locked until it ends, so that what it computes
+        // from them still holds when it writes.
+        const bool locking = file && file->transactionDepth > 0;
+        QSqlQuery* prepared = statement(QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?%4")
+                                            .arg(columnList, quoteIdentifier(table), where,
+                                                 locking ? engine().lockForWrite() : QString()),
+                                        failure);
         if (!prepared)
             return failure;
         QSqlQuery& query = *prepared;
@@ -264,7 +280,10 @@ struct TableCursor::Impl {
             return select(QStringLiteral("WHERE rowid > ? ORDER BY rowid"), {anchor->rowid}, limit, rows);
         }
         const QString k = key();
-        const QString order = QStringLiteral(" ORDER BY %1 COLLATE NOCASE, rowid").arg(k);
+        const Engine& sql = engine();
+        const QString blind = sql.caseBlind(k);
+        const QString value = sql.caseBlindValue();
+        const QString order = QStringLiteral(" ORDER BY ") + sql.keyOrder(k, false);
         if (!anchor)
             return select(order, {}, limit, rows);
         // Equal keys follow in row id order; they and the greater keys are sought separately because
@@ -275,17 +294,17 @@ struct TableCursor::Impl {
             failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid > ? ORDER BY rowid").arg(k), {anchor->rowid},
                              limit, rows);
             if (!failure && rows.size() < size_t(limit))
-                failure = select(QStringLiteral("WHERE %1 >= '' COLLATE NOCASE").arg(k) + order, {},
+                failure = select(QStringLiteral("WHERE %1 >= ''").arg(blind) + order, {},
                                  limit - int(rows.size()), rows);
         } else {
-            failure = select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE AND rowid > ?").arg(k) + order,
+            failure = select(QStringLiteral("WHERE %1 = %2 AND rowid > ?").arg(blind, value) + order,
                              {anchorKey, anchor->rowid}, limit, rows);
             // A walk through a group of equal keys (the lines of one order list) mostly stops where the
             // group ends: read only a few records past it.
             const int pastGroup = rows.empty() ? limit : std::min(limit - int(rows.size()), 16);
             if (!failure && rows.size() < size_t(limit))
                 failure =
-                    select(QStringLiteral("WHERE %1 > ? COLLATE NOCASE").arg(k) + order, {anchorKey}, pastGroup, rows);
+                    select(QStringLiteral("WHERE %1 > %2").arg(blind, value) + order, {anchorKey}, pastGroup, rows);
         }
         return failure;
     }
@@ -299,17 +318,20 @@ struct TableCursor::Impl {
                        : select(QStringLiteral("ORDER BY rowid DESC"), {}, BlockSize, rows);
         } else {
             const QString k = key();
-            const QString order = QStringLiteral(" ORDER BY %1 COLLATE NOCASE DESC, rowid DESC").arg(k);
+            const Engine& sql = engine();
+            const QString blind = sql.caseBlind(k);
+            const QString value = sql.caseBlindValue();
+            const QString order = QStringLiteral(" ORDER BY ") + sql.keyOrder(k, true);
             if (!anchor) {
                 failure = select(order, {}, BlockSize, rows);
             } else if (const QVariant anchorKey = anchor->values.at(keyColumn); anchorKey.isNull()) {
                 failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid < ? ORDER BY rowid DESC").arg(k),
                                  {anchor->rowid}, BlockSize, rows);
             } else {
-                failure = select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE AND rowid < ?").arg(k) + order,
+                failure = select(QStringLiteral("WHERE %1 = %2 AND rowid < ?").arg(blind, value) + order,
                                  {anchorKey, anchor->rowid}, BlockSize, rows);
                 if (!failure && rows.size() < size_t(BlockSize))
-                    failure = select(QStringLiteral("WHERE %1 < ? COLLATE NOCASE").arg(k) + order, {anchorKey},
+                    failure = select(QStringLiteral("WHERE %1 < %2").arg(blind, value) + order, {anchorKey},
                                      BlockSize - int(rows.size()), rows);
                 if (!failure && rows.size() < size_t(BlockSize))
                     failure = select(QStringLiteral("WHERE %1 IS NULL ORDER BY rowid DESC").arg(k), {},
@@ -412,7 +434,7 @@ struct TableCursor::Impl {
     QString sameRecord(const std::vector<int>& checked) const {
         QStringList conditions{QStringLiteral("rowid = ?")};
         for (const int field : checked)
-            conditions.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" IS ?"));
+            conditions.append(quoteIdentifier(fields.at(field)) + engine().sameAsValue());
         return conditions.join(QStringLiteral(" AND "));
     }
     void bindSameRecord(QSqlQuery& query, int position, const std::vector<int>& checked) const {
@@ -548,9 +570,17 @@ struct TableCursor::Impl {
         std::optional<Failure> begin() {
             m_savepoint = m_cursor.file->transactionDepth > 0;
             QSqlQuery start(m_cursor.db);
-            if (!start.exec(m_savepoint ? QStringLiteral("SAVEPOINT stock_figures") : QStringLiteral("BEGIN IMMEDIATE")))
-                return engineFailure(start.lastError());
-            m_open = true;
+            const QStringList statements =
+                m_savepoint ? QStringList{QStringLiteral("SAVEPOINT stock_figures")} : m_cursor.engine().beginWrite();
+            for (const QString& statement : statements) {
+                if (!start.exec(statement)) {
+                    const Failure failure = m_cursor.engineFailure(start.lastError());
+                    if (!m_savepoint)
+                        start.exec(QStringLiteral("ROLLBACK"));
+                    return failure;
+                }
+                m_open = true;
+            }
             if (Status history = StockMoves::ensure(m_cursor.db); !history)
                 return Failure{history.code() ? history.code() : GeneralError, history.error()};
             return std::nullopt;
@@ -560,7 +590,7 @@ struct TableCursor::Impl {
                 return Failure{recorded.code() ? recorded.code() : GeneralError, recorded.error()};
             QSqlQuery end(m_cursor.db);
             if (!end.exec(m_savepoint ? QStringLiteral("RELEASE stock_figures") : QStringLiteral("COMMIT")))
-                return engineFailure(end.lastError());
+                return m_cursor.engineFailure(end.lastError());
             m_open = false;
             return std::nullopt;
         }
@@ -715,17 +745,18 @@ struct TableCursor::Impl {
         }
         std::optional<Failure> refused;
         QSqlQuery* prepared =
-            statement(names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table))
-                                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                            .arg(quoteIdentifier(table), names.join(", "), marks.join(", ")),
+            statement(names.isEmpty()
+                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(quoteIdentifier(table))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                                .arg(quoteIdentifier(table), names.join(", "), marks.join(", ")),
                       refused);
         if (!prepared)
             return fail(QStringLiteral("store the new record"), *refused);
         QSqlQuery& insert = *prepared;
         for (int i = 0; i < values.size(); ++i)
             insert.bindValue(i, values.at(i));
-        const bool executed = insert.exec();
-        const QVariant rowid = insert.lastInsertId();
+        const bool executed = insert.exec() && insert.next();
+        const QVariant rowid = executed ? insert.value(0) : QVariant();
         const QSqlError error = insert.lastError();
         insert.finish();
         if (!executed)
@@ -880,7 +911,9 @@ Status TableCursor::seek(const QString& key) {
     std::vector<Row> rows;
     const QString k = d->key();
     if (std::optional<Failure> failure =
-            d->select(QStringLiteral("WHERE %1 = ? COLLATE NOCASE ORDER BY %1 COLLATE NOCASE, rowid").arg(k), {key},
+            d->select(QStringLiteral("WHERE %1 = %2 ORDER BY %3")
+                          .arg(d->engine().caseBlind(k), d->engine().caseBlindValue(), d->engine().keyOrder(k, false)),
+                      {key},
                       BlockSize, rows))
         return d->fail(action, *failure);
     d->noMatch = rows.empty();
@@ -1003,7 +1036,7 @@ Status TableCursor::deleteCurrent() {
     const QSqlError error = remove.lastError();
     remove.finish();
     if (!executed)
-        return d->fail(action, Impl::engineFailure(error));
+        return d->fail(action, d->engineFailure(error));
     if (history && affected > 0) {
         StockMove move = d->figuresMove(d->current.values, QVector<QVariant>(d->fields.size()));
         move.note = QStringLiteral("tool deleted");
@@ -1103,7 +1136,7 @@ Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
     const QString select = QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table));
     if (!query.exec(select))
-        return d->fail(action, Impl::engineFailure(query.lastError()));
+        return d->fail(action, d->engineFailure(query.lastError()));
     QList<QStringList> columnValues(kinds.size());
     while (query.next()) {
         for (int column = 0; column < kinds.size(); ++column)
@@ -1114,7 +1147,7 @@ Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
     // A finished query keeps no read transaction open on the shared connection.
     query.finish();
     if (error.isValid())
-        return d->fail(action, Impl::engineFailure(error));
+        return d->fail(action, d->engineFailure(error));
     return columnValues;
 }
 
@@ -1135,16 +1168,18 @@ Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString&
         return d->fail(action, *failure);
     std::optional<Failure> refused;
     QSqlQuery* prepared =
-        d->statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? COLLATE NOCASE "
-                                    "ORDER BY %3 COLLATE NOCASE, rowid")
-                         .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table), keyColumn),
+        d->statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 ORDER BY %5%6")
+                         .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table),
+                              d->engine().caseBlind(keyColumn), d->engine().caseBlindValue(),
+                              d->engine().keyOrder(keyColumn, false),
+                              d->file->transactionDepth > 0 ? d->engine().lockForWrite() : QString()),
                      refused);
     if (!prepared)
         return d->fail(action, *refused);
     QSqlQuery& query = *prepared;
     query.bindValue(0, key);
     if (!query.exec()) {
-        const Failure failed = Impl::engineFailure(query.lastError());
+        const Failure failed = d->engineFailure(query.lastError());
         query.finish();
         return d->fail(action, failed);
     }
@@ -1160,7 +1195,7 @@ Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString&
     const QSqlError error = query.lastError();
     query.finish(); // no read transaction stays open on the shared connection
     if (error.isValid())
-        return d->fail(action, Impl::engineFailure(error));
+        return d->fail(action, d->engineFailure(error));
     return records;
 }
 

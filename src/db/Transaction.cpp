@@ -1,7 +1,7 @@
 #include "db/Transaction.h"
 
 #include "db/DatabaseFiles.h"
-#include "db/EngineErrors.h"
+#include "engine/EngineErrors.h"
 #include "db/TableCursor.h"
 
 #include <QDir>
@@ -15,10 +15,12 @@ namespace Marrowick {
 namespace {
 
 // step says what the engine refused: "the changes could not be stored".
-Status engineFailure(const QString& operation, const QString& step, const QString& path, const QSqlError& error) {
-    return Status::operationFailure(
-        operation, QStringLiteral("%1 in %2: %3").arg(step, QDir::toNativeSeparators(path), error.text()),
-        EngineErrors::code(error));
+Status engineFailure(const QString& operation, const QString& step, DatabaseFiles::OpenFile& file,
+                     const QSqlError& error) {
+    QString why = QStringLiteral("%1 in %2: %3").arg(step, file.shownPath(), error.text());
+    if (const QString lost = DatabaseFiles::recoverConnection(file, error); !lost.isEmpty())
+        why += QStringLiteral("; ") + lost;
+    return Status::operationFailure(operation, why, EngineErrors::code(error));
 }
 
 } // namespace
@@ -35,11 +37,16 @@ Transaction::Transaction(const QString& databasePath, QString operation) : m_ope
         m_joined = true;
     } else {
         QSqlQuery begin(m_file->database());
-        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-            m_started = engineFailure(m_operation, QStringLiteral("the transaction could not be started"), m_file->path,
-                                      begin.lastError());
-            m_file.reset();
-            return;
+        for (const QString& statement : m_file->engine->beginWrite()) {
+            if (!begin.exec(statement)) {
+                const QSqlError error = begin.lastError();
+                begin.exec(QStringLiteral("ROLLBACK"));
+                begin.finish();
+                m_started = engineFailure(m_operation, QStringLiteral("the transaction could not be started"),
+                                          *m_file, error);
+                m_file.reset();
+                return;
+            }
         }
         m_file->rollbackOnly = false;
     }
@@ -81,7 +88,7 @@ Status Transaction::commit() {
         return Status::success();
     }
     const Status failed =
-        engineFailure(m_operation, QStringLiteral("the changes could not be stored"), m_file->path, end.lastError());
+        engineFailure(m_operation, QStringLiteral("the changes could not be stored"), *m_file, end.lastError());
     end.finish();
     rollback();
     return failed;

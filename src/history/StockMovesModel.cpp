@@ -3,6 +3,7 @@
 #include "db/NumberText.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
+#include "engine/Engine.h"
 #include "settings/FileReplace.h"
 #include "tabletext/CsvWriter.h"
 
@@ -74,11 +75,13 @@ Result<StockMovesCondition> stockMovesCondition(const QSqlDatabase& db, const St
     StockMovesCondition condition;
     QStringList terms;
     if (!filter.partRef.isEmpty()) {
-        terms.append(QStringLiteral("PartRef = ? COLLATE NOCASE"));
+        terms.append(QStringLiteral("%1 = %2").arg(Engine::of(db).caseBlind(QStringLiteral("PartRef")),
+                                                   Engine::of(db).caseBlindValue()));
         condition.values.append(filter.partRef);
     }
     if (!filter.orderItemsId.isEmpty()) {
-        terms.append(QStringLiteral("OrderItemsId = ? COLLATE NOCASE"));
+        terms.append(QStringLiteral("%1 = %2").arg(Engine::of(db).caseBlind(QStringLiteral("OrderItemsId")),
+                                                   Engine::of(db).caseBlindValue()));
         condition.values.append(filter.orderItemsId);
     }
     if (filter.from.isValid()) {

@@ -1,8 +1,8 @@
 #include "jet/JetConversion.h"
 
-#include "db/Connections.h"
+#include "engine/Connections.h"
 #include "db/StockMoves.h"
-#include "db/EngineErrors.h"
+#include "engine/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "jet/JetReader.h"

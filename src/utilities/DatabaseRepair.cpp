@@ -1,7 +1,7 @@
 #include "utilities/DatabaseRepair.h"
 
-#include "db/Connections.h"
-#include "db/EngineErrors.h"
+#include "engine/Connections.h"
+#include "engine/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "settings/FileReplace.h"

@@ -4,7 +4,7 @@
 // A booking the engine refuses because the file is busy stored nothing and is tried again.
 // Prints "ready" once it has opened the file, and "added N retried M" when done.
 
-#include "db/EngineErrors.h"
+#include "engine/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "ordering/OrderLineBooking.h"

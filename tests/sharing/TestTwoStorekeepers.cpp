@@ -1,5 +1,5 @@
 #include "db/OrderLines.h"
-#include "db/EngineErrors.h"
+#include "engine/EngineErrors.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"

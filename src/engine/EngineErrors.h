@@ -13,6 +13,7 @@ enum class EngineError {
     Full,       // the disk is full
     Corrupt,    // the file is damaged ("database disk image is malformed")
     Constraint, // the row breaks a rule of its table: a key the unique index already holds, NOT NULL, ...
+    ConnectionLost, // the server went away (restarted, shut down, the network cut); the next action reconnects
     Other,
 };
 
@@ -20,9 +21,14 @@ namespace EngineErrors {
 
 // The engine's number for a damaged file, given to damage found without an engine error of its own.
 inline constexpr int CorruptCode = 11;
+// The program's own number for a connection to a server that was lost.
+inline constexpr int ConnectionLostCode = 3900;
 
-// The engine's extended result code of error (5 busy, 8 read-only, 13 disk full, 2067 a key the unique
-// index already holds, ...); 0 when the error carries none.
+// The result code of error in the file engine's numbers (5 busy, 8 read-only, 13 disk full, 2067 a key the
+// unique index already holds, ...); 0 when the error carries none. A server's five-character SQLSTATE is
+// given the number of the same meaning (lock or serialization timeouts and deadlocks busy, a read-only
+// transaction or a missing right read-only, a lost connection ConnectionLostCode, ...), so everything
+// above reads one set of numbers.
 int code(const QSqlError& error);
 
 EngineError meaning(const QSqlError& error);

@@ -1,0 +1,236 @@
+#include "engine/Engine.h"
+
+#include "engine/ServerLocation.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Marrowick {
+
+namespace {
+
+// Waiting this long for another program's lock before a statement gives up, on either engine.
+constexpr int LockTimeoutMs = 3000;
+
+QString quoted(const QString& name) {
+    QString text = name;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString literal(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+Status readFailed(const QSqlQuery& query) {
+    return Status::failure(query.lastError().text());
+}
+
+Result<QStringList> names(const QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        return readFailed(query);
+    QStringList found;
+    while (query.next())
+        found.append(query.value(0).toString());
+    return found;
+}
+
+// An SQLite file on this computer.
+class FileEngine final : public Engine {
+public:
+    bool onServer() const override { return false; }
+
+    QString caseBlind(const QString& column) const override { return column + QStringLiteral(" COLLATE NOCASE"); }
+    QString caseBlindValue() const override { return QStringLiteral("?"); }
+    QString keyOrder(const QString& column, bool descending) const override {
+        return descending ? QStringLiteral("%1 COLLATE NOCASE DESC, rowid DESC").arg(column)
+                          : QStringLiteral("%1 COLLATE NOCASE, rowid").arg(column);
+    }
+    QString sameAsValue() const override { return QStringLiteral(" IS ?"); }
+
+    QStringList beginWrite() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
+    QString lockForWrite() const override { return QString(); }
+
+    QString recordIdColumn() const override { return QString(); }
+    QString numberType() const override { return QStringLiteral("REAL"); }
+    QString textType() const override { return QStringLiteral("TEXT"); }
+    QString createIndex(const QString& name, const QString& table, const QString& field, bool unique) const override {
+        return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
+            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(name), quoted(table), quoted(field));
+    }
+    QString counterColumn() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    QStringList appendOnly(const QString& table, const QString& message) const override {
+        return {QStringLiteral("CREATE TRIGGER %1Kept BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, %2); END")
+                    .arg(table, literal(message)),
+                QStringLiteral("CREATE TRIGGER %1NotDeleted BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, %2); END")
+                    .arg(table, literal(message))};
+    }
+    QString numberOrZero(const QString& expression) const override {
+        return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END").arg(expression);
+    }
+    QString numberOrNull(const QString& expression) const override {
+        return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 END").arg(expression);
+    }
+
+    Result<Layout> layout(const QSqlDatabase& db, const QString& table) const override {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+            return readFailed(query);
+        Layout layout{table, {}};
+        while (query.next())
+            layout.columns.append(
+                {query.value(1).toString(), query.value(2).toString().toUpper(), query.value(5).toInt() > 0});
+        return layout;
+    }
+    Result<QStringList> tables(const QSqlDatabase& db) const override {
+        return names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+    }
+    Result<QStringList> views(const QSqlDatabase& db) const override {
+        return names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name"));
+    }
+    QString indexField(const QSqlDatabase& db, const QString& index) const override {
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index))) && query.next())
+            return query.value(2).toString();
+        return QString();
+    }
+};
+
+// A PostgreSQL server. Keys compare as the file's case-blind indexes do: lower() in the "C" collation folds
+// only ASCII letters and orders by bytes, and an expression index on it serves every seek and walk.
+class ServerEngine final : public Engine {
+public:
+    bool onServer() const override { return true; }
+
+    QString caseBlind(const QString& column) const override {
+        return QStringLiteral("lower(%1 COLLATE \"C\")").arg(column);
+    }
+    QString caseBlindValue() const override { return QStringLiteral("lower(CAST(? AS text) COLLATE \"C\")"); }
+    QString keyOrder(const QString& column, bool descending) const override {
+        return descending ? QStringLiteral("%1 DESC NULLS LAST, rowid DESC").arg(caseBlind(column))
+                          : QStringLiteral("%1 NULLS FIRST, rowid").arg(caseBlind(column));
+    }
+    QString sameAsValue() const override { return QStringLiteral(" IS NOT DISTINCT FROM ?"); }
+
+    QStringList beginWrite() const override {
+        return {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = %1").arg(LockTimeoutMs)};
+    }
+    QString lockForWrite() const override { return QStringLiteral(" FOR UPDATE"); }
+
+    QString recordIdColumn() const override {
+        return QStringLiteral("rowid bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+    QString numberType() const override { return QStringLiteral("double precision"); }
+    QString textType() const override { return QStringLiteral("text"); }
+    QString createIndex(const QString& name, const QString& table, const QString& field, bool unique) const override {
+        // A group of equal keys (the lines of one order list) is walked in record id order.
+        return unique ? QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 NULLS FIRST)")
+                            .arg(quoted(name), quoted(table), caseBlind(quoted(field)))
+                      : QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, rowid)")
+                            .arg(quoted(name), quoted(table), caseBlind(quoted(field)));
+    }
+    QString counterColumn() const override { return QStringLiteral("bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"); }
+    QStringList appendOnly(const QString& table, const QString& message) const override {
+        return {QStringLiteral("CREATE OR REPLACE FUNCTION marrowick_refuse_change() RETURNS trigger "
+                               "LANGUAGE plpgsql AS $body$ BEGIN RAISE EXCEPTION '%', TG_ARGV[0]; END $body$"),
+                QStringLiteral("CREATE TRIGGER %1Kept BEFORE UPDATE OR DELETE ON %1 FOR EACH ROW "
+                               "EXECUTE FUNCTION marrowick_refuse_change(%2)")
+                    .arg(table, literal(message))};
+    }
+    QString numberOrZero(const QString& expression) const override {
+        return QStringLiteral("COALESCE(%1, 0)").arg(expression);
+    }
+    QString numberOrNull(const QString& expression) const override { return expression; }
+
+    // The name of table as the server spells it: the same name, or the only one differing in case.
+    Result<QString> spelling(const QSqlDatabase& db, const QString& table) const {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                                     "AND lower(c.relname) = lower(?) ORDER BY c.relname = ? DESC, c.relname"));
+        query.addBindValue(table);
+        query.addBindValue(table);
+        if (!query.exec())
+            return readFailed(query);
+        return query.next() ? query.value(0).toString() : QString();
+    }
+
+    Result<Layout> layout(const QSqlDatabase& db, const QString& table) const override {
+        const Result<QString> name = spelling(db, table);
+        if (!name)
+            return name.status();
+        Layout layout{name->isEmpty() ? table : *name, {}};
+        if (name->isEmpty())
+            return layout;
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral(
+            "SELECT a.attname, upper(format_type(a.atttypid, a.atttypmod)), "
+            "EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = a.attrelid AND i.indisprimary "
+            "AND a.attnum = ANY (i.indkey)) "
+            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname = current_schema() AND c.relname = ? AND a.attnum > 0 AND NOT a.attisdropped "
+            "ORDER BY a.attnum"));
+        query.addBindValue(*name);
+        if (!query.exec())
+            return readFailed(query);
+        while (query.next()) {
+            const QString column = query.value(0).toString();
+            // The record id every table made here begins with.
+            if (column == QLatin1String("rowid"))
+                continue;
+            layout.columns.append({column, query.value(1).toString(), query.value(2).toBool()});
+        }
+        return layout;
+    }
+    Result<QStringList> tables(const QSqlDatabase& db) const override {
+        return names(db, QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                                        "ORDER BY c.relname"));
+    }
+    Result<QStringList> views(const QSqlDatabase& db) const override {
+        return names(db, QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                        "WHERE n.nspname = current_schema() AND c.relkind IN ('v', 'm') "
+                                        "ORDER BY c.relname"));
+    }
+    QString indexField(const QSqlDatabase& db, const QString& index) const override {
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                                     "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                     "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+                                     "WHERE n.nspname = current_schema() AND lower(c.relname) = lower(?)"));
+        query.addBindValue(index);
+        if (query.exec() && query.next())
+            return query.value(0).toString();
+        return QString();
+    }
+};
+
+} // namespace
+
+const Engine& Engine::file() {
+    static const FileEngine engine;
+    return engine;
+}
+
+const Engine& Engine::server() {
+    static const ServerEngine engine;
+    return engine;
+}
+
+const Engine& Engine::of(const QString& location) {
+    return ServerLocation::names(location) ? server() : file();
+}
+
+const Engine& Engine::of(const QSqlDatabase& db) {
+    return db.driverName() == QLatin1String("QPSQL") ? server() : file();
+}
+
+} // namespace Marrowick

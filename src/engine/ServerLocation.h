@@ -1,0 +1,45 @@
+#pragma once
+
+#include "common/Result.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+namespace Marrowick::ServerLocation {
+
+// A stores database on a server is named by a connection URI of the server's client library:
+//
+//     postgresql://[user[:password]@][host[:port][,host[:port]...]][/database][?keyword=value&...]
+//
+// e.g. "postgresql://stores@srv1:5432/stores" or "postgresql://stores@/stores?host=/run/postgresql".
+// Any other location names a file.
+bool names(const QString& location);
+
+struct Parts {
+    QString hosts;    // comma-separated; a host starting with "/" is a folder holding the server's socket
+    QString ports;    // comma-separated, one per host or one for all; empty for the default
+    QString database; // empty: the user's name
+    QString user;     // empty: the login name
+    QString password; // only when the URI holds one; never shown, logged or written
+    QList<QPair<QString, QString>> options; // the URI's other keywords (sslmode, target_session_attrs, ...)
+};
+
+// The parts of a server location, or why it cannot be read.
+Result<Parts> parse(const QString& location);
+
+// The location without a password, for messages, keys and settings files.
+QString shown(const QString& location);
+
+// The connection options the client library takes for the parts (but the password): keyword='value'
+// pairs separated by ";", with a connect timeout of a few seconds unless the location names one.
+QString connectOptions(const Parts& parts);
+
+// "host srv1 (port 5432), database stores, user stores" as a storekeeper reads it.
+QString describe(const Parts& parts);
+
+// A password given once in this run of the program for a location; kept in memory only.
+void rememberPassword(const QString& location, const QString& password);
+QString rememberedPassword(const QString& location);
+
+} // namespace Marrowick::ServerLocation
