@@ -98,7 +98,7 @@ Status createOnServer(const QString& location) {
         return failure(query.lastError().text());
     QString problem = buildStoresTables(db);
     if (problem.isEmpty()) {
-        if (Status history = StockMoves::ensure(db); !history)
+        if (Status history = StockMoves::create(db); !history)
             problem = history.error();
     }
     if (problem.isEmpty() && !query.exec(QStringLiteral("COMMIT")))
