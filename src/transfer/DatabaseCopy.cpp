@@ -491,6 +491,14 @@ Result<QList<TableRows>> DatabaseCopy::copy(const QString& source, const QString
             return failure(report.error());
         if (report->cancelled)
             return failure(QStringLiteral("the copy was stopped before it was complete"));
+        // The conversion gives every Jet file the stores tables; a source must have brought them.
+        for (const Schema::TableSpec& spec : Schema::storesTables()) {
+            const bool brought = std::any_of(report->tables.begin(), report->tables.end(), [&](const ConvertedTable& t) {
+                return t.name.compare(spec.name, Qt::CaseInsensitive) == 0;
+            });
+            if (!brought)
+                return failure(QStringLiteral("the source is not a stores database: it has no table %1").arg(spec.name));
+        }
         if (report->refusedRows() > 0)
             return failure(QStringLiteral("%1 rows of the Jet file are refused by the stores tables (two tool IDs "
                                           "that differ only in letter case, or the like) and would be lost; "
