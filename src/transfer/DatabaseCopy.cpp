@@ -133,40 +133,40 @@ Result<Source> openSource(const QString& location) {
                                           : QStringLiteral("BEGIN")))
             return failed(QStringLiteral("the source cannot be read"), begin);
     }
-    for (const Schema::TableSpec& spec : Schema::storesTables()) {
-        const Result<Engine::Layout> layout = engine.layout(db, spec.name);
+    for (const Schema::TableSpec& kept : Schema::storesTables()) {
+        const Result<Engine::Layout> layout = engine.layout(db, kept.name);
         if (!layout)
             return Status::failure(QStringLiteral("the source cannot be read: %1").arg(layout.error()));
         if (layout->columns.isEmpty())
-            return Status::failure(QStringLiteral("the source is not a stores database: it has no table %1").arg(spec.name));
+            return Status::failure(QStringLiteral("the source is not a stores database: it has no table %1").arg(kept.name));
         QStringList unknown;
         for (const Engine::Column& column : layout->columns) {
-            if (!spec.field(column.name))
+            if (!kept.field(column.name))
                 unknown.append(column.name);
         }
         TableCopy table;
-        table.name = spec.name;
-        table.sqlName = quoteIdentifier(spec.name);
+        table.name = kept.name;
+        table.sqlName = quoteIdentifier(kept.name);
         table.columns.append(QStringLiteral("rowid"));
         table.fields.append(QStringLiteral("rowid"));
         table.numbers.append(false);
-        for (const Schema::FieldSpec& field : spec.fields) {
+        for (const Schema::FieldSpec& field : kept.fields) {
             const bool there = std::any_of(layout->columns.begin(), layout->columns.end(), [&](const Engine::Column& c) {
                 return c.name.compare(field.name, Qt::CaseInsensitive) == 0;
             });
             if (!there)
                 return Status::failure(
-                    QStringLiteral("the source's table %1 has no field %2").arg(spec.name, field.name));
+                    QStringLiteral("the source's table %1 has no field %2").arg(kept.name, field.name));
             table.columns.append(quoteIdentifier(field.name));
             table.fields.append(field.name);
             table.numbers.append(field.kind == Schema::FieldKind::Number);
         }
-        // Fields an old installation added are not part of the stores tables anywhere else: rather than
+        // Fields an old installation added belong to no stores table anywhere else: rather than
         // leave their values behind, the copy is refused.
         if (!unknown.isEmpty())
             return Status::failure(QStringLiteral("the source's table %1 has fields the stores tables do not keep (%2); "
                                                   "their values would be lost")
-                                       .arg(spec.name, unknown.join(QStringLiteral(", "))));
+                                       .arg(kept.name, unknown.join(QStringLiteral(", "))));
         table.order = QStringLiteral("rowid");
         table.identity = QStringLiteral("rowid");
         source.tables.append(table);
@@ -360,24 +360,24 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
     QStringList missing;
     QStringList locked; // as the SQL names them
     QStringList lockedNames;
-    for (const Schema::TableSpec& spec : Schema::storesTables()) {
-        const Result<Engine::Layout> layout = engine.layout(db, spec.name);
+    for (const Schema::TableSpec& kept : Schema::storesTables()) {
+        const Result<Engine::Layout> layout = engine.layout(db, kept.name);
         if (!layout)
             return Status::failure(QStringLiteral("the target cannot be read: %1").arg(layout.error()));
         if (layout->columns.isEmpty()) {
-            missing.append(spec.name);
+            missing.append(kept.name);
             continue;
         }
-        for (const Schema::FieldSpec& field : spec.fields) {
+        for (const Schema::FieldSpec& field : kept.fields) {
             const bool there = std::any_of(layout->columns.begin(), layout->columns.end(),
                                            [&](const Engine::Column& c) { return c.name == field.name; });
             if (!there)
                 return Status::failure(
-                    QStringLiteral("the target's table %1 has no field %2").arg(spec.name, field.name));
+                    QStringLiteral("the target's table %1 has no field %2").arg(kept.name, field.name));
         }
-        present.append(spec.name);
+        present.append(kept.name);
         locked.append(quoteIdentifier(layout->table));
-        lockedNames.append(spec.name);
+        lockedNames.append(kept.name);
     }
     if (!present.isEmpty() && !missing.isEmpty())
         return Status::failure(QStringLiteral("the target holds the table %1 but not %2: it is not a stores database")
@@ -423,10 +423,10 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
     }
     // The server numbers the next record after the highest id that came across.
     QStringList counters;
-    for (const Schema::TableSpec& spec : Schema::storesTables())
+    for (const Schema::TableSpec& kept : Schema::storesTables())
         counters.append(QStringLiteral("setval(pg_get_serial_sequence('%1', 'rowid'), "
                                        "COALESCE((SELECT MAX(rowid) FROM %1), 0) + 1, false)")
-                            .arg(quoteIdentifier(spec.name)));
+                            .arg(quoteIdentifier(kept.name)));
     counters.append(QStringLiteral("setval(pg_get_serial_sequence('StockMoves', 'moveid'), "
                                    "COALESCE((SELECT MAX(MoveId) FROM StockMoves), 0) + 1, false)"));
     if (!query.exec(QStringLiteral("SELECT ") + counters.join(", ")))
@@ -492,12 +492,12 @@ Result<QList<TableRows>> DatabaseCopy::copy(const QString& source, const QString
         if (report->cancelled)
             return failure(QStringLiteral("the copy was stopped before it was complete"));
         // The conversion gives every Jet file the stores tables; a source must have brought them.
-        for (const Schema::TableSpec& spec : Schema::storesTables()) {
+        for (const Schema::TableSpec& kept : Schema::storesTables()) {
             const bool brought = std::any_of(report->tables.begin(), report->tables.end(), [&](const ConvertedTable& t) {
-                return t.name.compare(spec.name, Qt::CaseInsensitive) == 0;
+                return t.name.compare(kept.name, Qt::CaseInsensitive) == 0;
             });
             if (!brought)
-                return failure(QStringLiteral("the source is not a stores database: it has no table %1").arg(spec.name));
+                return failure(QStringLiteral("the source is not a stores database: it has no table %1").arg(kept.name));
         }
         if (report->refusedRows() > 0)
             return failure(QStringLiteral("%1 rows of the Jet file are refused by the stores tables (two tool IDs "
