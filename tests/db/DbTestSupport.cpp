@@ -149,8 +149,13 @@ void OtherProgram::start(const QString& statements) {
     m_process.waitForBytesWritten(5000);
 }
 
-BookingFile::BookingFile(const QStringList& seed)
-    : path(newStoresDatabase(folder.filePath(QStringLiteral("Stores.mdb")))) {
+BookingFile::BookingFile(const QStringList& seed, Where where)
+    : path(where == Where::File ? folder.filePath(QStringLiteral("Stores.mdb"))
+                                : newStoresDatabase(folder.filePath(QStringLiteral("Stores.mdb")))) {
+    if (where == Where::File) {
+        if (Status created = StoresDatabase::create(path); !created)
+            qFatal("%s", qPrintable(created.error()));
+    }
     if (!seed.isEmpty())
         rawExec(path, seed);
     // A server's stores database keeps its stock history from the start: the seed is brought across.

@@ -49,10 +49,13 @@ private:
     int m_batch = 0;
 };
 
-// A fresh stores database in a temporary folder holding the seed rows, and cursors on its Tools and
+// A fresh stores database (a file in a temporary folder, or in the server run a server database) holding the seed rows, and cursors on its Tools and
 // OrderItems tables as the bookings take them. The cursors and the file are closed on destruction.
 struct BookingFile {
-    explicit BookingFile(const QStringList& seed = {});
+    // Where the stores database is made: as the run says (a server database in the server run), or a
+    // file whatever the run.
+    enum class Where { AsTheRunSays, File };
+    explicit BookingFile(const QStringList& seed = {}, Where where = Where::AsTheRunSays);
     ~BookingFile();
     BookingFile(const BookingFile&) = delete;
     BookingFile& operator=(const BookingFile&) = delete;

@@ -30,7 +30,7 @@ struct ToolWindow {
         layout->addWidget(bar);
         bar->setCursor(&cursor, &folder.doubles.messageBox);
         bar->setCaption("Tools");
-        cursor.setDatabaseName(folder.filePath("Stores.mdb"));
+        cursor.setDatabaseName(folder.storesLocation());
         BoundField::bind(&cursor, {{partRef, Tools::PartRef}, {costEach, Tools::CostEach}});
     }
     void click(const char* button) {
@@ -54,7 +54,7 @@ class TestBoundFields : public QObject {
 private Q_SLOTS:
     void boundFieldsShowAndEditTheCurrentRecord() {
         TestFolder folder;
-        const QString path = folder.filePath("Stores.mdb");
+        const QString path = folder.storesLocation();
         rawExec(path, {"INSERT INTO Tools (PartRef, CostEach) VALUES ('A 1', 7)",
                        "INSERT INTO Tools (PartRef, CostEach) VALUES ('B 2', 2.5)"});
         ToolWindow tools(folder);
@@ -79,7 +79,7 @@ private Q_SLOTS:
 
     void navigationBarStaysAtTheEnds() {
         TestFolder folder;
-        rawExec(folder.filePath("Stores.mdb"), {"INSERT INTO Tools (PartRef) VALUES ('A 1')",
+        rawExec(folder.storesLocation(), {"INSERT INTO Tools (PartRef) VALUES ('A 1')",
                                                 "INSERT INTO Tools (PartRef) VALUES ('B 2')",
                                                 "INSERT INTO Tools (PartRef) VALUES ('C 3')"});
         ToolWindow tools(folder);

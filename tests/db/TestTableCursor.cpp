@@ -4,6 +4,7 @@
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "support/TestFolder.h"
+#include "support/TestServer.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +27,7 @@ struct Fixture {
                                .arg(partRef));
         rawExec(path(), inserts);
     }
-    QString path() const { return folder.filePath("Stores.mdb"); }
+    QString path() const { return folder.storesLocation(); }
     std::unique_ptr<TableCursor> open(const char* table) const {
         auto cursor = std::make_unique<TableCursor>(QString::fromLatin1(table));
         cursor->setDatabaseName(path());
@@ -443,8 +444,10 @@ private Q_SLOTS:
         const QStringList renamed{"UPDATE Tools SET PartRef = 'ZZZ 2' WHERE PartRef = 'ZZZ'"};
         const int deletedNumber = TableCursor::RecordDeleted;
         const int changedNumber = TableCursor::RecordChanged;
-        QTest::newRow("edit, row id given again") << replaced << false << changedNumber;
-        QTest::newRow("delete, row id given again") << replaced << true << changedNumber;
+        // A file gives a deleted last record's row id to the next record added; a server never does.
+        const int replacedNumber = serverRun() ? deletedNumber : changedNumber;
+        QTest::newRow("edit, row id given again") << replaced << false << replacedNumber;
+        QTest::newRow("delete, row id given again") << replaced << true << replacedNumber;
         QTest::newRow("edit, deleted") << deleted << false << deletedNumber;
         QTest::newRow("delete, deleted") << deleted << true << deletedNumber;
         QTest::newRow("edit, key changed") << renamed << false << changedNumber;
@@ -487,10 +490,11 @@ private Q_SLOTS:
                                  "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'YYY', 3)"});
         lines->setText(OrderItems::Comment, "for ZZZ");
         QVERIFY(!lines->moveFirst());
-        QCOMPARE(lines->lastErrorNumber(), int(TableCursor::RecordChanged));
+        QCOMPARE(lines->lastErrorNumber(),
+                 int(serverRun() ? TableCursor::RecordDeleted : TableCursor::RecordChanged));
         QCOMPARE(rawColumn(fixture.path(), "SELECT rowid || ' ' || PartRef || ' ' || ifnull(Comment, '-') "
                                            "FROM OrderItems ORDER BY rowid"),
-                 (QStringList{"1 AAA -", "2 YYY -"}));
+                 (QStringList{"1 AAA -", serverRun() ? "3 YYY -" : "2 YYY -"}));
 
         // Another program's change of a field this cursor does not edit is no other record for a table
         // with a unique key: the edit lands.

@@ -109,6 +109,12 @@ QStringList serverCompatibility() {
                        "$$ SELECT $1 || $2::text $$"),
         QStringLiteral("CREATE OPERATOR || (LEFTARG = bigint, RIGHTARG = text, FUNCTION = test_join)"),
         QStringLiteral("CREATE OPERATOR || (LEFTARG = text, RIGHTARG = bigint, FUNCTION = test_join)"),
+        QStringLiteral("CREATE FUNCTION typeof(double precision) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT CASE WHEN $1 IS NULL THEN 'null' ELSE 'real' END $$"),
+        QStringLiteral("CREATE FUNCTION typeof(bigint) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT CASE WHEN $1 IS NULL THEN 'null' ELSE 'integer' END $$"),
+        QStringLiteral("CREATE FUNCTION typeof(text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT CASE WHEN $1 IS NULL THEN 'null' ELSE 'text' END $$"),
         QStringLiteral("CREATE FUNCTION test_ifnull(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE AS "
                        "$$ SELECT COALESCE(test_text($1), $2) $$"),
         QStringLiteral("CREATE FUNCTION test_ifnull(bigint, text) RETURNS text LANGUAGE sql IMMUTABLE AS "

@@ -11,7 +11,7 @@ namespace Marrowick::Testing {
 QString sqlFor(const QSqlDatabase& db, const QString& sql);
 
 // Statements that give a test database on the server what the tests' SQL takes from the file engine:
-// IFNULL, and a number joined to text by || written as the file writes it ("10.0", "2.5").
+// IFNULL, typeof, and a number joined to text by || written as the file writes it ("10.0", "2.5").
 QStringList serverCompatibility();
 QString sqlForLocation(const QString& location, const QString& sql);
 

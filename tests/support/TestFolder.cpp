@@ -61,6 +61,13 @@ TestFolder::TestFolder() {
     m_context = std::make_unique<AppContext>(doubles.services(), folder);
 }
 
+QString TestFolder::storesLocation() const {
+    const Result<QString> location = ProgramFolder(m_dir.path()).databasePath();
+    if (!location)
+        qFatal("%s", qPrintable(location.error()));
+    return *location;
+}
+
 QString TestFolder::filePath(const QString& name) const {
     return QDir(m_dir.path()).filePath(name);
 }

@@ -21,6 +21,9 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const;
+    // Where StoresPos.ini puts the stores database: the folder's Stores.mdb, or a server database in the
+    // server run.
+    QString storesLocation() const;
     QByteArray read(const QString& name) const;
     void write(const QString& name, const QByteArray& bytes) const;
     // Copies a file of the shared test data (tests/data/<relative>) into the folder under name.

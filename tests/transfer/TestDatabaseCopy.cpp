@@ -41,7 +41,8 @@ void makeStoresFile(const QString& path, bool withHistory) {
                       "UnitValue, Comment) VALUES (5, 'PO-1', '01/02/2024', 'DRILL 6', 4, 4, 2.5, 'ALLOCATED ')",
                       "INSERT INTO Supplier (rowid, SupplierID, \"Group\", AddressLine1) VALUES "
                       "(2, 'ACME', 'Cutting', 'Unit 4, Mill Lane')",
-                      "INSERT INTO IDFormat (rowid, FormatID, Word2, DescWord1) VALUES (9, 'DRILL', 'DIA', 'Drill')"});
+                      "INSERT INTO IDFormat (rowid, FormatID, Word2, DescWord1) VALUES (9, 'DRILL', 'DIA', 'Drill')"},
+                     BookingFile::Where::File);
     if (withHistory) {
         OrderLine entered;
         entered.orderItemsId = "PO-2";
