@@ -3,6 +3,7 @@
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
+#include "engine/Engine.h"
 #include "db/StoresDatabase.h"
 #include "tabletext/CellText.h"
 
@@ -94,6 +95,8 @@ Result<std::unique_ptr<EditableTableModel>> EditableTableModel::open(const QSqlD
 }
 
 QString EditableTableModel::fileName() const {
+    if (Engine::of(m_db).onServer())
+        return QStringLiteral("the stores database on the server");
     // Shared connections are opened by a file: URI.
     const QString name = m_db.databaseName();
     return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
@@ -104,6 +107,8 @@ Status EditableTableModel::describe() {
         return Status::failure(
             QStringLiteral("The table %1 of %2 cannot be shown: %3").arg(m_table, fileName(), problem));
     };
+    if (Engine::of(m_db).onServer())
+        return describeOnServer();
     const QString quoted = quoteIdentifier(m_table);
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
@@ -180,8 +185,52 @@ Status EditableTableModel::describe() {
     return Status::success();
 }
 
+// On the server a table's columns are named one by one, which leaves out the record id of the stores tables.
+Status EditableTableModel::describeOnServer() {
+    const auto failure = [this](const QString& problem) {
+        return Status::failure(
+            QStringLiteral("The table %1 of %2 cannot be shown: %3").arg(m_table, fileName(), problem));
+    };
+    const Engine& engine = Engine::of(m_db);
+    const Result<Engine::Layout> layout = engine.layout(m_db, m_table);
+    if (!layout)
+        return failure(layout.error());
+    if (layout->columns.isEmpty())
+        return failure(QStringLiteral("the database holds no table of that name"));
+    m_table = layout->table;
+    const Result<QStringList> views = engine.views(m_db);
+    if (!views)
+        return failure(views.error());
+    const bool isTable = !views->contains(m_table);
+    QList<int> keyColumns;
+    for (const Engine::Column& column : layout->columns) {
+        if (column.primaryKey)
+            keyColumns.append(int(m_columns.size()));
+        m_columns.append(Column{column.name, declaredNumeric(column.type), isTable});
+    }
+    m_namedColumns = true;
+    if (!isTable)
+        return Status::success();
+    QSqlQuery query(m_db);
+    if (query.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoteIdentifier(m_table)))) {
+        m_addressing = Addressing::RowId;
+        m_rowIdName = QStringLiteral("rowid");
+    } else if (!keyColumns.isEmpty()) {
+        m_keyColumns = keyColumns;
+        m_addressing = Addressing::PrimaryKey;
+    }
+    return Status::success();
+}
+
 QString EditableTableModel::selectList() const {
-    return m_addressing == Addressing::RowId ? m_rowIdName + QStringLiteral(", *") : QStringLiteral("*");
+    QString columns = QStringLiteral("*");
+    if (m_namedColumns) {
+        QStringList names;
+        for (const Column& column : m_columns)
+            names.append(quoteIdentifier(column.name));
+        columns = names.join(QStringLiteral(", "));
+    }
+    return m_addressing == Addressing::RowId ? m_rowIdName + QStringLiteral(", ") + columns : columns;
 }
 
 QString EditableTableModel::addressCondition() const {
@@ -245,8 +294,8 @@ Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock(int block) 
         for (int column : m_keyColumns)
             order.append(quoteIdentifier(m_columns.at(column).name));
         query.prepare(
-            QStringLiteral("SELECT * FROM %1%2 LIMIT %3 OFFSET %4")
-                .arg(table, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(',')))
+            QStringLiteral("SELECT %1 FROM %2%3 LIMIT %4 OFFSET %5")
+                .arg(selectList(), table, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(',')))
                 .arg(BlockSize)
                 .arg(qint64(block) * BlockSize));
     }
@@ -405,8 +454,13 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
     const std::optional<StockMove> move = stockMoveOf(row, column, newValue);
     QSqlQuery transaction(m_db);
     if (move) {
-        if (!transaction.exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return refuse(transaction.lastError().text());
+        for (const QString& statement : Engine::of(m_db).beginWrite()) {
+            if (!transaction.exec(statement)) {
+                const QString problem = transaction.lastError().text();
+                transaction.exec(QStringLiteral("ROLLBACK"));
+                return refuse(problem);
+            }
+        }
         if (Status history = StockMoves::ensure(m_db); !history) {
             transaction.exec(QStringLiteral("ROLLBACK"));
             return refuse(history.error());

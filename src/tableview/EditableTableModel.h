@@ -86,6 +86,7 @@ private:
     // The record at the address row holds once column has been given value; none when it is gone.
     Result<std::optional<Row>> readAgain(const Row& row, int column, const QVariant& value) const;
     QString selectList() const;
+    Status describeOnServer();
     QString addressCondition() const;
     QVariantList addressValues(const Row& row, int column, const QVariant& value) const;
     Row rowFrom(const QSqlQuery& query) const;
@@ -97,6 +98,7 @@ private:
     QString m_table;
     QList<Column> m_columns;
     Addressing m_addressing = Addressing::None;
+    bool m_namedColumns = false; // the columns are selected by name, not by "*"
     QString m_rowIdName;     // the name the row id is read under: rowid, oid or _rowid_
     int m_rowIdColumn = -1;  // a column that is the row id under its own name (INTEGER PRIMARY KEY)
     QList<int> m_keyColumns; // the primary key's columns, in key order

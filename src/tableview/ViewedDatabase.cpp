@@ -1,6 +1,7 @@
 #include "tableview/ViewedDatabase.h"
 
 #include "db/StoresDatabase.h"
+#include "engine/Engine.h"
 #include "jet/JetReader.h"
 #include "tabletext/CellText.h"
 
@@ -14,11 +15,24 @@ namespace {
 
 class SqlRowSource final : public RowSource {
 public:
-    SqlRowSource(const QSqlDatabase& db, QString table) : m_query(db), m_table(std::move(table)) {}
+    SqlRowSource(const QSqlDatabase& db, QString table)
+        : m_query(db), m_connection(db.connectionName()), m_table(std::move(table)) {}
 
     Status start() {
         m_query.setForwardOnly(true);
-        if (!m_query.exec(QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(m_table))))
+        QString columns = QStringLiteral("*");
+        const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (Engine::of(db).onServer()) {
+            // By name: the record id of the stores tables is not one of their fields.
+            const Result<Engine::Layout> layout = Engine::of(db).layout(db, m_table);
+            if (!layout)
+                return Status::failure(QStringLiteral("the table %1 cannot be read: %2").arg(m_table, layout.error()));
+            QStringList names;
+            for (const Engine::Column& column : layout->columns)
+                names.append(quoteIdentifier(column.name));
+            columns = names.join(QStringLiteral(", "));
+        }
+        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, quoteIdentifier(m_table))))
             return failure();
         m_columns = m_query.record().count();
         return Status::success();
@@ -38,6 +52,7 @@ private:
     }
 
     QSqlQuery m_query;
+    QString m_connection;
     QString m_table;
     int m_columns = 0;
 };
@@ -45,14 +60,11 @@ private:
 } // namespace
 
 Result<QStringList> sqliteUserTables(const QSqlDatabase& db) {
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")))
+    const Result<QStringList> found = Engine::of(db).tables(db);
+    if (!found)
         return Result<QStringList>::failure(
-            QStringLiteral("The tables of %1 cannot be read: %2").arg(db.databaseName(), query.lastError().text()));
-    QStringList names;
-    while (query.next())
-        names.append(query.value(0).toString());
+            QStringLiteral("The tables of %1 cannot be read: %2").arg(db.databaseName(), found.error()));
+    QStringList names = *found;
     sortTableNames(names);
     return names;
 }
