@@ -146,7 +146,7 @@ Result<Parts> parse(const QString& location) {
 }
 
 QString compose(const Parts& parts) {
-    const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    const auto encoded = [](const QString& name) { return QString::fromLatin1(QUrl::toPercentEncoding(name)); };
     const QStringList hosts = parts.hosts.isEmpty() ? QStringList() : parts.hosts.split(QLatin1Char(','));
     const QStringList ports = parts.ports.isEmpty() ? QStringList() : parts.ports.split(QLatin1Char(','));
     const bool socketFolder =
@@ -178,13 +178,17 @@ QString compose(const Parts& parts) {
     if (!parts.database.isEmpty())
         text += QLatin1Char('/') + encoded(parts.database);
 
+    // A "/" may stand as it is among the options, where socket folders are read more easily with it.
+    const auto optionValue = [](const QString& value) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral("/")));
+    };
     QStringList options;
     if (!hosts.isEmpty() && !hostsInAuthority)
-        options.append(QStringLiteral("host=") + encoded(parts.hosts));
+        options.append(QStringLiteral("host=") + optionValue(parts.hosts));
     if (!ports.isEmpty() && !portsBesideHosts)
-        options.append(QStringLiteral("port=") + encoded(parts.ports));
+        options.append(QStringLiteral("port=") + optionValue(parts.ports));
     for (const auto& [keyword, value] : parts.options)
-        options.append(encoded(keyword) + QLatin1Char('=') + encoded(value));
+        options.append(encoded(keyword) + QLatin1Char('=') + optionValue(value));
     if (!options.isEmpty())
         text += QLatin1Char('?') + options.join(QLatin1Char('&'));
     return text;
