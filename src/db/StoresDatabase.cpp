@@ -98,7 +98,8 @@ Status createOnServer(const QString& location) {
         return failure(query.lastError().text());
     QString problem = buildStoresTables(db);
     if (problem.isEmpty()) {
-        if (Status history = StockMoves::ensure(db); !history)
+        // Made here, with the tables: ensure() makes a history only in files.
+        if (Status history = StockMoves::create(db); !history)
             problem = history.error();
     }
     if (problem.isEmpty() && !query.exec(QStringLiteral("COMMIT")))

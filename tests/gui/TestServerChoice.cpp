@@ -1,13 +1,23 @@
 #include "app/ModuleWindow.h"
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "engine/Connections.h"
+#include "engine/ServerLocation.h"
 #include "support/Controls.h"
+#include "support/TestServer.h"
 #include "support/WindowFixture.h"
 #include "utilities/ChooseStoresServer.h"
 #include "utilities/JetConversionOffer.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Marrowick;
@@ -21,6 +31,24 @@ const QString refusedPort = QStringLiteral("1");
 
 // A socket folder that does not exist: no server can be reached there.
 const QString unreachable = QStringLiteral("postgresql://nobody@/x?host=/nonexistent-folder");
+
+// Runs statements on a server database through a connection of its own; the test stops loudly on failure.
+void execOn(const QString& location, const QStringList& statements) {
+    const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(location);
+    if (!connection->isOpen())
+        qFatal("%s", qPrintable(connection->openError()));
+    QSqlQuery query(connection->db());
+    for (const QString& statement : statements) {
+        if (!query.exec(statement))
+            qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+    }
+}
+
+QString withUser(const QString& location, const QString& user) {
+    ServerLocation::Parts parts = *ServerLocation::parse(location);
+    parts.user = user;
+    return ServerLocation::compose(parts);
+}
 
 } // namespace
 
@@ -154,6 +182,130 @@ private Q_SLOTS:
                      QStringLiteral("Cannot open the stores database %1: the server").arg(unreachable)),
                  qPrintable(m_fixture->messages().first()));
         QVERIFY(m_fixture->doubles().inputBox.asked.isEmpty());
+    }
+
+    // ----- on a server -----
+
+    void testReportsWhatTheServerHolds_data() {
+        QTest::addColumn<int>("tools"); // -1: no stores tables
+        QTest::addColumn<QString>("result");
+        QTest::newRow("no stores tables") << -1 << "Connected, but the database holds no stores tables.";
+        QTest::newRow("one tool") << 1 << "Connected: the stores database holds 1 tool.";
+        QTest::newRow("tools") << 3 << "Connected: the stores database holds 3 tools.";
+    }
+    void testReportsWhatTheServerHolds() {
+        MARROWICK_SERVER_ONLY();
+        QFETCH(int, tools);
+        QFETCH(QString, result);
+        const QString location = freshServerDatabase();
+        QVERIFY(!location.isEmpty());
+        if (tools >= 0) {
+            const Status made = StoresDatabase::create(location);
+            QVERIFY2(made.ok(), qPrintable(made.error()));
+            QStringList inserts;
+            for (int i = 1; i <= tools; ++i)
+                inserts << QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\") VALUES ('T%1')").arg(i);
+            execOn(location, inserts);
+        }
+        m_fixture->setDatabaseLocation(location);
+        ModuleWindow* window = showPathWindow();
+        ChooseStoresServer* dialog = openServerDialog(window);
+        QCOMPARE(dialog->location(), ServerLocation::compose(*ServerLocation::parse(location)));
+        WindowFixture::click(dialog, "cmdTest");
+        QCOMPARE(control<QLabel>(dialog, "lblTestResult")->text(), result);
+
+        // OK takes a tested stores database without asking; the windows then work on it.
+        const QString chosen = dialog->location();
+        m_fixture->answerMessages({MessageAnswer::No});
+        WindowFixture::click(dialog, "cmdOK");
+        QCOMPARE(dialog->isVisible(), tools < 0);
+        QCOMPARE(m_fixture->messages().size(), tools < 0 ? 1 : 0);
+        if (tools >= 0) {
+            m_fixture->show(QStringLiteral("IDFormats"));
+            QVERIFY2(m_fixture->messages().isEmpty(), qPrintable(m_fixture->messages().join('\n')));
+            QCOMPARE(stored(), chosen + QStringLiteral("\r\n"));
+            QVERIFY(StoresDatabase::closeFile(chosen).ok());
+        }
+    }
+
+    // A server that wants a password asks for it once: the first window that opens the stores database
+    // asks, a refused password is asked for again at the next opening (not at once), and a password the
+    // server took is kept for the run, in memory only.
+    void passwordIsAskedOnce() {
+        MARROWICK_SERVER_ONLY();
+        const QString location = freshServerDatabase();
+        QVERIFY(!location.isEmpty());
+        const Status made = StoresDatabase::create(location);
+        QVERIFY2(made.ok(), qPrintable(made.error()));
+        const QString role = QStringLiteral("marrowick_pw_%1").arg(QCoreApplication::applicationPid());
+        execOn(location, {QStringLiteral("DROP ROLE IF EXISTS %1").arg(role),
+                          QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'right-one'").arg(role),
+                          QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA public TO %1").arg(role),
+                          QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role)});
+
+        // The test cluster trusts every login: this role alone must give its password.
+        QString hbaPath;
+        {
+            const std::unique_ptr<PrivateConnection> superuser = PrivateConnection::toLocation(location);
+            QSqlQuery query(superuser->db());
+            QVERIFY(query.exec(QStringLiteral("SHOW hba_file")) && query.next());
+            hbaPath = query.value(0).toString();
+        }
+        QFile hba(hbaPath);
+        if (!hba.open(QIODevice::ReadWrite))
+            QSKIP(qPrintable(QStringLiteral("the cluster's %1 cannot be changed here").arg(hbaPath)));
+        const QByteArray rules = hba.readAll();
+        hba.resize(0);
+        hba.write("local all " + role.toLatin1() + " scram-sha-256\n" + rules);
+        hba.close();
+        const auto restoreRules = qScopeGuard([&] {
+            QFile restored(hbaPath);
+            if (restored.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                restored.write(rules);
+            restored.close();
+            execOn(location, {QStringLiteral("SELECT pg_reload_conf()")});
+        });
+        execOn(location, {QStringLiteral("SELECT pg_reload_conf()")});
+        const QString guarded = withUser(location, role);
+        const auto refusedWithout = [&guarded] {
+            const std::unique_ptr<PrivateConnection> trying = PrivateConnection::toLocation(guarded);
+            return !trying->isOpen() && ServerLocation::wantsPassword(trying->openError());
+        };
+        QTRY_VERIFY(refusedWithout()); // the server reads its rules again
+        m_fixture->doubles().inputBox.asked.clear(); // the tries asked too, and were declined
+
+        m_fixture->setDatabaseLocation(guarded);
+        const auto& asked = m_fixture->doubles().inputBox.asked;
+        m_fixture->answerInputs({QStringLiteral("wrong"), QStringLiteral("right-one")});
+        ModuleWindow* formats = m_fixture->show(QStringLiteral("IDFormats"));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().password);
+        QVERIFY2(asked.first().prompt.contains(QStringLiteral("user %1").arg(role)), qPrintable(asked.first().prompt));
+        QCOMPARE(m_fixture->messages().size(), 1);
+        QVERIFY2(m_fixture->messages().first().contains(QStringLiteral("password authentication failed")),
+                 qPrintable(m_fixture->messages().first()));
+
+        // The next opening asks again, and the password the server takes is kept.
+        ModuleWindow* path = showPathWindow();
+        m_fixture->activate(formats);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(m_fixture->messages().size(), 1);
+        QVERIFY(StoresDatabase::closeFile(guarded).ok());
+        m_fixture->activate(path);
+        m_fixture->show(QStringLiteral("ToolStock"));
+        ChooseStoresServer* dialog = openServerDialog(path);
+        WindowFixture::click(dialog, "cmdTest");
+        QCOMPARE(control<QLabel>(dialog, "lblTestResult")->text(),
+                 QStringLiteral("Connected: the stores database holds 0 tools."));
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(m_fixture->messages().size(), 1);
+
+        const QStringList seen = m_fixture->messages() + QStringList{asked.first().prompt, asked.last().prompt,
+                                                                       stored(), control<QLabel>(path, "lblDatabasePath")->text()};
+        for (const QString& text : seen)
+            QVERIFY2(!text.contains(QStringLiteral("right-one")) && !text.contains(QStringLiteral("wrong")),
+                     qPrintable(text));
+        QVERIFY(StoresDatabase::closeFile(guarded).ok());
     }
 
     // The repair and the Jet conversion work on files: a server location is left alone, and the repair
