@@ -94,7 +94,9 @@ std::unique_ptr<PrivateConnection> PrivateConnection::toLocation(const QString& 
     connection->m_open = db.isOpen();
     if (!connection->m_open) {
         const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
-        connection->m_openError = parts ? db.lastError().text() : parts.error();
+        // The server's own words say why; the driver's "Unable to connect" adds nothing to them.
+        const QString serverSays = db.lastError().databaseText().trimmed();
+        connection->m_openError = !parts ? parts.error() : serverSays.isEmpty() ? db.lastError().text() : serverSays;
     }
     return connection;
 }
