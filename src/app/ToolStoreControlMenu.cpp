@@ -2,7 +2,6 @@
 
 #include "app/AboutMessage.h"
 #include "app/ModuleWindow.h"
-#include "engine/ServerLocation.h"
 #include "settings/SettingsFile.h"
 #include "ui_ToolStoreControlMenu.h"
 
@@ -89,10 +88,7 @@ void ToolStoreControlMenu::mnuEditDataBaseClicked() {
         return;
     FileDialogRequest request;
     request.filter = QStringLiteral("Stores.mdb |Stores.mdb");
-    // The viewer opens files: for a stores database on a server it starts in the program folder.
-    request.fileName = ServerLocation::names(*databasePath)
-                           ? m_context.folder().filePath(QString::fromLatin1(FileNames::DefaultDatabase))
-                           : *databasePath;
+    request.fileName = *databasePath;
     window->presetOpenDialog(request);
     window->showAndActivate();
 }

@@ -59,6 +59,12 @@ Status ensure(const QSqlDatabase& db) {
 }
 
 Status create(const QSqlDatabase& db) {
+    if (Status tables = createTables(db); !tables)
+        return tables;
+    return bringAcross(db);
+}
+
+Status createTables(const QSqlDatabase& db) {
     const Engine& engine = Engine::of(db);
     const QString number = engine.numberType();
     const QString kept = QStringLiteral("the stock history is only ever added to");
@@ -89,6 +95,12 @@ Status create(const QSqlDatabase& db) {
         if (!query.exec(statement))
             return failed(QStringLiteral("Creating the stock history"), query);
     }
+    return Status::success();
+}
+
+Status bringAcross(const QSqlDatabase& db) {
+    const Engine& engine = Engine::of(db);
+    QSqlQuery query(db);
     // Every tool's figures as they stand, and what its order lines still wait for.
     if (!query.prepare(
             QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, QuantityChange, AllocatedChange, "

@@ -70,6 +70,9 @@ Result<bool> exists(const QSqlDatabase& db);
 Status ensure(const QSqlDatabase& db);
 // Creates the history tables, with a "brought across" move for every tool, inside the transaction open on db.
 Status create(const QSqlDatabase& db);
+// The two halves of create(): the empty history tables, and a "brought across" move for every tool.
+Status createTables(const QSqlDatabase& db);
+Status bringAcross(const QSqlDatabase& db);
 
 // Inside the write transaction of the change it records (after ensure()): adds the move and its lines,
 // stamped with the time (UTC) and the login name. Gives the new MoveId. A move that changes nothing is

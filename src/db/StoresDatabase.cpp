@@ -33,7 +33,7 @@ QString displayPath(const QString& path) {
 
 // Builds the stores tables and their named indexes through db, inside the transaction begun there.
 // Returns the problem, or an empty text.
-QString buildStoresTables(QSqlDatabase db) {
+QString buildStoresTables(const QSqlDatabase& db) {
     const Engine& engine = Engine::of(db);
     QStringList statements;
     for (const Schema::TableSpec& table : Schema::storesTables()) {
@@ -98,7 +98,6 @@ Status createOnServer(const QString& location) {
         return failure(query.lastError().text());
     QString problem = buildStoresTables(db);
     if (problem.isEmpty()) {
-        // Made here, with the tables: ensure() makes a history only in files.
         if (Status history = StockMoves::create(db); !history)
             problem = history.error();
     }
@@ -154,6 +153,11 @@ Status StoresDatabase::create(const QString& path) {
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
                                     QFile::ReadGroup | QFile::ReadOther);
     return Status::success();
+}
+
+Status StoresDatabase::buildTables(const QSqlDatabase& db) {
+    const QString problem = buildStoresTables(db);
+    return problem.isEmpty() ? Status::success() : Status::failure(problem);
 }
 
 Status StoresDatabase::createDefaultIfMissing(const ProgramFolder& folder) {

@@ -37,6 +37,10 @@ public:
     // hold no stores tables yet; nothing else ever creates anything on a server.
     static Status create(const QString& path);
 
+    // Builds the four stores tables and their named indexes through db (a new file's connection, or a
+    // server database's holding none of them), inside the transaction open there.
+    static Status buildTables(const QSqlDatabase& db);
+
     // On a folder's first start (prepareProgramFolder), with the default location (StoresPos.ini names
     // "Stores.mdb" in the program folder) and no such file yet, creates it. Anything else is left alone.
     static Status createDefaultIfMissing(const ProgramFolder& folder);

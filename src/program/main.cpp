@@ -17,6 +17,7 @@
 
 static const QString folderOption = QStringLiteral("folder");
 static const QString convertJetOption = QStringLiteral("convert-jet");
+static const QString copyDatabaseOption = QStringLiteral("copy-database");
 
 static void addOptions(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("Tool stores manager for the workshop."));
@@ -34,6 +35,13 @@ static void addOptions(QCommandLineParser& parser) {
         QStringLiteral("Convert the Jet (Access) stores database OLD into a new stores database NEW, without "
                        "opening a window. Must come first: marrowick --convert-jet OLD NEW."),
         QStringLiteral("OLD> <NEW")));
+    parser.addOption(QCommandLineOption(
+        copyDatabaseOption,
+        QStringLiteral("Copy the stores database SOURCE (a file, a Jet file or a postgresql:// server location) "
+                       "into TARGET: a new file, or a server database without stores records. Prints the rows "
+                       "of each table, without opening a window. Must come first: "
+                       "marrowick --copy-database SOURCE TARGET."),
+        QStringLiteral("SOURCE> <TARGET")));
 }
 
 // The options QApplication takes for itself (-platform, -style, ...): the parser run before the
@@ -71,7 +79,7 @@ static QStringList withoutQtOptions(const QStringList& arguments) {
 }
 
 int main(int argc, char* argv[]) {
-    // The Jet worker and the conversion without windows start no GUI.
+    // The Jet worker, the conversion and the copy without windows start no GUI.
     if (const std::optional<int> exitCode = Marrowick::runCommandLineMode(argc, argv))
         return *exitCode;
     QCoreApplication::setApplicationName(Marrowick::applicationTitle());
@@ -86,6 +94,12 @@ int main(int argc, char* argv[]) {
         parser.process(withoutQtOptions(QCoreApplication::arguments()));
         if (parser.isSet(convertJetOption)) {
             std::fputs("marrowick: --convert-jet must be the first argument: marrowick --convert-jet OLD NEW\n",
+                       stderr);
+            return 2;
+        }
+        if (parser.isSet(copyDatabaseOption)) {
+            std::fputs("marrowick: --copy-database must be the first argument: marrowick --copy-database SOURCE "
+                       "TARGET\n",
                        stderr);
             return 2;
         }

@@ -35,7 +35,10 @@ QString resolveDatabaseLocation(const QString& programFolder, const QString& loc
     // QDir takes a leading ":" for a resource path, which the file system knows nothing of.
     const bool absolute = !location.startsWith(QLatin1Char(':')) && QDir::isAbsolutePath(location);
     const bool networkPath = location.startsWith(QLatin1String("\\\\"));
-    if (absolute || networkPath)
+    // A stores database on a server is named by its connection URI, never a path.
+    const bool server = location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+                        location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+    if (absolute || networkPath || server)
         return location;
     return programFolder + QDir::separator() + location;
 }

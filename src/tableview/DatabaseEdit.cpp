@@ -2,6 +2,7 @@
 
 #include "app/HelpLabel.h"
 #include "db/FileClosing.h"
+#include "engine/ServerLocation.h"
 #include "jet/JetTableModel.h"
 #include "tableview/EditableTableModel.h"
 #include "tableview/TableExport.h"
@@ -74,9 +75,11 @@ void DatabaseEdit::presetOpenDialog(const FileDialogRequest& request) {
 }
 
 void DatabaseEdit::cmdOpenDatabaseClicked() {
+    // The stores database on a server is opened as it is named; the open-file dialog names files only.
+    const bool server = ServerLocation::names(m_openRequest.fileName);
     FileDialogRequest request = m_openRequest;
     request.initialFolder = QString();
-    const QString path = services().fileDialogs->openFile(request);
+    const QString path = server ? m_openRequest.fileName : services().fileDialogs->openFile(request);
     if (path.isEmpty())
         return;
     m_openRequest.fileName = path;

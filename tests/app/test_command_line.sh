@@ -12,7 +12,7 @@ headless() {
 }
 
 help=$(headless --help) || fail "--help exits $?"
-for option in '--folder <folder>' '--convert-jet <OLD> <NEW>' '--version'; do
+for option in '--folder <folder>' '--convert-jet <OLD> <NEW>' '--copy-database <SOURCE> <TARGET>' '--version'; do
     echo "$help" | grep -q -- "$option" || fail "--help does not list $option"
 done
 

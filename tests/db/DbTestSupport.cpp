@@ -3,6 +3,10 @@
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
+#include "engine/Connections.h"
+#include "engine/ServerLocation.h"
+#include "support/EngineSql.h"
+#include "support/TestFolder.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,10 +27,13 @@ auto withConnection(const QString& path, Work work) {
     static int serial = 0;
     const QString name = QStringLiteral("test-raw-%1").arg(++serial);
     auto result = [&] {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
-        if (!db.open())
+        QSqlDatabase db = Connections::openLocation(name, path);
+        if (!ServerLocation::names(path)) {
+            db.close();
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+            db.open();
+        }
+        if (!db.isOpen())
             qFatal("cannot open %s: %s", qPrintable(path), qPrintable(db.lastError().text()));
         auto value = work(db);
         db.close();
@@ -42,7 +49,7 @@ QList<QVariantList> rawRows(const QString& path, const QString& sql) {
     return withConnection(path, [&](QSqlDatabase& db) {
         QList<QVariantList> rows;
         QSqlQuery query(db);
-        if (!query.exec(sql))
+        if (!query.exec(sqlFor(db, sql)))
             qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
         while (query.next()) {
             QVariantList row;
@@ -66,7 +73,7 @@ bool rawExec(const QString& path, const QStringList& statements, bool allowFailu
         QSqlQuery query(db);
         query.exec(QStringLiteral("BEGIN"));
         for (const QString& statement : statements) {
-            if (!query.exec(statement)) {
+            if (!query.exec(sqlFor(db, statement))) {
                 if (!allowFailure)
                     qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
                 query.exec(QStringLiteral("ROLLBACK"));
@@ -141,9 +148,8 @@ void OtherProgram::start(const QString& statements) {
     m_process.waitForBytesWritten(5000);
 }
 
-BookingFile::BookingFile(const QStringList& seed) : path(folder.filePath(QStringLiteral("Stores.mdb"))) {
-    if (Status created = StoresDatabase::create(path); !created)
-        qFatal("%s", qPrintable(created.error()));
+BookingFile::BookingFile(const QStringList& seed)
+    : path(newStoresDatabase(folder.filePath(QStringLiteral("Stores.mdb")))) {
     if (!seed.isEmpty())
         rawExec(path, seed);
     tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
@@ -163,14 +169,16 @@ BookingFile::~BookingFile() {
 
 QStringList historyOutOfStep(const QString& path) {
     return rawColumn(
-        path, "SELECT t.PartRef || ': ' || IFNULL(t.Quantity, 0) || ' vs ' || m.q || ', ' || IFNULL(t.AllocatedQty, 0) "
-              "|| ' vs ' || m.a || ', ' || IFNULL(o.s, 0) || ' vs ' || m.o FROM Tools t "
-              "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
-              "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.PartRef "
-              "LEFT JOIN (SELECT PartRef, SUM(OutstandingQuantity) s FROM OrderItems GROUP BY PartRef) o "
-              "      ON o.PartRef = t.PartRef "
-              "WHERE abs(IFNULL(t.Quantity, 0) - m.q) > 1e-9 OR abs(IFNULL(t.AllocatedQty, 0) - m.a) > 1e-9 "
-              "   OR abs(IFNULL(o.s, 0) - m.o) > 1e-9");
+        path,
+        "SELECT t.\"PartRef\" || ': ' || COALESCE(t.\"Quantity\", 0) || ' vs ' || m.q || ', ' || "
+        "COALESCE(t.\"AllocatedQty\", 0) || ' vs ' || m.a || ', ' || COALESCE(o.s, 0) || ' vs ' || m.o "
+        "FROM \"Tools\" t "
+        "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
+        "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.\"PartRef\" "
+        "LEFT JOIN (SELECT \"PartRef\" p, SUM(\"OutstandingQuantity\") s FROM \"OrderItems\" "
+        "      GROUP BY \"PartRef\") o ON o.p = t.\"PartRef\" "
+        "WHERE abs(COALESCE(t.\"Quantity\", 0) - m.q) > 1e-9 OR abs(COALESCE(t.\"AllocatedQty\", 0) - m.a) > 1e-9 "
+        "   OR abs(COALESCE(o.s, 0) - m.o) > 1e-9");
 }
 
 } // namespace Marrowick::Testing

@@ -2,6 +2,7 @@
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
 #include "support/Controls.h"
+#include "support/TestServer.h"
 #include "support/WindowFixture.h"
 #include "tableview/DatabaseEdit.h"
 #include "tableview/EditableTableModel.h"
@@ -175,6 +176,8 @@ class TestDatabaseEdit : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void menuPresetsTheDialogAndTheStoresTablesAreListed() {
+        if (serverRun())
+            QSKIP("the open-file dialog names files; serverOpensWithoutDialog covers the server");
         WindowFixture fixture;
         TestFolder& folder = fixture.folder;
         makeStores(folder);
@@ -204,6 +207,23 @@ private Q_SLOTS:
         QCOMPARE(folder.doubles.fileDialogs.openRequests.last().fileName, folder.filePath("Stores.mdb"));
     }
 
+
+    // On a server location the menu's Open Database opens the stores database there, without a dialog.
+    void serverOpensWithoutDialog() {
+        MARROWICK_SERVER_ONLY();
+        WindowFixture fixture;
+        fixture.addTool(QStringLiteral("T1"), QStringLiteral("first"), 2.5, 4);
+        ToolStoreControlMenu menu(fixture.context());
+        menu.findChild<QAction*>("mnuEditDataBase")->trigger();
+        auto* window = static_cast<DatabaseEdit*>(fixture.context().windows().find("DatabaseEdit"));
+        QVERIFY(window);
+        QTest::mouseClick(control<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
+        QVERIFY(fixture.folder.doubles.fileDialogs.openRequests.isEmpty());
+        const QStringList tables = listed(window);
+        for (const char* table : {"IDFormat", "OrderItems", "Supplier", "Tools"})
+            QVERIFY2(tables.contains(QLatin1String(table)), qPrintable(tables.join(", ")));
+        QVERIFY(fixture.folder.doubles.messageBox.shown.isEmpty());
+    }
     void showAndExportATable() {
         WindowFixture fixture;
         TestFolder& folder = fixture.folder;

@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(control<HelpLabel>(window, "Help")->isEnabled());
 
         // The next activation with a good location works again.
-        fixture.setDatabaseLocation(QStringLiteral("Stores.mdb"));
+        fixture.setDatabaseLocation(fixture.databasePath);
         windows.show<ToolStock>();
         QCOMPARE(windows.show<IDFormats>(), window);
         QCOMPARE(shown(window), QStringLiteral("DRILL|||||||"));

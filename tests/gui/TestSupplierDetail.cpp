@@ -403,7 +403,7 @@ private Q_SLOTS:
         QVERIFY(!f.list()->isEnabled());
         QCOMPARE(f.folder.read("Elsewhere.mdb"), content); // nothing created or written over it
 
-        QVERIFY(SettingsFile::replace(f.folder.filePath("StoresPos.ini"), {"Stores.mdb"}));
+        QVERIFY(SettingsFile::replace(f.folder.filePath("StoresPos.ini"), {f.databasePath}));
         f.reactivate();
         QCOMPARE(f.messages().size(), 1);
         QCOMPARE(f.entries().size(), 6);

@@ -515,7 +515,7 @@ private Q_SLOTS:
         QVERIFY(!control<QListWidget>(window, "lstStock")->isEnabled());
         QCOMPARE(fixture.folder.read(QStringLiteral("Bad.mdb")), QByteArray("this is not a database file at all"));
 
-        fixture.setDatabaseLocation(QStringLiteral("Stores.mdb"));
+        fixture.setDatabaseLocation(fixture.databasePath);
         windows.show<IDFormats>();
         windows.show<ToolStock>();
         QCOMPARE(entries(window, "lstStock").size(), 3);

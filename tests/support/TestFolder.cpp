@@ -1,12 +1,22 @@
 #include "support/TestFolder.h"
 
 #include "program/ProgramStart.h"
+#include "db/StoresDatabase.h"
+#include "engine/Connections.h"
 #include "settings/ProgramFolder.h"
+#include "settings/SettingsFile.h"
+#include "support/EngineSql.h"
+#include "support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace Marrowick::Testing {
 
@@ -14,11 +24,40 @@ QString testDataPath(const QString& relative) {
     return QDir(qEnvironmentVariable("MARROWICK_TEST_DATA")).filePath(relative);
 }
 
+QString newStoresDatabase(const QString& filePath) {
+    QString location = filePath;
+    if (serverRun()) {
+        if (const QString unavailable = serverUnavailable(); !unavailable.isEmpty()) {
+            std::fprintf(stderr, "SKIP: no test server: %s\n", qPrintable(unavailable));
+            std::exit(77);
+        }
+        location = freshServerDatabase();
+        if (location.isEmpty())
+            qFatal("no database could be made on the test server");
+        const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(location);
+        QSqlQuery query(connection->db());
+        for (const QString& statement : serverCompatibility()) {
+            if (!query.exec(statement))
+                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        }
+    }
+    if (const Status created = StoresDatabase::create(location); !created)
+        qFatal("%s", qPrintable(created.error()));
+    return location;
+}
+
 TestFolder::TestFolder() {
     ProgramFolder folder(m_dir.path());
     const Status prepared = prepareStart(folder);
     if (!prepared)
         qFatal("%s", qPrintable(prepared.error()));
+    if (serverRun()) {
+        const QString location = newStoresDatabase(QString());
+        if (const Status written = SettingsFile::replace(folder.filePath(QString::fromLatin1(FileNames::StoresPos)),
+                                                         {location});
+            !written)
+            qFatal("%s", qPrintable(written.error()));
+    }
     m_context = std::make_unique<AppContext>(doubles.services(), folder);
 }
 

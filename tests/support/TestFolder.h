@@ -12,7 +12,9 @@
 namespace Marrowick::Testing {
 
 // A temporary program folder prepared as a first start prepares it, with test doubles for the
-// platform services and an application context over both.
+// platform services and an application context over both. In the server run of a test (see
+// TestServer.h) its StoresPos.ini names a fresh stores database on the test server instead of the
+// folder's Stores.mdb; without a server the whole test program is skipped (exit code 77) with the reason.
 class TestFolder {
 public:
     TestFolder();
@@ -33,5 +35,9 @@ private:
 };
 
 QString testDataPath(const QString& relative);
+
+// A new, empty stores database: in the server run a fresh database on the test server (its location
+// returned), else the file at filePath. The test program stops when it cannot be made.
+QString newStoresDatabase(const QString& filePath);
 
 } // namespace Marrowick::Testing

@@ -5,6 +5,7 @@
 #include "db/TableCursor.h"
 #include "program/ModuleCatalog.h"
 #include "settings/SettingsFile.h"
+#include "support/EngineSql.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -27,7 +28,14 @@ QString numberText(const QVariant& value) {
 
 } // namespace
 
-WindowFixture::WindowFixture() : databasePath(folder.filePath(QString::fromLatin1(FileNames::DefaultDatabase))) {
+namespace {
+QString storesLocation(TestFolder& folder) {
+    const Result<QString> location = folder.context().folder().databasePath();
+    return location ? *location : QString();
+}
+} // namespace
+
+WindowFixture::WindowFixture() : databasePath(storesLocation(folder)) {
     registerModuleWindows(windows());
 }
 
@@ -126,7 +134,13 @@ void WindowFixture::exec(const QString& sql, const QVariantList& values) const {
         if (!db)
             return db.status();
         QSqlQuery query(*db);
-        if (!query.prepare(sql))
+        if (values.isEmpty()) {
+            // Run as written: a statement the server cannot prepare (a trigger) runs too.
+            if (!query.exec(sqlFor(*db, sql)))
+                return Status::failure(query.lastError().text());
+            return Status::success();
+        }
+        if (!query.prepare(sqlFor(*db, sql)))
             return Status::failure(query.lastError().text());
         for (const QVariant& value : values)
             query.addBindValue(value);
@@ -143,13 +157,21 @@ QStringList WindowFixture::rows(const QString& sql) const {
     if (!db)
         qFatal("%s", qPrintable(db.error()));
     QSqlQuery query(*db);
-    if (!query.exec(sql))
+    if (!query.exec(sqlFor(*db, sql)))
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
     QStringList result;
     while (query.next()) {
         QStringList columns;
-        for (int i = 0; i < query.record().count(); ++i)
-            columns.append(query.value(i).toString());
+        for (int i = 0; i < query.record().count(); ++i) {
+            // As the file engine gives them: an empty field as empty text, a truth as 1 or 0.
+            const QVariant value = query.value(i);
+            if (value.isNull())
+                columns.append(QString());
+            else if (value.typeId() == QMetaType::Bool)
+                columns.append(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+            else
+                columns.append(value.toString());
+        }
         result.append(columns.join(u'|'));
     }
     return result;
