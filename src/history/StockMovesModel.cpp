@@ -369,7 +369,8 @@ Result<qint64> exportStockMoves(const QString& path, const StockMovesFilter& fil
             writer.addCell(query.value(field).toString());
         for (int field = 6; field <= 10; ++field)
             writer.addCell(number(query.value(field)));
-        writer.addCell(query.value(11).toString());
+        // A server gives an empty number field as a typed empty value, which would read as 0.
+        writer.addCell(query.value(11).isNull() ? QString() : query.value(11).toString());
         writer.addCell(query.value(12).toString());
         writer.endRow();
         ++written;

@@ -1,6 +1,7 @@
 #include "DbTestSupport.h"
 
 #include "db/Schema.h"
+#include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "engine/Connections.h"
@@ -152,6 +153,12 @@ BookingFile::BookingFile(const QStringList& seed)
     : path(newStoresDatabase(folder.filePath(QStringLiteral("Stores.mdb")))) {
     if (!seed.isEmpty())
         rawExec(path, seed);
+    // A server's stores database keeps its stock history from the start: the seed is brought across.
+    if (ServerLocation::names(path)) {
+        const bool brought = withConnection(path, [](QSqlDatabase& db) { return StockMoves::bringAcross(db).ok(); });
+        if (!brought)
+            qFatal("the seed could not be brought across into the stock history");
+    }
     tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
     orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
     for (TableCursor* cursor : {tools.get(), orderItems.get()}) {
@@ -165,6 +172,20 @@ BookingFile::~BookingFile() {
     tools.reset();
     orderItems.reset();
     (void)StoresDatabase::closeFile(path);
+}
+
+void historyFollows(const QString& path) {
+    if (!ServerLocation::names(path))
+        return;
+    rawExec(path,
+            {"INSERT INTO StockMoves (MovedAt, Kind, PartRef, QuantityChange, AllocatedChange, OutstandingChange) "
+             "SELECT '2000-01-01T00:00:00.000Z', 'brought across', t.\"PartRef\", "
+             "COALESCE(t.\"Quantity\", 0) - COALESCE(m.q, 0), COALESCE(t.\"AllocatedQty\", 0) - COALESCE(m.a, 0), "
+             "COALESCE(o.s, 0) - COALESCE(m.o, 0) FROM \"Tools\" t "
+             "LEFT JOIN (SELECT PartRef p, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
+             "      FROM StockMoves GROUP BY PartRef) m ON m.p = t.\"PartRef\" "
+             "LEFT JOIN (SELECT \"PartRef\" p, SUM(\"OutstandingQuantity\") s FROM \"OrderItems\" "
+             "      GROUP BY \"PartRef\") o ON o.p = t.\"PartRef\""});
 }
 
 QStringList historyOutOfStep(const QString& path) {

@@ -63,6 +63,11 @@ struct BookingFile {
     std::unique_ptr<TableCursor> orderItems;
 };
 
+// After another program changed stock figures without recording them: on a server, whose stores database
+// keeps its stock history from the start, records the change as moves "brought across", as a file's history
+// brings across the figures it finds when it starts at the first booking. Nothing on a file.
+void historyFollows(const QString& path);
+
 // The tools whose stock history does not add up to their figures (Quantity, AllocatedQty, and what their
 // order lines still wait for), each with both sides; empty when the history is in step.
 QStringList historyOutOfStep(const QString& path);

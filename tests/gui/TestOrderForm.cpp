@@ -82,7 +82,7 @@ class TestOrderForm : public QObject {
         f->click(window, "datAddLine");
     }
     QStringList tool(const QString& partRef) const {
-        return f->rows(QString("SELECT IFNULL(Quantity, ''), IFNULL(AllocatedQty, ''), IFNULL(CostEach, '') FROM Tools "
+        return f->rows(QString("SELECT Quantity, AllocatedQty, CostEach FROM Tools "
                                "WHERE PartRef = '%1'")
                            .arg(partRef));
     }

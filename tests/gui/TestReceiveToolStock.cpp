@@ -1,3 +1,4 @@
+#include "support/TestServer.h"
 #include "support/WindowFixture.h"
 #include "support/WriteLimit.h"
 
@@ -360,6 +361,8 @@ private Q_SLOTS:
                                         "'second' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
         {
             std::unique_ptr<WriteLimit> full;
+            if (failure == "disk full" && serverRun())
+                QSKIP("the server's disk is not this process's to fill");
             if (failure == "disk full")
                 full = std::make_unique<WriteLimit>(0);
             WindowFixture::click(window, "cmdUpdateToolStock");

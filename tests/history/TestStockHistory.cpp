@@ -1,3 +1,4 @@
+#include "support/TestServer.h"
 #include "support/WindowFixture.h"
 
 #include "app/HelpLabel.h"
@@ -88,6 +89,8 @@ private Q_SLOTS:
     // Stock Setup's Stock History command opens the window; on a file whose history has not started it
     // says so and creates nothing.
     void menuOpensTheWindowOnAFileWithoutHistory() {
+        if (serverRun())
+            QSKIP("a server's stores database has its history from the start");
         WindowFixture fixture;
         ToolStoreControlMenu menu(fixture.context());
         auto* command = control<QAction>(&menu, "mnuStockHistory");
@@ -203,6 +206,8 @@ private Q_SLOTS:
 
     // Closing the file for a repair makes the list let go of it; the next activation reads it again.
     void fileClosedForARepair() {
+        if (serverRun())
+            QSKIP("a repair closes a stores file; a server's database is not repaired by the program");
         WindowFixture fixture;
         seedMoves(fixture);
         auto* window = fixture.show<StockHistory>();
@@ -220,7 +225,7 @@ private Q_SLOTS:
         startHistory(fixture);
         fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
                                     "INSERT INTO StockMoves (MovedAt, Kind, PartRef) SELECT "
-                                    "'2026-03-01T10:00:00.000Z', 'typed', 'T' || i FROM n"));
+                                    "'2026-03-01T10:00:00.000Z', 'typed', 'T' || CAST(i AS TEXT) FROM n"));
         auto* window = fixture.show<StockHistory>();
         QTableView* table = movesTable(window);
         QCOMPARE(table->model()->rowCount(), StockMovesModel::DefaultPageSize);

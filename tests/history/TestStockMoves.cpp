@@ -9,6 +9,7 @@
 #include "tableview/EditableTableModel.h"
 
 #include "db/DbTestSupport.h"
+#include "support/TestServer.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,7 +65,7 @@ class TestStockMoves : public QObject {
     void checkSums() {
         const QStringList wrong = historyOutOfStep(m_path);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM Tools WHERE PartRef NOT IN (SELECT PartRef FROM StockMoves)"),
+        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM \"Tools\" WHERE \"PartRef\" NOT IN (SELECT PartRef FROM StockMoves)"),
                  QStringList{"0"});
     }
 
@@ -86,7 +87,9 @@ private Q_SLOTS:
         m_tools->setIndex("PartRef");
         QVERIFY(m_tools->seek("T1").ok());
         QVERIFY(m_tools->moveLast().ok());
-        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"), QStringList{"0"});
+        // A file gets its history with the first booking; a server's stores database has it from the start.
+        if (!serverRun())
+            QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"), QStringList{"0"});
 
         const OrderLine line = addLine("T2", "3");
         QCOMPARE(rawColumn(m_path, "SELECT Kind || '|' || PartRef || '|' || QuantityChange || '|' || AllocatedChange || "

@@ -1,3 +1,4 @@
+#include "support/TestServer.h"
 #include "support/WindowFixture.h"
 
 #include "db/StockMoves.h"
@@ -38,9 +39,12 @@ void seedMoves(const WindowFixture& fixture) {
     QVERIFY2(made.ok(), qPrintable(made.error()));
     QSqlQuery insert(fixture.connection());
     QVERIFY(fixture.connection().transaction());
-    QVERIFY(insert.prepare(QStringLiteral(
-        "INSERT INTO StockMoves (MoveId, MovedAt, MovedBy, Kind, PartRef, OrderItemsId, QuantityChange, "
-        "AllocatedChange, OutstandingChange, CostBefore, CostAfter) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+    // The server numbers moves itself unless told that these numbers are given.
+    QVERIFY(insert.prepare(
+        QStringLiteral("INSERT INTO StockMoves (MoveId, MovedAt, MovedBy, Kind, PartRef, OrderItemsId, QuantityChange, "
+                       "AllocatedChange, OutstandingChange, CostBefore, CostAfter) %1 "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(serverRun() ? QStringLiteral("OVERRIDING SYSTEM VALUE") : QString())));
     for (int i = 1; i <= MoveCount; ++i) {
         insert.addBindValue(i);
         insert.addBindValue(movedAt(i).toString(Qt::ISODateWithMs));
@@ -56,6 +60,10 @@ void seedMoves(const WindowFixture& fixture) {
         QVERIFY2(insert.exec(), qPrintable(insert.lastError().text()));
     }
     QVERIFY(fixture.connection().commit());
+    // Moves the server numbers from now on follow the numbers given here.
+    if (serverRun())
+        QVERIFY(insert.exec(QStringLiteral(
+            "SELECT setval(pg_get_serial_sequence('stockmoves', 'moveid'), (SELECT max(MoveId) FROM StockMoves))")));
 }
 
 // The MoveIds the filter should give, newest first, worked out from the seeding rule.
@@ -143,6 +151,8 @@ private Q_SLOTS:
 
     // A file whose history has not started shows no moves, and reading it creates nothing.
     void fileWithoutHistory() {
+        if (serverRun())
+            QSKIP("a server's stores database has its history from the start");
         StockMovesModel model;
         QVERIFY(model.load(fixture->databasePath, StockMovesFilter{}).ok());
         QVERIFY(!model.hasHistory());

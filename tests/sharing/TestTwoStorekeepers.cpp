@@ -144,6 +144,7 @@ private Q_SLOTS:
     void twoProgramsBookingAtOnce() {
         rawExec(m_path, {"UPDATE Tools SET Quantity = 100000, AllocatedQty = 0",
                          "UPDATE OrderItems SET Comment = 'first', OutstandingQuantity = 5"});
+        historyFollows(m_path);
         const double before = 100000 + 5;
         constexpr int Bookings = 300;
 
@@ -187,6 +188,7 @@ private Q_SLOTS:
     // stock history and no move without its figures.
     void killedWhileBooking() {
         rawExec(m_path, {"UPDATE Tools SET Quantity = 100000, AllocatedQty = 0"});
+        historyFollows(m_path);
         for (int round = 0; round < 8; ++round) {
             QProcess other;
             other.start(QStringLiteral(MARROWICK_OTHER_STOREKEEPER), {m_path, "T1", "PO-1", "0"});

@@ -57,20 +57,23 @@ QString refusingTrigger(const QString& sql) {
 }
 
 QString onServer(const QString& given) {
+    static const QRegularExpression dropTrigger(QStringLiteral("^\\s*DROP TRIGGER (\\w+)\\s*$"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch drop = dropTrigger.match(given); drop.hasMatch())
+        return QStringLiteral("DROP FUNCTION %1_refuses() CASCADE").arg(drop.captured(1));
     const QString trigger = refusingTrigger(given);
     const QString& sql = trigger.isEmpty() ? given : trigger;
     // The stock history's tables and fields are named without quotes on either engine.
-    if (sql.contains(QLatin1String("StockMove"), Qt::CaseInsensitive))
-        return sql;
+    const bool history = sql.contains(QLatin1String("StockMove"), Qt::CaseInsensitive);
     QString out;
     qsizetype start = 0;
     while (start < sql.size()) {
         const qsizetype quote = sql.indexOf(QRegularExpression(QStringLiteral("['\"]")), start);
         if (quote < 0) {
-            out += quoteNames(sql.mid(start));
+            out += history ? sql.mid(start) : quoteNames(sql.mid(start));
             break;
         }
-        out += quoteNames(sql.mid(start, quote - start));
+        out += history ? sql.mid(start, quote - start) : quoteNames(sql.mid(start, quote - start));
         const QChar mark = sql.at(quote);
         qsizetype end = sql.indexOf(mark, quote + 1);
         while (end >= 0 && end + 1 < sql.size() && sql.at(end + 1) == mark)
@@ -100,6 +103,12 @@ QStringList serverCompatibility() {
                        "$$ SELECT $1 || test_text($2) $$"),
         QStringLiteral("CREATE OPERATOR || (LEFTARG = double precision, RIGHTARG = text, FUNCTION = test_join)"),
         QStringLiteral("CREATE OPERATOR || (LEFTARG = text, RIGHTARG = double precision, FUNCTION = test_join)"),
+        QStringLiteral("CREATE FUNCTION test_join(bigint, text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT $1::text || $2 $$"),
+        QStringLiteral("CREATE FUNCTION test_join(text, bigint) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                       "$$ SELECT $1 || $2::text $$"),
+        QStringLiteral("CREATE OPERATOR || (LEFTARG = bigint, RIGHTARG = text, FUNCTION = test_join)"),
+        QStringLiteral("CREATE OPERATOR || (LEFTARG = text, RIGHTARG = bigint, FUNCTION = test_join)"),
         QStringLiteral("CREATE FUNCTION test_ifnull(double precision, text) RETURNS text LANGUAGE sql IMMUTABLE AS "
                        "$$ SELECT COALESCE(test_text($1), $2) $$"),
         QStringLiteral("CREATE FUNCTION test_ifnull(bigint, text) RETURNS text LANGUAGE sql IMMUTABLE AS "

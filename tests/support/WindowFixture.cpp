@@ -1,6 +1,8 @@
 #include "support/WindowFixture.h"
 
 #include "db/Schema.h"
+#include "db/StockMoves.h"
+#include "engine/Engine.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "program/ModuleCatalog.h"
@@ -57,6 +59,9 @@ WindowFixture::~WindowFixture() {
 qint64 WindowFixture::addRecord(const QString& table, const QList<QPair<QString, QString>>& fields) const {
     TableCursor cursor(table);
     cursor.setDatabaseName(databasePath);
+    // A server's stores database keeps its stock history from the start: what is put in is brought across.
+    if (Engine::of(databasePath).onServer())
+        cursor.setStockHistory(QString::fromLatin1(StockMoves::Kind::BroughtAcross));
     Status done = cursor.refresh();
     if (done)
         done = cursor.addNew();
