@@ -40,6 +40,7 @@ public:
 class AnsweringInputBox final : public InputBoxService {
 public:
     QString ask(const QString&, const QString&, const QString&) override { return answer; }
+    QString askPassword(const QString&, const QString&) override { return QString(); }
     QString answer;
 };
 

@@ -1,6 +1,8 @@
 #include "app/AppContext.h"
 
 #include "app/ModuleWindow.h"
+#include "engine/Connections.h"
+#include "engine/ServerLocation.h"
 #include "settings/SettingsFile.h"
 
 namespace Marrowick {
@@ -44,7 +46,28 @@ bool WindowManager::closeAll() {
 }
 
 AppContext::AppContext(Services services, ProgramFolder folder)
-    : m_services(services), m_folder(std::move(folder)), m_windows(*this) {}
+    : m_services(services), m_folder(std::move(folder)), m_windows(*this) {
+    Connections::setPasswordQuestion([this](const QString& location, bool refusedBefore) {
+        return m_services.inputBox->askPassword(serverPasswordPrompt(location, refusedBefore), serverPasswordTitle());
+    });
+}
+
+AppContext::~AppContext() {
+    Connections::setPasswordQuestion(nullptr);
+}
+
+QString serverPasswordPrompt(const QString& location, bool refusedBefore) {
+    const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
+    const QString server = parts ? ServerLocation::describe(*parts) : ServerLocation::shown(location);
+    QString prompt = refusedBefore ? QStringLiteral("The stores database server (%1) did not take the password "
+                                                    "given before. Type it again:")
+                                   : QStringLiteral("The stores database server (%1) asks for a password:");
+    return prompt.arg(server);
+}
+
+QString serverPasswordTitle() {
+    return QStringLiteral("Stores Database Password");
+}
 
 void AppContext::showHelp(const QString& marker) {
     const QString path = m_folder.filePath(QString::fromLatin1(FileNames::HelpModuleItem));

@@ -67,10 +67,14 @@ private:
 };
 
 // What every window receives: the platform services, the program folder, the window manager and
-// the activation rule.
+// the activation rule. While it exists, a stores database server that wants a password asks for it
+// through its input box (Connections::setPasswordQuestion).
 class AppContext {
 public:
     AppContext(Services services, ProgramFolder folder);
+    ~AppContext();
+    AppContext(const AppContext&) = delete;
+    AppContext& operator=(const AppContext&) = delete;
 
     Services& services() { return m_services; }
     MessageBoxService& messageBox() { return *m_services.messageBox; }
@@ -88,6 +92,10 @@ private:
     ActivationTracker m_activations;
     WindowManager m_windows;
 };
+
+// The question for the password of a stores database server (a location without its password), and its title.
+QString serverPasswordPrompt(const QString& location, bool refusedBefore);
+QString serverPasswordTitle();
 
 inline const QString& helpViewerClassName() {
     static const QString name = QStringLiteral("MarrowickHelp");

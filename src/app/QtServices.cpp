@@ -121,6 +121,12 @@ public:
                                                    QLineEdit::Normal, initialText, &accepted);
         return accepted ? text : QString();
     }
+    QString askPassword(const QString& prompt, const QString& title) override {
+        bool accepted = false;
+        const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? applicationTitle() : title, prompt,
+                                                   QLineEdit::Password, QString(), &accepted);
+        return accepted ? text : QString();
+    }
 };
 
 class QtFileDialogs final : public FileDialogService {

@@ -52,6 +52,8 @@ public:
     virtual ~InputBoxService() = default;
     // The text typed, unchanged; empty text when the user cancels.
     virtual QString ask(const QString& prompt, const QString& title, const QString& initialText = QString()) = 0;
+    // The same for a password: what is typed is not shown. Empty text when the user cancels.
+    virtual QString askPassword(const QString& prompt, const QString& title) = 0;
 };
 
 struct FileDialogRequest {

@@ -2,7 +2,9 @@
 
 #include "engine/ServerLocation.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
+#include <QThread>
 
 #include <atomic>
 
@@ -17,14 +19,46 @@ QSqlDatabase Connections::open(const QString& name, const QString& databaseName,
     return db;
 }
 
+namespace {
+
+Connections::PasswordQuestion& passwordQuestion() {
+    static Connections::PasswordQuestion question;
+    return question;
+}
+
+QString askForPassword(const QString& location, bool refusedBefore) {
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!passwordQuestion() || !application || QThread::currentThread() != application->thread())
+        return QString();
+    return passwordQuestion()(ServerLocation::shown(location), refusedBefore);
+}
+
+} // namespace
+
+void Connections::setPasswordQuestion(PasswordQuestion question) {
+    passwordQuestion() = std::move(question);
+}
+
 QSqlDatabase Connections::openServer(const QString& name, const QString& location) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
     if (!parts)
         return db; // not open; the caller reads the location again for why
     db.setConnectOptions(ServerLocation::connectOptions(*parts));
-    db.setPassword(parts->password.isEmpty() ? ServerLocation::rememberedPassword(location) : parts->password);
-    db.open();
+    const QString remembered = ServerLocation::rememberedPassword(location);
+    db.setPassword(parts->password.isEmpty() ? remembered : parts->password);
+    // A password written in the location is the storekeeper's own choice: it is not asked for instead.
+    if (db.open() || !parts->password.isEmpty() || !ServerLocation::wantsPassword(db.lastError().text()))
+        return db;
+    if (!remembered.isEmpty())
+        ServerLocation::rememberPassword(location, QString());
+    // Asked once for this opening; a password the server refuses again is asked for at the next one.
+    const QString typed = askForPassword(location, !remembered.isEmpty());
+    if (typed.isEmpty())
+        return db;
+    db.setPassword(typed);
+    if (db.open() || !ServerLocation::wantsPassword(db.lastError().text()))
+        ServerLocation::rememberPassword(location, typed);
     return db;
 }
 
@@ -60,7 +94,9 @@ std::unique_ptr<PrivateConnection> PrivateConnection::toLocation(const QString& 
     connection->m_open = db.isOpen();
     if (!connection->m_open) {
         const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
-        connection->m_openError = parts ? db.lastError().text() : parts.error();
+        // The server's own words say why; the driver's "Unable to connect" adds nothing to them.
+        const QString serverSays = db.lastError().databaseText().trimmed();
+        connection->m_openError = !parts ? parts.error() : serverSays.isEmpty() ? db.lastError().text() : serverSays;
     }
     return connection;
 }

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace Marrowick {
@@ -17,7 +18,17 @@ QSqlDatabase open(const QString& name, const QString& databaseName, const QStrin
 // Adds a connection named name to the stores database on a server (a location ServerLocation::names) and
 // opens it, with the password the location holds or one remembered in this run; isOpen() tells whether it
 // opened, lastError() why not. A server that does not answer is given up within a few seconds.
+// When the server wants a password, the password question is asked once, and the connection tried again
+// with the answer, which is remembered for the run once the server took it; a refused password is
+// forgotten, so the next opening asks again.
 QSqlDatabase openServer(const QString& name, const QString& location);
+
+// What the program does when a server wants a password that the location does not hold, or refuses the
+// one remembered for it: asks the storekeeper, given the location (without its password) and whether a
+// password given before was refused, and returns the password typed, or an empty text when they decline.
+// The windows set it; without it (and outside the program's main thread) nothing is asked.
+using PasswordQuestion = std::function<QString(const QString& location, bool refusedBefore)>;
+void setPasswordQuestion(PasswordQuestion question);
 
 // A connection to location, a file path or a server location.
 QSqlDatabase openLocation(const QString& name, const QString& location);

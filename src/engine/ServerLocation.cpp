@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Marrowick::ServerLocation {
 
 namespace {
@@ -143,6 +145,55 @@ Result<Parts> parse(const QString& location) {
     return parts;
 }
 
+QString compose(const Parts& parts) {
+    const auto encoded = [](const QString& name) { return QString::fromLatin1(QUrl::toPercentEncoding(name)); };
+    const QStringList hosts = parts.hosts.isEmpty() ? QStringList() : parts.hosts.split(QLatin1Char(','));
+    const QStringList ports = parts.ports.isEmpty() ? QStringList() : parts.ports.split(QLatin1Char(','));
+    const bool socketFolder =
+        std::any_of(hosts.begin(), hosts.end(), [](const QString& host) { return host.startsWith(QLatin1Char('/')); });
+    const bool hostsInAuthority = !hosts.isEmpty() && !socketFolder;
+    // A port goes beside each host; one port for several hosts is read back as one only among the options.
+    const bool portsBesideHosts = hostsInAuthority && ports.size() == hosts.size();
+
+    QString text = QStringLiteral("postgresql://");
+    if (!parts.user.isEmpty() || !parts.password.isEmpty()) {
+        text += encoded(parts.user);
+        if (!parts.password.isEmpty())
+            text += QLatin1Char(':') + encoded(parts.password);
+        text += QLatin1Char('@');
+    }
+    if (hostsInAuthority) {
+        QStringList entries;
+        for (qsizetype i = 0; i < hosts.size(); ++i) {
+            // An IPv6 address goes in brackets, as its colons would read as a port.
+            QString entry = hosts.at(i).contains(QLatin1Char(':'))
+                                ? QLatin1Char('[') + hosts.at(i) + QLatin1Char(']')
+                                : encoded(hosts.at(i));
+            if (portsBesideHosts)
+                entry += QLatin1Char(':') + ports.at(i);
+            entries.append(entry);
+        }
+        text += entries.join(QLatin1Char(','));
+    }
+    if (!parts.database.isEmpty())
+        text += QLatin1Char('/') + encoded(parts.database);
+
+    // A "/" may stand as it is among the options, where socket folders are read more easily with it.
+    const auto optionValue = [](const QString& value) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(value, QByteArrayLiteral("/")));
+    };
+    QStringList options;
+    if (!hosts.isEmpty() && !hostsInAuthority)
+        options.append(QStringLiteral("host=") + optionValue(parts.hosts));
+    if (!ports.isEmpty() && !portsBesideHosts)
+        options.append(QStringLiteral("port=") + optionValue(parts.ports));
+    for (const auto& [keyword, value] : parts.options)
+        options.append(encoded(keyword) + QLatin1Char('=') + optionValue(value));
+    if (!options.isEmpty())
+        text += QLatin1Char('?') + options.join(QLatin1Char('&'));
+    return text;
+}
+
 QString shown(const QString& location) {
     const QString text = location.trimmed();
     const QString scheme = schemeEnd(text);
@@ -208,6 +259,11 @@ QString describe(const Parts& parts) {
     if (!parts.user.isEmpty())
         said.append(QStringLiteral("user %1").arg(parts.user));
     return said.join(QStringLiteral(", "));
+}
+
+bool wantsPassword(const QString& serverError) {
+    return serverError.contains(QLatin1String("no password supplied"), Qt::CaseInsensitive) ||
+           serverError.contains(QLatin1String("password authentication failed"), Qt::CaseInsensitive);
 }
 
 void rememberPassword(const QString& location, const QString& password) {

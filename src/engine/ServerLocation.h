@@ -28,6 +28,11 @@ struct Parts {
 // The parts of a server location, or why it cannot be read.
 Result<Parts> parse(const QString& location);
 
+// The server location of parts, which parse reads back as the same parts: every name percent-encoded,
+// empty parts left out. Hosts (with a port each) go before the database; socket folders, and ports
+// that do not pair with the hosts one by one, go among the options.
+QString compose(const Parts& parts);
+
 // The location without a password, for messages, keys and settings files.
 QString shown(const QString& location);
 
@@ -37,6 +42,10 @@ QString connectOptions(const Parts& parts);
 
 // "host srv1 (port 5432), database stores, user stores" as a storekeeper reads it.
 QString describe(const Parts& parts);
+
+// Whether the server refused a connection for want of the right password (as the client library says
+// it: no password supplied, or password authentication failed).
+bool wantsPassword(const QString& serverError);
 
 // A password given once in this run of the program for a location; kept in memory only.
 void rememberPassword(const QString& location, const QString& password);

@@ -1,6 +1,7 @@
 #include "program/ProgramStart.h"
 
 #include "db/StoresDatabase.h"
+#include "engine/ServerLocation.h"
 #include "jet/JetConversion.h"
 #include "settings/ProgramFolder.h"
 
@@ -13,7 +14,7 @@ Status prepareStart(const ProgramFolder& folder) {
     if (*start == FolderStart::First)
         return StoresDatabase::createDefaultIfMissing(folder);
     // A conversion of the stores database that was killed left its temporary files beside it.
-    if (const Result<QString> database = folder.databasePath(); database)
+    if (const Result<QString> database = folder.databasePath(); database && !ServerLocation::names(*database))
         (void)removeStaleConversionFiles(*database);
     return Status::success();
 }

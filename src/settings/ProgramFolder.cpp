@@ -1,5 +1,6 @@
 #include "settings/ProgramFolder.h"
 
+#include "engine/ServerLocation.h"
 #include "settings/FileReplace.h"
 #include "settings/SettingsFile.h"
 
@@ -29,6 +30,8 @@ Result<QString> ProgramFolder::databasePath() const {
 }
 
 QString resolveDatabaseLocation(const QString& programFolder, const QString& location) {
+    if (ServerLocation::names(location))
+        return location;
     // QDir takes a leading ":" for a resource path, which the file system knows nothing of.
     const bool absolute = !location.startsWith(QLatin1Char(':')) && QDir::isAbsolutePath(location);
     const bool networkPath = location.startsWith(QLatin1String("\\\\"));

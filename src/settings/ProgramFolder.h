@@ -17,17 +17,20 @@ public:
     // The program folder, the platform's separator and the name, unchanged.
     QString filePath(const QString& name) const;
 
-    // The stores database path: the first line of StoresPos.ini through the database location rule.
+    // The stores database path, or server location: the first line of StoresPos.ini through the database
+    // location rule.
     Result<QString> databasePath() const;
 
 private:
     QString m_path;
 };
 
-// The database location rule. A location is absolute when the platform's file system takes it so (a
-// leading "/" here, a drive letter path on Windows) or when it starts with two backslashes (a network
-// path). Any other location, the empty one too, is put behind the program folder: a leading ":" is a
-// file name here, not one of Qt's resource paths.
+// The database location rule. A location starting with "postgresql://" or "postgres://" (in any letter
+// case) names a stores database on a server (ServerLocation) and is taken as it is, never as a file.
+// A file location is absolute when the platform's file system takes it so (a leading "/" here, a drive
+// letter path on Windows) or when it starts with two backslashes (a network path). Any other location,
+// the empty one too, is put behind the program folder: a leading ":" is a file name here, not one of
+// Qt's resource paths.
 QString resolveDatabaseLocation(const QString& programFolder, const QString& location);
 
 // Where a run keeps its files: the folder named on the command line (relative to the working folder)

@@ -1,5 +1,6 @@
 #include "utilities/DatabaseLocation.h"
 
+#include "engine/ServerLocation.h"
 #include "settings/ProgramFolder.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@ QString dialogFilter() {
 }
 
 QString dialogFolder(const QString& programFolder, const QString& location) {
+    if (ServerLocation::names(location))
+        return programFolder; // no folder of the file system
     const QString path = resolveDatabaseLocation(programFolder, location);
     const QFileInfo file(path);
     if (!QDir::isAbsolutePath(path))

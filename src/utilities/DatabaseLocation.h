@@ -9,7 +9,8 @@ namespace Marrowick::DatabaseLocation {
 QString dialogFilter();
 
 // The folder the dialog opens in for a stored location: the folder of the file the location names,
-// taken by the database location rule (a bare file name lies in the program folder).
+// taken by the database location rule (a bare file name lies in the program folder). For a server
+// location it is the program folder.
 QString dialogFolder(const QString& programFolder, const QString& location);
 
 } // namespace Marrowick::DatabaseLocation

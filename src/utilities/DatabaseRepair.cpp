@@ -2,6 +2,7 @@
 
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
+#include "engine/ServerLocation.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "settings/FileReplace.h"
@@ -356,8 +357,17 @@ QString repairClosingMessage(const RepairReport& report) {
     return message;
 }
 
+QString serverRepairNotice(const QString& location) {
+    return QStringLiteral("The stores database is kept on a server (%1). The repair works on stores database "
+                          "files only; a database on a server is checked and mended with the server "
+                          "administrator's tools. Nothing was repaired.")
+        .arg(ServerLocation::shown(location));
+}
+
 Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& now) {
     using R = Result<RepairReport>;
+    if (ServerLocation::names(path))
+        return R::failure(serverRepairNotice(path));
     const QFileInfo info(path);
     if (!info.exists())
         return R::failure(QStringLiteral("The stores database %1 does not exist. Nothing was repaired.").arg(path));

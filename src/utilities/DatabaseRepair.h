@@ -23,6 +23,7 @@ struct RepairReport {
 };
 
 // The repair of the stores database at path:
+// 0. a server location fails with serverRepairNotice, and nothing is done;
 // 1. a missing file, or a file that is not a stores database of this program (a Jet file, another
 //    SQLite file, anything else), fails with a message naming it, and nothing is changed;
 // 2. every cursor and the shared connection on the file are closed (cursors store their pending edits
@@ -38,6 +39,10 @@ struct RepairReport {
 // 6. the file is compacted.
 // The problems of the check (at most MaxReportedProblems) come back in the report.
 Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& now);
+
+// Why a stores database on a server is not repaired here: the repair works on stores files; a server's
+// databases are checked and mended with its administrator's tools.
+QString serverRepairNotice(const QString& location);
 
 inline constexpr int MaxReportedProblems = 10;
 inline constexpr int LockWaitMs = 5000;

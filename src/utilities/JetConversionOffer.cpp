@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "db/StoresDatabase.h"
+#include "engine/ServerLocation.h"
 #include "jet/JetConversion.h"
 
 #include <QDir>
@@ -103,7 +104,8 @@ Result<ConversionReport> convertWithProgress(const QString& path, const QDateTim
 
 bool offerJetConversion(AppContext& context, QWidget* parent) {
     const Result<QString> path = context.folder().databasePath();
-    if (!path || !StoresDatabase::isJetFile(*path))
+    // A server location names no file to convert.
+    if (!path || ServerLocation::names(*path) || !StoresDatabase::isJetFile(*path))
         return false;
     MessageBoxService& messages = context.messageBox();
     const QDateTime now(context.services().clock->today(), context.services().clock->now());

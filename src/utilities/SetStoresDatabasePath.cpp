@@ -1,7 +1,9 @@
 #include "utilities/SetStoresDatabasePath.h"
 
+#include "engine/ServerLocation.h"
 #include "settings/SettingsFile.h"
 #include "ui_SetStoresDatabasePath.h"
+#include "utilities/ChooseStoresServer.h"
 #include "utilities/DatabaseLocation.h"
 #include "utilities/JetConversionOffer.h"
 
@@ -14,6 +16,7 @@ SetStoresDatabasePath::SetStoresDatabasePath(AppContext& context, QWidget* paren
     addHelpLabel(QStringLiteral("** Set Database Path **"));
     connect(m_ui->cmdChangePath, &QPushButton::clicked, this, &SetStoresDatabasePath::cmdChangePathClicked);
     connect(m_ui->cmdSetBlank, &QPushButton::clicked, this, &SetStoresDatabasePath::cmdSetBlankClicked);
+    connect(m_ui->cmdChooseServer, &QPushButton::clicked, this, &SetStoresDatabasePath::cmdChooseServerClicked);
 }
 
 SetStoresDatabasePath::~SetStoresDatabasePath() = default;
@@ -31,7 +34,7 @@ void SetStoresDatabasePath::windowActivated() {
                             QString(), MessageIcon::Warning);
         return;
     }
-    m_ui->lblDatabasePath->setText(*location);
+    m_ui->lblDatabasePath->setText(ServerLocation::shown(*location));
 }
 
 void SetStoresDatabasePath::cmdSetBlankClicked() {
@@ -42,12 +45,22 @@ void SetStoresDatabasePath::cmdChangePathClicked() {
     const QString location = m_ui->lblDatabasePath->text();
     FileDialogRequest request;
     request.filter = DatabaseLocation::dialogFilter();
-    request.fileName = location;
+    // A server location is no file to start from.
+    request.fileName = ServerLocation::names(location) ? QString::fromLatin1(FileNames::DefaultDatabase) : location;
     request.initialFolder = DatabaseLocation::dialogFolder(context().folder().path(), location);
     const QString chosen = services().fileDialogs->openFile(request);
     if (chosen.isEmpty())
         return; // cancelled: the stored location stays
     storeLocation(chosen);
+}
+
+void SetStoresDatabasePath::cmdChooseServerClicked() {
+    // Started from the stored location, which may hold options the label does not show in full.
+    const Result<QString> stored = SettingsFile::readFirstLine(locationFilePath());
+    auto* dialog = new ChooseStoresServer(services(), stored ? *stored : QString(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { storeLocation(dialog->location()); });
+    dialog->open();
 }
 
 void SetStoresDatabasePath::storeLocation(const QString& location) {
@@ -56,7 +69,7 @@ void SetStoresDatabasePath::storeLocation(const QString& location) {
         reportFailure(QString(), written);
         return;
     }
-    m_ui->lblDatabasePath->setText(location);
+    m_ui->lblDatabasePath->setText(ServerLocation::shown(location));
     // A stores database of the old Jet format can be brought across at once.
     offerJetConversion(context(), this);
 }

@@ -10,8 +10,9 @@ class SetStoresDatabasePath;
 
 namespace Marrowick {
 
-// Shows the stored database location and changes it: back to the default, or to a file chosen in an
-// open-file dialog. Every module window takes the new location at its next activation.
+// Shows the stored database location and changes it: back to the default, to a file chosen in an
+// open-file dialog, or to a stores database on a server (ChooseStoresServer), which is shown without a
+// password. Every module window takes the new location at its next activation.
 class SetStoresDatabasePath : public ModuleWindow {
     Q_OBJECT
 public:
@@ -24,6 +25,7 @@ protected:
 private:
     void cmdChangePathClicked();
     void cmdSetBlankClicked();
+    void cmdChooseServerClicked();
     void storeLocation(const QString& location);
     QString locationFilePath() const;
 

@@ -1,6 +1,7 @@
 #include "utilities/StoresDatabaseRepair.h"
 
 #include "app/HelpLabel.h"
+#include "engine/ServerLocation.h"
 #include "ui_StoresDatabaseRepair.h"
 #include "utilities/DatabaseRepair.h"
 
@@ -36,6 +37,10 @@ void StoresDatabaseRepair::cmdActionRepairClicked() {
     if (path.isEmpty()) {
         messageBox().inform(QStringLiteral("No stores database is named in StoresPos.ini. Nothing was repaired."),
                             QString(), MessageIcon::Warning);
+        return;
+    }
+    if (ServerLocation::names(path)) {
+        messageBox().inform(serverRepairNotice(path), QString(), MessageIcon::Information);
         return;
     }
     const QDateTime now(services().clock->today(), services().clock->now());

@@ -66,6 +66,17 @@ private Q_SLOTS:
             << QByteArray(":/shipped/Stores.mdb\r\n") << folder + "/:/shipped/Stores.mdb";
         QTest::newRow("network path") << QByteArray("\\\\server\\share\\Stores.mdb\r\n")
                                       << QStringLiteral("\\\\server\\share\\Stores.mdb");
+        // A server location is never a file, whatever the letter case of its scheme.
+        QTest::newRow("server") << QByteArray("postgresql://stores@srv1:5432/stores\r\n")
+                                << QStringLiteral("postgresql://stores@srv1:5432/stores");
+        QTest::newRow("server, short scheme in capitals")
+            << QByteArray("POSTGRES://srv1,srv2/stores\r\n") << QStringLiteral("POSTGRES://srv1,srv2/stores");
+        QTest::newRow("server on a socket folder") << QByteArray("postgresql:///stores?host=/run/postgresql\r\n")
+                                                   << QStringLiteral("postgresql:///stores?host=/run/postgresql");
+        QTest::newRow("other scheme is a file name")
+            << QByteArray("mysql://srv1/stores\r\n") << folder + "/mysql://srv1/stores";
+        QTest::newRow("scheme without slashes is a file name")
+            << QByteArray("postgresql:stores\r\n") << folder + "/postgresql:stores";
         QTest::newRow("single backslash is relative") << QByteArray("\\Stores.mdb\r\n") << folder + "/\\Stores.mdb";
         QTest::newRow("absolute on this platform")
             << QByteArray("/mnt/stores/Stores.mdb\r\n") << QStringLiteral("/mnt/stores/Stores.mdb");

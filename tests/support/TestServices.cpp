@@ -42,6 +42,11 @@ QString FakeInputBox::ask(const QString& prompt, const QString& title, const QSt
     return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
 }
 
+QString FakeInputBox::askPassword(const QString& prompt, const QString& title) {
+    asked.append({prompt, title, QString(), true});
+    return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+}
+
 QString FakeFileDialogs::next() {
     return m_names.isEmpty() ? QString() : m_names.takeFirst();
 }

@@ -26,11 +26,13 @@ private:
 class FakeInputBox final : public InputBoxService {
 public:
     QString ask(const QString& prompt, const QString& title, const QString& initialText) override;
+    QString askPassword(const QString& prompt, const QString& title) override;
     void setNextAnswers(const QStringList& answers) { m_answers = answers; }
     struct Question {
         QString prompt;
         QString title;
         QString initialText;
+        bool password = false; // asked with the typing hidden
     };
     QList<Question> asked;
 

@@ -18,6 +18,8 @@ private Q_SLOTS:
             << QStringLiteral("data/Stores.mdb") << QStringLiteral("<program>/data");
         QTest::newRow("absolute path") << QStringLiteral("/srv/stores/Stores.mdb") << QStringLiteral("/srv/stores");
         QTest::newRow("drive letter path") << QStringLiteral("D:\\Stores\\Stores.mdb") << QStringLiteral("<program>");
+        QTest::newRow("server location")
+            << QStringLiteral("postgresql://stores@srv1/stores?host=/run/postgresql") << QStringLiteral("<program>");
     }
     void dialogFolder() {
         QFETCH(QString, location);
