@@ -52,33 +52,26 @@ void execOrDie(QSqlQuery& query, const QString& sql, const QVariantList& values 
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
 }
 
-// A copy of the shared stores database to write in.
-QString copyOfStoresDatabase(const QString& name) {
-    const QString path = QDir(temporaryFolder()).filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(storesDatabase(), path))
-        qFatal("cannot copy the stores database to %s", qPrintable(path));
-    return path;
-}
-
 constexpr double OutstandingEach = 2;
 
 // Every line of the order list is for the one tool, each with the same outstanding quantity; the tool's
 // figures as before any receipt.
 void resetOrderList(QSqlQuery& query, const QString& number, const QString& partRef) {
     execOrDie(query,
-              QStringLiteral("UPDATE OrderItems SET PartRef = ?, OutstandingQuantity = ?, UnitValue = 2.5 "
-                             "WHERE OrderItemsId = ?"),
-              {partRef, OutstandingEach, number});
+              QStringLiteral("UPDATE \"OrderItems\" SET \"PartRef\" = ?, \"OutstandingQuantity\" = ?, \"UnitValue\" = 2.5 "
+                             "WHERE %1 AND \"OrderItemsId\" = ?")
+                  .arg(keyEquals(QStringLiteral("\"OrderItemsId\""))),
+              {partRef, OutstandingEach, number, number});
     execOrDie(query,
-              QStringLiteral("UPDATE Tools SET CostEach = 1.75, Quantity = 7, AllocatedQty = 600 "
-                             "WHERE PartRef = ?"),
-              {partRef});
+              QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = 1.75, \"Quantity\" = 7, \"AllocatedQty\" = 600 "
+                             "WHERE %1 AND \"PartRef\" = ?")
+                  .arg(keyEquals(QStringLiteral("\"PartRef\""))),
+              {partRef, partRef});
 }
 
 QList<qint64> rowIds(const QSqlDatabase& db, const QString& sql, const QString& key) {
     QSqlQuery query(db);
-    execOrDie(query, sql, {key});
+    execOrDie(query, sql, {key, key});
     QList<qint64> ids;
     while (query.next())
         ids.append(query.value(0).toLongLong());
@@ -87,14 +80,14 @@ QList<qint64> rowIds(const QSqlDatabase& db, const QString& sql, const QString& 
 
 } // namespace
 
-MARROWICK_BENCH_CASE(receiving_update) {
+MARROWICK_BENCH_SERVER_CASE(receiving_update) {
     const int listNumber = 7;
     const QString number = orderListNumber(listNumber);
     const QString partRef =
         QStringLiteral("F%1 %2").arg(listNumber, 4, 10, QLatin1Char('0')).arg(listNumber, 6, 10, QLatin1Char('0'));
     const QString received = QString::number(OutstandingEach * LinesPerOrderList);
-    const QString cursorPath = copyOfStoresDatabase(QStringLiteral("ReceivingCursor.mdb"));
-    const QString baselinePath = copyOfStoresDatabase(QStringLiteral("ReceivingBaseline.mdb"));
+    const QString cursorPath = writableStoresDatabase(QStringLiteral("ReceivingCursor.mdb"));
+    const QString baselinePath = writableStoresDatabase(QStringLiteral("ReceivingBaseline.mdb"));
 
     auto resetCursorFile = [&] {
         const Status reset =
@@ -149,16 +142,23 @@ MARROWICK_BENCH_CASE(receiving_update) {
             qFatal("the receipt was not booked");
     };
 
-    const QList<qint64> lineIds =
-        rowIds(db, QStringLiteral("SELECT rowid FROM OrderItems WHERE OrderItemsId = ? ORDER BY rowid"), number);
-    const qint64 toolId = rowIds(db, QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = ?"), partRef).value(0);
+    const QList<qint64> lineIds = rowIds(db,
+                                         QStringLiteral("SELECT rowid FROM \"OrderItems\" WHERE %1 AND \"OrderItemsId\" = ? "
+                                                        "ORDER BY rowid")
+                                             .arg(keyEquals(QStringLiteral("\"OrderItemsId\""))),
+                                         number);
+    const qint64 toolId =
+        rowIds(db,
+               QStringLiteral("SELECT rowid FROM \"Tools\" WHERE %1 AND \"PartRef\" = ?").arg(keyEquals(QStringLiteral("\"PartRef\""))),
+               partRef)
+            .value(0);
     // The receipt's updates in plain SQL: the tool, then every line of the order list.
     auto updateThroughSql = [&](QSqlQuery& query) {
         execOrDie(query,
-                  QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE rowid = ?"),
+                  QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = ?, \"Quantity\" = ?, \"AllocatedQty\" = ? WHERE rowid = ?"),
                   {3.75, 7 + OutstandingEach * LinesPerOrderList, 0.0, toolId});
         if (!query.prepare(
-                QStringLiteral("UPDATE OrderItems SET UnitValue = ?, OutstandingQuantity = ? WHERE rowid = ?")))
+                QStringLiteral("UPDATE \"OrderItems\" SET \"UnitValue\" = ?, \"OutstandingQuantity\" = ? WHERE rowid = ?")))
             qFatal("%s", qPrintable(query.lastError().text()));
         for (qint64 id : lineIds) {
             query.bindValue(0, 3.75);
@@ -181,10 +181,13 @@ MARROWICK_BENCH_CASE(receiving_update) {
         execOrDie(query,
                   QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, "
                                  "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter) "
-                                 "VALUES (?, ?, 'receipt', ?, ?, ?, ?, ?, ?, ?)"),
+                                 "VALUES (?, ?, 'receipt', ?, ?, ?, ?, ?, ?, ?) RETURNING MoveId"),
                   {QStringLiteral("2026-12-13T10:00:00.000Z"), QStringLiteral("bench"), partRef, number,
                    OutstandingEach * LinesPerOrderList, -600.0, -OutstandingEach * LinesPerOrderList, 1.75, 3.75});
-        const qint64 moveId = query.lastInsertId().toLongLong();
+        if (!query.next())
+            qFatal("the stock move was given no number");
+        const qint64 moveId = query.value(0).toLongLong();
+        query.finish();
         if (!query.prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, OutstandingChange, "
                                           "UnitValueBefore, UnitValueAfter) VALUES (?, ?, ?, ?, ?)")))
             qFatal("%s", qPrintable(query.lastError().text()));
@@ -225,14 +228,14 @@ MARROWICK_BENCH_CASE(receiving_update) {
     }
     QSqlQuery check(*StoresDatabase::connection(cursorPath));
     execOrDie(check,
-              QStringLiteral("SELECT COUNT(*) FROM OrderItems WHERE OrderItemsId = ? AND OutstandingQuantity = 0 "
-                             "AND UnitValue = 3.75"),
+              QStringLiteral("SELECT COUNT(*) FROM \"OrderItems\" WHERE \"OrderItemsId\" = ? AND "
+                             "\"OutstandingQuantity\" = 0 AND \"UnitValue\" = 3.75"),
               {number});
     if (!check.next() || check.value(0).toInt() != LinesPerOrderList)
         qFatal("the receipt did not reach every line");
-    std::printf("receipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
+    std::printf("%sreceipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
                 "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f)\n",
-                qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
+                qPrintable(label()), qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
                 baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0);
     std::fflush(stdout);
     if (Status closed = window.storePendingEdits(); !closed)
