@@ -221,7 +221,7 @@ void measureBooking(const QString& path, const QString& where) {
     };
 
     std::vector<OrderLine> added;
-    const double addMs = timeMs(
+    const Timing add = timeWork(
         [&] {
             for (int i = 0; i < Lines; ++i) {
                 const Result<OrderLineBooking::Booked> booked =
@@ -233,7 +233,7 @@ void measureBooking(const QString& path, const QString& where) {
             }
         },
         1);
-    const double removeMs = timeMs(
+    const Timing remove = timeWork(
         [&] {
             for (const OrderLine& line : added) {
                 const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(tools, orderItems, line);
@@ -255,8 +255,8 @@ void measureBooking(const QString& path, const QString& where) {
         "AllocatedChange, OutstandingChange, CostBefore, CostAfter) VALUES (?, 'bench', ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     const QString movedAt = QStringLiteral("2026-03-14T10:00:00.000Z");
     std::vector<qint64> plainAdded;
-    double plainAddMs = 0;
-    double plainRemoveMs = 0;
+    Timing plainAdd;
+    Timing plainRemove;
     {
         QSqlDatabase db = baselineConnection(path);
         Statement readTool(db, toolByPartRef);
@@ -273,7 +273,7 @@ void measureBooking(const QString& path, const QString& where) {
                                    .arg(onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
         Statement removeLine(db, QStringLiteral("DELETE FROM \"OrderItems\" WHERE rowid = ?"));
         Statement move(db, recordMove);
-        plainAddMs = timeMs(
+        plainAdd = timeWork(
             [&] {
                 for (int i = 0; i < Lines; ++i) {
                     const OrderLine line = lineFor(i);
@@ -300,7 +300,7 @@ void measureBooking(const QString& path, const QString& where) {
                 }
             },
             1);
-        plainRemoveMs = timeMs(
+        plainRemove = timeWork(
             [&] {
                 for (qint64 id : plainAdded) {
                     db.transaction();
@@ -327,13 +327,17 @@ void measureBooking(const QString& path, const QString& where) {
             },
             1);
     }
-    std::printf("%sAdd Line, one line in %d order lines, %s, with its stock move: cursor %.2f ms, SQL baseline %.2f "
-                "ms, ratio %.2f\n",
-                qPrintable(label()), OrderListCount * LinesPerOrderList, qPrintable(where), addMs / Lines,
-                plainAddMs / Lines, addMs / plainAddMs);
-    std::printf("%sRemove line, one line, %s, with its stock move: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n",
-                qPrintable(label()), qPrintable(where), removeMs / Lines, plainRemoveMs / Lines,
-                removeMs / plainRemoveMs);
+    const auto print = [&](const char* what, const Timing& cursor, const Timing& plain) {
+        std::printf("%s%s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f; cpu: cursor %.2f ms, SQL baseline %.2f ms, "
+                    "ratio %.2f\n",
+                    qPrintable(label()), what, cursor.wallMs / Lines, plain.wallMs / Lines, cursor.wallMs / plain.wallMs,
+                    cursor.cpuMs / Lines, plain.cpuMs / Lines, cursor.cpuMs / plain.cpuMs);
+    };
+    print(qPrintable(QStringLiteral("Add Line, one line in %1 order lines, %2, with its stock move")
+                         .arg(OrderListCount * LinesPerOrderList)
+                         .arg(where)),
+          add, plainAdd);
+    print(qPrintable(QStringLiteral("Remove line, one line, %1, with its stock move").arg(where)), remove, plainRemove);
     std::fflush(stdout);
 }
 

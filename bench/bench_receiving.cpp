@@ -43,7 +43,13 @@ public:
     QString answer;
 };
 
+// A statement without values (BEGIN, COMMIT) is run as it is: a server prepares no transaction control.
 void execOrDie(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return;
+    }
     if (!query.prepare(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
     for (const QVariant& value : values)
@@ -210,22 +216,26 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
     }
 
     // Each run books the same receipt on the same figures: the order list is reset, untimed, before it.
-    double cursorMs = -1;
-    double baselineMs = -1;
+    Timing cursorBest{-1, -1};
+    Timing baselineBest{-1, -1};
     double updatesMs = -1;
+    const auto keepBest = [](Timing& best, const Timing& run) {
+        best.wallMs = best.wallMs < 0 ? run.wallMs : std::min(best.wallMs, run.wallMs);
+        best.cpuMs = best.cpuMs < 0 ? run.cpuMs : std::min(best.cpuMs, run.cpuMs);
+    };
     for (int run = 0; run < 3; ++run) {
         resetBaselineFile();
         const double updates = timeMs(receiveThroughSql, 1);
         updatesMs = updatesMs < 0 ? updates : std::min(updatesMs, updates);
         resetBaselineFile();
-        const double baseline = timeMs(receiveThroughSqlWithHistory, 1);
+        keepBest(baselineBest, timeWork(receiveThroughSqlWithHistory, 1));
         resetCursorFile();
         // The list shows the lines as the reset left them: a pick acts only on a line as it was listed.
         window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
-        const double cursor = timeMs(receiveThroughWindow, 1);
-        baselineMs = baselineMs < 0 ? baseline : std::min(baselineMs, baseline);
-        cursorMs = cursorMs < 0 ? cursor : std::min(cursorMs, cursor);
+        keepBest(cursorBest, timeWork(receiveThroughWindow, 1));
     }
+    const double cursorMs = cursorBest.wallMs;
+    const double baselineMs = baselineBest.wallMs;
     QSqlQuery check(*StoresDatabase::connection(cursorPath));
     execOrDie(check,
               QStringLiteral("SELECT COUNT(*) FROM \"OrderItems\" WHERE \"OrderItemsId\" = ? AND "
@@ -234,9 +244,11 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
     if (!check.next() || check.value(0).toInt() != LinesPerOrderList)
         qFatal("the receipt did not reach every line");
     std::printf("%sreceipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
-                "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f)\n",
+                "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f); cpu: cursor "
+                "%.1f ms, SQL baseline %.1f ms, ratio %.2f\n",
                 qPrintable(label()), qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
-                baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0);
+                baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0,
+                cursorBest.cpuMs, baselineBest.cpuMs, baselineBest.cpuMs > 0 ? cursorBest.cpuMs / baselineBest.cpuMs : 0.0);
     std::fflush(stdout);
     if (Status closed = window.storePendingEdits(); !closed)
         qFatal("%s", qPrintable(closed.error()));
