@@ -13,8 +13,8 @@
 // A case registered with MARROWICK_BENCH_SERVER_CASE also runs on a stores database on a PostgreSQL server
 // when the program is started with --server: first on the file, then again on the server, where
 // storesDatabase(), baselineConnection() and the rest hand out server databases and its figures are
-// labelled "[server]". Such a case writes its plain SQL for both engines (sql() and the Engine's case-blind
-// expressions help).
+// labelled "[server]". Such a case writes its plain SQL for both engines: names quoted as the server
+// spells them, and keys compared with keyEquals() and keyOrder() so that the case-blind indexes serve them.
 
 #include "common/Result.h"
 #include "common/Services.h"
@@ -103,11 +103,6 @@ QString temporaryFolder();
 // setting, for plain SQL baselines; for a server location, a connection of its own to that database
 // (lock_timeout as the program's bookings set it, for the session).
 QSqlDatabase baselineConnection(const QString& location);
-
-// The plain SQL of a baseline for the engine of the pass: fileSql on the file, serverSql on the server.
-inline const QString& sql(const QString& fileSql, const QString& serverSql) {
-    return onServer() ? serverSql : fileSql;
-}
 
 // The engine of the pass, whose case-blind expressions the stores indexes are built on.
 inline const Engine& engine() {
