@@ -6,8 +6,12 @@
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <algorithm>
+#include <functional>
 
 
 using namespace Marrowick;
@@ -64,11 +68,43 @@ void walkOrderLists(const QString& path, int lists, int orderLists, const char* 
 
 } // namespace
 
-MARROWICK_BENCH_CASE(db_walk_tools) {
+MARROWICK_BENCH_SERVER_CASE(db_walk_tools) {
     const QString path = storesDatabase();
     TableCursor cursor(QString::fromLatin1(Tools::Table));
     openOrDie(cursor, path);
     QSqlDatabase db = baselineConnection(path);
+    const auto walkInOneQuery = [&] {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.exec(QStringLiteral("SELECT %1 FROM \"Tools\" ORDER BY rowid").arg(allColumns()));
+        while (query.next())
+            sink += query.value(1).toString().size();
+    };
+    // On a server a walk is read in blocks after the last record id read, as the cursor reads it: blocks of
+    // 256 records, each next one twice as large up to 8192. A file is read in one query.
+    const auto walkInBlocks = [&] {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.prepare(QStringLiteral("SELECT * FROM \"Tools\" WHERE rowid > ? ORDER BY rowid LIMIT ?"));
+        qint64 last = 0;
+        int block = 256;
+        for (;;) {
+            query.bindValue(0, last);
+            query.bindValue(1, block);
+            if (!query.exec())
+                qFatal("%s", qPrintable(query.lastError().text()));
+            int rows = 0;
+            while (query.next()) {
+                last = query.value(0).toLongLong();
+                sink += query.value(1).toString().size();
+                ++rows;
+            }
+            query.finish();
+            if (rows < block)
+                break;
+            block = std::min(block * 2, 8192);
+        }
+    };
     compare(
         QStringLiteral("walk all %1 Tools reading PartRef").arg(ToolCount),
         [&] {
@@ -78,16 +114,13 @@ MARROWICK_BENCH_CASE(db_walk_tools) {
                 mustSucceed(cursor.moveNext());
             }
         },
-        [&] {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            query.exec(QStringLiteral("SELECT rowid, * FROM Tools ORDER BY rowid"));
-            while (query.next())
-                sink += query.value(1).toString().size();
-        });
+        onServer() ? std::function<void()>(walkInBlocks) : std::function<void()>(walkInOneQuery));
+    if (onServer())
+        report(QStringLiteral("walk all %1 Tools reading PartRef, plain SQL in one query").arg(ToolCount),
+               timeMs(walkInOneQuery));
 }
 
-MARROWICK_BENCH_CASE(db_seek_tools) {
+MARROWICK_BENCH_SERVER_CASE(db_seek_tools) {
     const QString path = storesDatabase();
     TableCursor cursor(QString::fromLatin1(Tools::Table));
     openOrDie(cursor, path);
@@ -112,8 +145,9 @@ MARROWICK_BENCH_CASE(db_seek_tools) {
         [&] {
             QSqlQuery query(db);
             query.setForwardOnly(true);
-            query.prepare(QStringLiteral("SELECT rowid, * FROM Tools WHERE PartRef = ? COLLATE NOCASE "
-                                         "ORDER BY PartRef COLLATE NOCASE, rowid"));
+            const QString partRef = QStringLiteral("\"PartRef\"");
+            query.prepare(QStringLiteral("SELECT %1 FROM \"Tools\" WHERE %2 ORDER BY %3")
+                              .arg(allColumns(), keyEquals(partRef), keyOrder(partRef)));
             for (const QString& key : keys) {
                 query.bindValue(0, key);
                 query.exec();

@@ -6,6 +6,7 @@
 #include "app/AppContext.h"
 #include "db/OrderLines.h"
 #include "db/Schema.h"
+#include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "ordering/OrderForm.h"
@@ -63,15 +64,40 @@ void exec(QSqlQuery& query, const QString& sql, const QVariantList& values = {})
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
 }
 
+// A statement prepared once and run again and again with new values, as the program keeps its own.
+class Statement {
+public:
+    Statement(const QSqlDatabase& db, const QString& sql) : m_query(db), m_sql(sql) {
+        m_query.setForwardOnly(true);
+        if (!m_query.prepare(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(m_query.lastError().text()));
+    }
+    // Runs it; a SELECT's first row is current.
+    QSqlQuery& run(const QVariantList& values) {
+        for (int i = 0; i < values.size(); ++i)
+            m_query.bindValue(i, values.at(i));
+        if (!m_query.exec())
+            qFatal("%s: %s", qPrintable(m_sql), qPrintable(m_query.lastError().text()));
+        m_query.next();
+        return m_query;
+    }
+
+private:
+    QSqlQuery m_query;
+    QString m_sql;
+};
+
 // The order list's lines as the window lists them, read with one plain query. The index ignores letter
 // case, so the query names that collation to be served by it, and keeps the lines of exactly this number.
 int plainOrderListRead(const QSqlDatabase& db, const QString& number) {
     QSqlQuery query(db);
     query.setForwardOnly(true);
+    const QString key = QStringLiteral("\"OrderItemsId\"");
     exec(query,
-         QStringLiteral("SELECT rowid, OrderItemsId, Date, RqDate, ClockNo, Quantity, OutstandingQuantity, Comment, "
-                        "PartRef, UnitValue FROM OrderItems WHERE OrderItemsId = ? COLLATE NOCASE AND "
-                        "OrderItemsId = ? ORDER BY OrderItemsId COLLATE NOCASE, rowid"),
+         QStringLiteral("SELECT rowid, \"OrderItemsId\", \"Date\", \"RqDate\", \"ClockNo\", \"Quantity\", "
+                        "\"OutstandingQuantity\", \"Comment\", \"PartRef\", \"UnitValue\" FROM \"OrderItems\" "
+                        "WHERE %1 AND \"OrderItemsId\" = ? ORDER BY %2")
+             .arg(keyEquals(key), keyOrder(key)),
          {number, number});
     int lines = 0;
     while (query.next()) {
@@ -134,7 +160,7 @@ MARROWICK_BENCH_CASE(order_activation) {
     (void)window.storePendingEdits();
 }
 
-MARROWICK_BENCH_CASE(order_list_load) {
+MARROWICK_BENCH_SERVER_CASE(order_list_load) {
     // The same order list of LinesPerOrderList lines in a small and in the full OrderItems table.
     for (const QString& path : {orderItemsDatabase(20), storesDatabase()}) {
         TableCursor orderItems(QString::fromLatin1(Schema::OrderItems::Table));
@@ -143,7 +169,7 @@ MARROWICK_BENCH_CASE(order_list_load) {
             qFatal("%s", qPrintable(opened.error()));
         QSqlDatabase db = baselineConnection(path);
         QSqlQuery count(db);
-        exec(count, QStringLiteral("SELECT COUNT(*) FROM OrderItems"));
+        exec(count, QStringLiteral("SELECT COUNT(*) FROM \"OrderItems\""));
         count.next();
         const QString number = orderListNumber(7);
         compare(
@@ -164,11 +190,13 @@ MARROWICK_BENCH_CASE(order_list_load) {
 namespace {
 
 // Adds and removes lines through the booking and through plain SQL on a copy of the full stores database
-// at path.
+// at path (a file, or a database on the server).
 void measureBooking(const QString& path, const QString& where) {
-    QFile::remove(path);
-    if (!QFile::copy(storesDatabase(), path))
-        qFatal("cannot copy the stores database to %s", qPrintable(path));
+    // The stock history is kept before the runs: its start (a move per tool, on the file) is no line's cost.
+    if (Status started = StoresDatabase::inTransaction(path, QStringLiteral("Starting the stock history"),
+                                                       [&] { return StockMoves::ensure(path); });
+        !started)
+        qFatal("%s", qPrintable(started.error()));
     TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
     TableCursor orderItems(QString::fromLatin1(Schema::OrderItems::Table));
     for (TableCursor* cursor : {&tools, &orderItems}) {
@@ -193,7 +221,7 @@ void measureBooking(const QString& path, const QString& where) {
     };
 
     std::vector<OrderLine> added;
-    const double addMs = timeMs(
+    const Timing add = timeWork(
         [&] {
             for (int i = 0; i < Lines; ++i) {
                 const Result<OrderLineBooking::Booked> booked =
@@ -205,7 +233,7 @@ void measureBooking(const QString& path, const QString& where) {
             }
         },
         1);
-    const double removeMs = timeMs(
+    const Timing remove = timeWork(
         [&] {
             for (const OrderLine& line : added) {
                 const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(tools, orderItems, line);
@@ -215,80 +243,120 @@ void measureBooking(const QString& path, const QString& where) {
         },
         1);
 
-    // Plain SQL making the same changes, each line in a transaction of its own. The index ignores letter
-    // case, so the queries name that collation to be served by it.
+    // Plain SQL making the same changes with the same stock moves, each line in a transaction of its own;
+    // on a server the tool is locked as it is read, as the booking locks it. The index ignores letter case,
+    // so the queries compare that way to be served by it, and keep the tool of exactly this ID.
+    const QString partRefKey = keyEquals(QStringLiteral("\"PartRef\"")) + QStringLiteral(" AND \"PartRef\" = ?");
     const QString toolByPartRef =
-        QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools WHERE PartRef = ? COLLATE NOCASE AND PartRef = ?");
-    QSqlDatabase db = baselineConnection(path);
-    QSqlQuery query(db);
+        QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\", \"CostEach\" FROM \"Tools\" WHERE %1%2")
+            .arg(partRefKey, onServer() ? QStringLiteral(" FOR UPDATE") : QString());
+    const QString recordMove = QStringLiteral(
+        "INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, QuantityChange, "
+        "AllocatedChange, OutstandingChange, CostBefore, CostAfter) VALUES (?, 'bench', ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString movedAt = QStringLiteral("2026-03-14T10:00:00.000Z");
     std::vector<qint64> plainAdded;
-    const double plainAddMs = timeMs(
-        [&] {
-            for (int i = 0; i < Lines; ++i) {
-                const OrderLine line = lineFor(i);
-                db.transaction();
-                exec(query, toolByPartRef, {line.partRef, line.partRef});
-                query.next();
-                const double free = query.value(0).toDouble() - line.quantity.toDouble();
-                const double allocated = query.value(1).toDouble() + (free < 0 ? -free : 0);
-                exec(query,
-                     QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE PartRef = ? "
-                                    "COLLATE NOCASE AND PartRef = ?"),
-                     {line.unitValue, free < 0 ? 0 : free, allocated, line.partRef, line.partRef});
-                exec(
-                    query,
-                    QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Date, RqDate, Quantity, OutstandingQuantity, "
-                                   "Comment, PartRef, UnitValue) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {line.orderItemsId, line.date, line.rqDate, line.quantity, line.quantity, line.comment,
-                     line.partRef, line.unitValue});
-                plainAdded.push_back(query.lastInsertId().toLongLong());
-                db.commit();
-            }
-        },
-        1);
-    const double plainRemoveMs = timeMs(
-        [&] {
-            for (qint64 id : plainAdded) {
-                db.transaction();
-                exec(query, QStringLiteral("SELECT PartRef, Quantity FROM OrderItems WHERE rowid = ?"), {id});
-                query.next();
-                const QString partRef = query.value(0).toString();
-                const double givenBack = query.value(1).toDouble();
-                exec(query, toolByPartRef, {partRef, partRef});
-                query.next();
-                const double stillAllocated = query.value(1).toDouble() - givenBack;
-                const double quantity = query.value(0).toDouble() - (stillAllocated < 0 ? stillAllocated : 0);
-                exec(query,
-                     QStringLiteral("UPDATE Tools SET Quantity = ?, AllocatedQty = ? WHERE PartRef = ? COLLATE NOCASE "
-                                    "AND PartRef = ?"),
-                     {quantity, stillAllocated < 0 ? 0 : stillAllocated, partRef, partRef});
-                exec(query, QStringLiteral("DELETE FROM OrderItems WHERE rowid = ?"), {id});
-                db.commit();
-            }
-        },
-        1);
-    std::printf("Add Line, one line in %d order lines, %s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n",
-                OrderListCount * LinesPerOrderList, qPrintable(where), addMs / Lines, plainAddMs / Lines,
-                addMs / plainAddMs);
-    std::printf("Remove line, one line, %s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f\n", qPrintable(where),
-                removeMs / Lines, plainRemoveMs / Lines, removeMs / plainRemoveMs);
+    Timing plainAdd;
+    Timing plainRemove;
+    {
+        QSqlDatabase db = baselineConnection(path);
+        Statement readTool(db, toolByPartRef);
+        Statement storeTool(db, QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = ?, \"Quantity\" = ?, "
+                                               "\"AllocatedQty\" = ? WHERE %1")
+                                    .arg(partRefKey));
+        Statement storeFigures(
+            db, QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = ?, \"AllocatedQty\" = ? WHERE %1").arg(partRefKey));
+        Statement addLine(db, QStringLiteral("INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"Date\", \"RqDate\", "
+                                             "\"Quantity\", \"OutstandingQuantity\", \"Comment\", \"PartRef\", "
+                                             "\"UnitValue\") VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING rowid"));
+        Statement readLine(db, QStringLiteral("SELECT \"PartRef\", \"Quantity\", \"OrderItemsId\" FROM \"OrderItems\" "
+                                              "WHERE rowid = ?%1")
+                                   .arg(onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
+        Statement removeLine(db, QStringLiteral("DELETE FROM \"OrderItems\" WHERE rowid = ?"));
+        Statement move(db, recordMove);
+        plainAdd = timeWork(
+            [&] {
+                for (int i = 0; i < Lines; ++i) {
+                    const OrderLine line = lineFor(i);
+                    db.transaction();
+                    QSqlQuery& tool = readTool.run({line.partRef, line.partRef});
+                    const double quantity = tool.value(0).toDouble();
+                    const double allocatedBefore = tool.value(1).toDouble();
+                    const QVariant costBefore = tool.value(2);
+                    tool.finish();
+                    const double free = quantity - line.quantity.toDouble();
+                    const double allocated = allocatedBefore + (free < 0 ? -free : 0);
+                    storeTool.run({line.unitValue.toDouble(), free < 0 ? 0 : free, allocated, line.partRef, line.partRef});
+                    QSqlQuery& inserted = addLine.run({line.orderItemsId, line.date, line.rqDate, line.quantity.toDouble(),
+                                                    line.quantity.toDouble(), line.comment, line.partRef,
+                                                    line.unitValue.toDouble()});
+                    const qint64 id = inserted.value(0).toLongLong();
+                    inserted.finish();
+                    plainAdded.push_back(id);
+                    move.run({movedAt, QStringLiteral("line added"), line.partRef, line.orderItemsId, id,
+                              (free < 0 ? 0 : free) - quantity, allocated - allocatedBefore, line.quantity.toDouble(),
+                              costBefore, line.unitValue.toDouble()})
+                        .finish();
+                    db.commit();
+                }
+            },
+            1);
+        plainRemove = timeWork(
+            [&] {
+                for (qint64 id : plainAdded) {
+                    db.transaction();
+                    QSqlQuery& read = readLine.run({id});
+                    const QString partRef = read.value(0).toString();
+                    const double givenBack = read.value(1).toDouble();
+                    const QString listNumber = read.value(2).toString();
+                    read.finish();
+                    QSqlQuery& tool = readTool.run({partRef, partRef});
+                    const double quantityBefore = tool.value(0).toDouble();
+                    const double allocatedBefore = tool.value(1).toDouble();
+                    const QVariant cost = tool.value(2);
+                    tool.finish();
+                    const double stillAllocated = allocatedBefore - givenBack;
+                    const double quantity = quantityBefore - (stillAllocated < 0 ? stillAllocated : 0);
+                    const double allocated = stillAllocated < 0 ? 0 : stillAllocated;
+                    storeFigures.run({quantity, allocated, partRef, partRef});
+                    removeLine.run({id});
+                    move.run({movedAt, QStringLiteral("line removed"), partRef, listNumber, id, quantity - quantityBefore,
+                              allocated - allocatedBefore, -givenBack, cost, cost})
+                        .finish();
+                    db.commit();
+                }
+            },
+            1);
+    }
+    const auto print = [&](const char* what, const Timing& cursor, const Timing& plain) {
+        std::printf("%s%s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f; cpu: cursor %.2f ms, SQL baseline %.2f ms, "
+                    "ratio %.2f\n",
+                    qPrintable(label()), what, cursor.wallMs / Lines, plain.wallMs / Lines, cursor.wallMs / plain.wallMs,
+                    cursor.cpuMs / Lines, plain.cpuMs / Lines, cursor.cpuMs / plain.cpuMs);
+    };
+    print(qPrintable(QStringLiteral("Add Line, one line in %1 order lines, %2, with its stock move")
+                         .arg(OrderListCount * LinesPerOrderList)
+                         .arg(where)),
+          add, plainAdd);
+    print(qPrintable(QStringLiteral("Remove line, one line, %1, with its stock move").arg(where)), remove, plainRemove);
     std::fflush(stdout);
-    (void)tools.close();
-    (void)orderItems.close();
-    (void)StoresDatabase::closeFile(path);
-    query.finish();
-    db.close();
-    QFile::remove(path);
 }
 
 } // namespace
 
-MARROWICK_BENCH_CASE(order_line_booking) {
+MARROWICK_BENCH_SERVER_CASE(order_line_booking) {
     // Each change is committed with the file synced to the disk, which dominates on a slow disk; the same
     // work on a file in memory shows what the program itself spends.
-    measureBooking(QDir(temporaryFolder()).filePath(QStringLiteral("OrderBooking.mdb")),
-                   QStringLiteral("file on disk"));
+    const auto measureOn = [](const QString& name, const QString& where) {
+        const QString location = writableStoresDatabase(name);
+        measureBooking(location, where);
+        discardDatabase(location);
+    };
+    if (onServer()) {
+        measureOn(QString(), QStringLiteral("on the server"));
+        return;
+    }
+    measureOn(QStringLiteral("OrderBooking.mdb"), QStringLiteral("file on disk"));
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        measureBooking(QStringLiteral("/dev/shm/marrowick-bench-%1.mdb").arg(QCoreApplication::applicationPid()),
-                       QStringLiteral("file in memory"));
+        measureOn(QStringLiteral("/dev/shm/marrowick-bench-%1.mdb").arg(QCoreApplication::applicationPid()),
+                  QStringLiteral("file in memory"));
 }

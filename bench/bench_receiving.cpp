@@ -44,7 +44,13 @@ public:
     QString answer;
 };
 
+// A statement without values (BEGIN, COMMIT) is run as it is: a server prepares no transaction control.
 void execOrDie(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return;
+    }
     if (!query.prepare(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
     for (const QVariant& value : values)
@@ -53,33 +59,26 @@ void execOrDie(QSqlQuery& query, const QString& sql, const QVariantList& values 
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
 }
 
-// A copy of the shared stores database to write in.
-QString copyOfStoresDatabase(const QString& name) {
-    const QString path = QDir(temporaryFolder()).filePath(name);
-    QFile::remove(path);
-    if (!QFile::copy(storesDatabase(), path))
-        qFatal("cannot copy the stores database to %s", qPrintable(path));
-    return path;
-}
-
 constexpr double OutstandingEach = 2;
 
 // Every line of the order list is for the one tool, each with the same outstanding quantity; the tool's
 // figures as before any receipt.
 void resetOrderList(QSqlQuery& query, const QString& number, const QString& partRef) {
     execOrDie(query,
-              QStringLiteral("UPDATE OrderItems SET PartRef = ?, OutstandingQuantity = ?, UnitValue = 2.5 "
-                             "WHERE OrderItemsId = ?"),
-              {partRef, OutstandingEach, number});
+              QStringLiteral("UPDATE \"OrderItems\" SET \"PartRef\" = ?, \"OutstandingQuantity\" = ?, \"UnitValue\" = 2.5 "
+                             "WHERE %1 AND \"OrderItemsId\" = ?")
+                  .arg(keyEquals(QStringLiteral("\"OrderItemsId\""))),
+              {partRef, OutstandingEach, number, number});
     execOrDie(query,
-              QStringLiteral("UPDATE Tools SET CostEach = 1.75, Quantity = 7, AllocatedQty = 600 "
-                             "WHERE PartRef = ?"),
-              {partRef});
+              QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = 1.75, \"Quantity\" = 7, \"AllocatedQty\" = 600 "
+                             "WHERE %1 AND \"PartRef\" = ?")
+                  .arg(keyEquals(QStringLiteral("\"PartRef\""))),
+              {partRef, partRef});
 }
 
 QList<qint64> rowIds(const QSqlDatabase& db, const QString& sql, const QString& key) {
     QSqlQuery query(db);
-    execOrDie(query, sql, {key});
+    execOrDie(query, sql, {key, key});
     QList<qint64> ids;
     while (query.next())
         ids.append(query.value(0).toLongLong());
@@ -88,14 +87,14 @@ QList<qint64> rowIds(const QSqlDatabase& db, const QString& sql, const QString& 
 
 } // namespace
 
-MARROWICK_BENCH_CASE(receiving_update) {
+MARROWICK_BENCH_SERVER_CASE(receiving_update) {
     const int listNumber = 7;
     const QString number = orderListNumber(listNumber);
     const QString partRef =
         QStringLiteral("F%1 %2").arg(listNumber, 4, 10, QLatin1Char('0')).arg(listNumber, 6, 10, QLatin1Char('0'));
     const QString received = QString::number(OutstandingEach * LinesPerOrderList);
-    const QString cursorPath = copyOfStoresDatabase(QStringLiteral("ReceivingCursor.mdb"));
-    const QString baselinePath = copyOfStoresDatabase(QStringLiteral("ReceivingBaseline.mdb"));
+    const QString cursorPath = writableStoresDatabase(QStringLiteral("ReceivingCursor.mdb"));
+    const QString baselinePath = writableStoresDatabase(QStringLiteral("ReceivingBaseline.mdb"));
 
     auto resetCursorFile = [&] {
         const Status reset =
@@ -150,16 +149,23 @@ MARROWICK_BENCH_CASE(receiving_update) {
             qFatal("the receipt was not booked");
     };
 
-    const QList<qint64> lineIds =
-        rowIds(db, QStringLiteral("SELECT rowid FROM OrderItems WHERE OrderItemsId = ? ORDER BY rowid"), number);
-    const qint64 toolId = rowIds(db, QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = ?"), partRef).value(0);
+    const QList<qint64> lineIds = rowIds(db,
+                                         QStringLiteral("SELECT rowid FROM \"OrderItems\" WHERE %1 AND \"OrderItemsId\" = ? "
+                                                        "ORDER BY rowid")
+                                             .arg(keyEquals(QStringLiteral("\"OrderItemsId\""))),
+                                         number);
+    const qint64 toolId =
+        rowIds(db,
+               QStringLiteral("SELECT rowid FROM \"Tools\" WHERE %1 AND \"PartRef\" = ?").arg(keyEquals(QStringLiteral("\"PartRef\""))),
+               partRef)
+            .value(0);
     // The receipt's updates in plain SQL: the tool, then every line of the order list.
     auto updateThroughSql = [&](QSqlQuery& query) {
         execOrDie(query,
-                  QStringLiteral("UPDATE Tools SET CostEach = ?, Quantity = ?, AllocatedQty = ? WHERE rowid = ?"),
+                  QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = ?, \"Quantity\" = ?, \"AllocatedQty\" = ? WHERE rowid = ?"),
                   {3.75, 7 + OutstandingEach * LinesPerOrderList, 0.0, toolId});
         if (!query.prepare(
-                QStringLiteral("UPDATE OrderItems SET UnitValue = ?, OutstandingQuantity = ? WHERE rowid = ?")))
+                QStringLiteral("UPDATE \"OrderItems\" SET \"UnitValue\" = ?, \"OutstandingQuantity\" = ? WHERE rowid = ?")))
             qFatal("%s", qPrintable(query.lastError().text()));
         for (qint64 id : lineIds) {
             query.bindValue(0, 3.75);
@@ -182,10 +188,13 @@ MARROWICK_BENCH_CASE(receiving_update) {
         execOrDie(query,
                   QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, "
                                  "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter) "
-                                 "VALUES (?, ?, 'receipt', ?, ?, ?, ?, ?, ?, ?)"),
+                                 "VALUES (?, ?, 'receipt', ?, ?, ?, ?, ?, ?, ?) RETURNING MoveId"),
                   {QStringLiteral("2026-12-13T10:00:00.000Z"), QStringLiteral("bench"), partRef, number,
                    OutstandingEach * LinesPerOrderList, -600.0, -OutstandingEach * LinesPerOrderList, 1.75, 3.75});
-        const qint64 moveId = query.lastInsertId().toLongLong();
+        if (!query.next())
+            qFatal("the stock move was given no number");
+        const qint64 moveId = query.value(0).toLongLong();
+        query.finish();
         if (!query.prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, OutstandingChange, "
                                           "UnitValueBefore, UnitValueAfter) VALUES (?, ?, ?, ?, ?)")))
             qFatal("%s", qPrintable(query.lastError().text()));
@@ -208,33 +217,39 @@ MARROWICK_BENCH_CASE(receiving_update) {
     }
 
     // Each run books the same receipt on the same figures: the order list is reset, untimed, before it.
-    double cursorMs = -1;
-    double baselineMs = -1;
+    Timing cursorBest{-1, -1};
+    Timing baselineBest{-1, -1};
     double updatesMs = -1;
+    const auto keepBest = [](Timing& best, const Timing& run) {
+        best.wallMs = best.wallMs < 0 ? run.wallMs : std::min(best.wallMs, run.wallMs);
+        best.cpuMs = best.cpuMs < 0 ? run.cpuMs : std::min(best.cpuMs, run.cpuMs);
+    };
     for (int run = 0; run < 3; ++run) {
         resetBaselineFile();
         const double updates = timeMs(receiveThroughSql, 1);
         updatesMs = updatesMs < 0 ? updates : std::min(updatesMs, updates);
         resetBaselineFile();
-        const double baseline = timeMs(receiveThroughSqlWithHistory, 1);
+        keepBest(baselineBest, timeWork(receiveThroughSqlWithHistory, 1));
         resetCursorFile();
         // The list shows the lines as the reset left them: a pick acts only on a line as it was listed.
         window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
-        const double cursor = timeMs(receiveThroughWindow, 1);
-        baselineMs = baselineMs < 0 ? baseline : std::min(baselineMs, baseline);
-        cursorMs = cursorMs < 0 ? cursor : std::min(cursorMs, cursor);
+        keepBest(cursorBest, timeWork(receiveThroughWindow, 1));
     }
+    const double cursorMs = cursorBest.wallMs;
+    const double baselineMs = baselineBest.wallMs;
     QSqlQuery check(*StoresDatabase::connection(cursorPath));
     execOrDie(check,
-              QStringLiteral("SELECT COUNT(*) FROM OrderItems WHERE OrderItemsId = ? AND OutstandingQuantity = 0 "
-                             "AND UnitValue = 3.75"),
+              QStringLiteral("SELECT COUNT(*) FROM \"OrderItems\" WHERE \"OrderItemsId\" = ? AND "
+                             "\"OutstandingQuantity\" = 0 AND \"UnitValue\" = 3.75"),
               {number});
     if (!check.next() || check.value(0).toInt() != LinesPerOrderList)
         qFatal("the receipt did not reach every line");
-    std::printf("receipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
-                "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f)\n",
-                qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
-                baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0);
+    std::printf("%sreceipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
+                "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f); cpu: cursor "
+                "%.1f ms, SQL baseline %.1f ms, ratio %.2f\n",
+                qPrintable(label()), qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
+                baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0,
+                cursorBest.cpuMs, baselineBest.cpuMs, baselineBest.cpuMs > 0 ? cursorBest.cpuMs / baselineBest.cpuMs : 0.0);
     std::fflush(stdout);
     if (Status closed = window.storePendingEdits(); !closed)
         qFatal("%s", qPrintable(closed.error()));
