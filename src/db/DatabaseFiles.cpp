@@ -194,6 +194,32 @@ QSqlDatabase DatabaseFiles::OpenFile::database() const {
     return QSqlDatabase::database(connectionName, false);
 }
 
+QSqlQuery* DatabaseFiles::OpenFile::prepared(const QString& sql, QSqlError& error) {
+    if (m_statementsEpoch != connectionEpoch) {
+        m_statements.clear();
+        m_statementsEpoch = connectionEpoch;
+    }
+    auto found = m_statements.find(sql);
+    if (found == m_statements.end()) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql)) {
+            error = query.lastError();
+            return nullptr;
+        }
+        found = m_statements.insert(sql, query);
+    }
+    return &found.value();
+}
+
+std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::byConnection(const QString& connectionName) {
+    for (const std::shared_ptr<OpenFile>& file : std::as_const(openFiles())) {
+        if (file->connectionName == connectionName)
+            return file;
+    }
+    return nullptr;
+}
+
 QString DatabaseFiles::OpenFile::shownPath() const {
     return displayPath(path);
 }
@@ -309,6 +335,7 @@ std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::find(const QString& path
 }
 
 void DatabaseFiles::forget(const std::shared_ptr<OpenFile>& file) {
+    file->m_statements.clear();
     openFiles().remove(file->key);
     Connections::remove(file->connectionName);
 }

@@ -10,6 +10,9 @@
 #include "db/StoresDatabase.h"
 #include "engine/Engine.h"
 
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 #include <memory>
@@ -39,10 +42,24 @@ struct OpenFile {
     // on the lost connection are gone with it.
     quint64 connectionEpoch = 0;
 
+    // The stock history's tables were found on this server database: no need to look again.
+    bool historyKnown = false;
+
     QSqlDatabase database() const;
     // The path, or the server location without its password, as messages name it.
     QString shownPath() const;
+    // A statement prepared once on the shared connection and kept for the next use; nullptr (and why in
+    // error) when the engine refuses it. Statements go with the connection when it closes or is made again.
+    QSqlQuery* prepared(const QString& sql, QSqlError& error);
+
+private:
+    QHash<QString, QSqlQuery> m_statements;
+    quint64 m_statementsEpoch = 0;
+    friend void forget(const std::shared_ptr<OpenFile>& file);
 };
+
+// The open database whose shared connection is named connectionName, else none.
+std::shared_ptr<OpenFile> byConnection(const QString& connectionName);
 
 // The open file at path, opened (and checked) on first use.
 Result<std::shared_ptr<OpenFile>> open(const QString& path, StoresDatabase::Check check);

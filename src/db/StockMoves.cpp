@@ -1,6 +1,7 @@
 #include "db/StockMoves.h"
 
 #include "engine/EngineErrors.h"
+#include "db/DatabaseFiles.h"
 #include "db/NumberText.h"
 #include "db/StoresDatabase.h"
 #include "engine/Engine.h"
@@ -45,11 +46,19 @@ Result<bool> exists(const QSqlDatabase& db) {
 }
 
 Status ensure(const QSqlDatabase& db) {
+    const std::shared_ptr<DatabaseFiles::OpenFile> shared = DatabaseFiles::byConnection(db.connectionName());
+    if (shared && shared->historyKnown)
+        return Status::success();
     const Result<bool> there = exists(db);
     if (!there)
         return there.status();
-    if (*there)
+    if (*there) {
+        // A server's history is made with its stores tables and never by a booking, so no rollback can take
+        // it away again; on a file a rolled-back first booking takes the new tables with it.
+        if (shared && shared->engine->onServer())
+            shared->historyKnown = true;
         return Status::success();
+    }
     // Nothing is created on a server unasked: its stores database gets its history when it is made.
     if (Engine::of(db).onServer())
         return Status::failure(QStringLiteral("The stores database on the server has no stock history (table %1); "
@@ -124,43 +133,69 @@ Status bringAcross(const QSqlDatabase& db) {
 Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     if (move.changesNothing())
         return qint64(0);
-    QSqlQuery query(db);
-    if (!query.prepare(QStringLiteral(
-            "INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, QuantityChange, "
-            "AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING MoveId")))
-        return failed(QStringLiteral("Recording the stock move"), query);
+    // On the shared connection the two inserts are prepared once for every move.
+    const std::shared_ptr<DatabaseFiles::OpenFile> shared = DatabaseFiles::byConnection(db.connectionName());
+    QSqlQuery own(db);
+    const auto prepare = [&](const QString& sql) -> QSqlQuery* {
+        if (shared) {
+            QSqlError error;
+            QSqlQuery* kept = shared->prepared(sql, error);
+            if (!kept)
+                own.prepare(sql); // gives own the engine's refusal to report
+            return kept;
+        }
+        return own.prepare(sql) ? &own : nullptr;
+    };
+    QSqlQuery* moveInsert = prepare(QStringLiteral(
+        "INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, QuantityChange, "
+        "AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING MoveId"));
+    if (!moveInsert)
+        return failed(QStringLiteral("Recording the stock move"), own);
+    QSqlQuery& query = *moveInsert;
     const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
-    query.addBindValue(now());
-    query.addBindValue(movedBy());
-    query.addBindValue(move.kind);
-    query.addBindValue(orNull(move.partRef));
-    query.addBindValue(orNull(move.orderItemsId));
-    query.addBindValue(move.orderLineId ? QVariant(move.orderLineId) : QVariant());
-    query.addBindValue(NumberText::asWritten(move.quantityChange));
-    query.addBindValue(NumberText::asWritten(move.allocatedChange));
-    query.addBindValue(NumberText::asWritten(move.outstandingChange));
-    query.addBindValue(move.costBefore);
-    query.addBindValue(move.costAfter);
-    query.addBindValue(move.undoesMoveId ? QVariant(move.undoesMoveId) : QVariant());
-    query.addBindValue(orNull(move.note));
-    if (!query.exec() || !query.next())
-        return failed(QStringLiteral("Recording the stock move"), query);
+    const QVariantList values{now(),
+                              movedBy(),
+                              move.kind,
+                              orNull(move.partRef),
+                              orNull(move.orderItemsId),
+                              move.orderLineId ? QVariant(move.orderLineId) : QVariant(),
+                              NumberText::asWritten(move.quantityChange),
+                              NumberText::asWritten(move.allocatedChange),
+                              NumberText::asWritten(move.outstandingChange),
+                              move.costBefore,
+                              move.costAfter,
+                              move.undoesMoveId ? QVariant(move.undoesMoveId) : QVariant(),
+                              orNull(move.note)};
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, values.at(i));
+    if (!query.exec() || !query.next()) {
+        const Status refused = failed(QStringLiteral("Recording the stock move"), query);
+        query.finish();
+        return refused;
+    }
     const qint64 moveId = query.value(0).toLongLong();
     query.finish();
     if (!move.lines.isEmpty()) {
-        if (!query.prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, OutstandingChange, "
-                                          "UnitValueBefore, UnitValueAfter) VALUES (?, ?, ?, ?, ?)")))
-            return failed(QStringLiteral("Recording the order lines of the stock move"), query);
+        QSqlQuery* lineInsert = prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, "
+                                                       "OutstandingChange, UnitValueBefore, UnitValueAfter) "
+                                                       "VALUES (?, ?, ?, ?, ?)"));
+        if (!lineInsert)
+            return failed(QStringLiteral("Recording the order lines of the stock move"), own);
+        QSqlQuery& lines = *lineInsert;
         for (const StockMove::Line& line : move.lines) {
-            query.bindValue(0, moveId);
-            query.bindValue(1, line.orderLineId);
-            query.bindValue(2, NumberText::asWritten(line.outstandingChange));
-            query.bindValue(3, line.unitValueBefore);
-            query.bindValue(4, line.unitValueAfter);
-            if (!query.exec())
-                return failed(QStringLiteral("Recording the order lines of the stock move"), query);
+            lines.bindValue(0, moveId);
+            lines.bindValue(1, line.orderLineId);
+            lines.bindValue(2, NumberText::asWritten(line.outstandingChange));
+            lines.bindValue(3, line.unitValueBefore);
+            lines.bindValue(4, line.unitValueAfter);
+            if (!lines.exec()) {
+                const Status refused = failed(QStringLiteral("Recording the order lines of the stock move"), lines);
+                lines.finish();
+                return refused;
+            }
         }
+        lines.finish();
     }
     return moveId;
 }

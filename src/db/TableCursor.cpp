@@ -235,11 +235,15 @@ struct TableCursor::Impl {
 
     // Runs a SELECT of whole rows and reads all it gives; the query is finished so that no read
     // transaction stays open on the shared connection.
-    std::optional<Failure> select(const QString& where, const QVariantList& values, int limit, std::vector<Row>& rows) {
+    // Reads Past the records sought (the records after a group of equal keys, read ahead) are not locked:
+    // a booking on a server then holds only what it reads to change, not the next order list's lines.
+    enum Reach { Sought, Past };
+    std::optional<Failure> select(const QString& where, const QVariantList& values, int limit, std::vector<Row>& rows,
+                                  Reach reach = Sought) {
         std::optional<Failure> failure;
         // Inside a booking on a server the records read are locked until it ends, so that what it computes
         // from them still holds when it writes.
-        const bool locking = file && file->transactionDepth > 0;
+        const bool locking = reach == Sought && file && file->transactionDepth > 0;
         QSqlQuery* prepared = statement(QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?%4")
                                             .arg(columnList, quoteIdentifier(table), where,
                                                  locking ? engine().lockForWrite() : QString()),
@@ -304,7 +308,8 @@ struct TableCursor::Impl {
             const int pastGroup = rows.empty() ? limit : std::min(limit - int(rows.size()), 16);
             if (!failure && rows.size() < size_t(limit))
                 failure =
-                    select(QStringLiteral("WHERE %1 > %2").arg(blind, value) + order, {anchorKey}, pastGroup, rows);
+                    select(QStringLiteral("WHERE %1 > %2").arg(blind, value) + order, {anchorKey}, pastGroup, rows,
+                           rows.empty() ? Sought : Past);
         }
         return failure;
     }

@@ -9,9 +9,6 @@ namespace Marrowick {
 
 namespace {
 
-// Waiting this long for another program's lock before a statement gives up, on either engine.
-constexpr int LockTimeoutMs = 3000;
-
 QString quoted(const QString& name) {
     QString text = name;
     text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -117,9 +114,8 @@ public:
     }
     QString sameAsValue() const override { return QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 
-    QStringList beginWrite() const override {
-        return {QStringLiteral("BEGIN"), QStringLiteral("SET LOCAL lock_timeout = %1").arg(LockTimeoutMs)};
-    }
+    // The connection's lock timeout (ServerLocation::connectOptions) mirrors the file's busy timeout.
+    QStringList beginWrite() const override { return {QStringLiteral("BEGIN")}; }
     QString lockForWrite() const override { return QStringLiteral(" FOR UPDATE"); }
 
     QString recordIdColumn() const override {
