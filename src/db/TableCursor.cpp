@@ -78,6 +78,7 @@ struct TableCursor::Impl {
     QVector<Schema::FieldKind> kinds;
     QString columnList; // rowid and every field, for SELECT
     QHash<QString, QSqlQuery> statements;
+    QHash<QByteArray, QString> updateTexts; // UPDATE texts by the fields they write and check
     quint64 statementsEpoch = 0;
 
     Place place = Place::Closed;
@@ -436,6 +437,26 @@ struct TableCursor::Impl {
         }
         return checked;
     }
+    // The UPDATE that writes the fields written where the record still holds what was read in the checked
+    // ones; built once for each such pair of field sets.
+    const QString& updateText(const std::vector<int>& written, const std::vector<int>& checked) {
+        QByteArray shape;
+        for (const int field : written)
+            shape.append(reinterpret_cast<const char*>(&field), sizeof field);
+        shape.append('|');
+        for (const int field : checked)
+            shape.append(reinterpret_cast<const char*>(&field), sizeof field);
+        auto found = updateTexts.find(shape);
+        if (found == updateTexts.end()) {
+            QStringList assignments;
+            for (const int field : written)
+                assignments.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" = ?"));
+            found = updateTexts.insert(shape, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                  .arg(quoteIdentifier(table), assignments.join(", "),
+                                                       sameRecord(checked)));
+        }
+        return found.value();
+    }
     QString sameRecord(const std::vector<int>& checked) const {
         QStringList conditions{QStringLiteral("rowid = ?")};
         for (const int field : checked)
@@ -626,14 +647,12 @@ struct TableCursor::Impl {
             return fail(NoCurrentRecord, QStringLiteral("store the edits of %1").arg(names.join(QStringLiteral(", "))),
                         QStringLiteral("there is no current record"));
         }
-        QStringList assignments;
         QVariantList values;
         std::vector<int> written;
         for (const auto& [field, text] : pending) {
             QVariant value;
             if (std::optional<Failure> failure = convert(field, text, value))
                 return fail(QStringLiteral("store the record"), *failure);
-            assignments.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" = ?"));
             values.append(value);
             written.push_back(field);
         }
@@ -645,9 +664,7 @@ struct TableCursor::Impl {
                 return fail(QStringLiteral("store the record"), *failure);
         }
         std::optional<Failure> refused;
-        QSqlQuery* prepared = statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                            .arg(quoteIdentifier(table), assignments.join(", "), sameRecord(checked)),
-                                        refused);
+        QSqlQuery* prepared = statement(updateText(written, checked), refused);
         if (!prepared)
             return fail(QStringLiteral("store the record"), *refused);
         QSqlQuery& update = *prepared;
@@ -785,6 +802,7 @@ struct TableCursor::Impl {
 
     void detach() {
         statements.clear();
+        updateTexts.clear();
         if (file)
             file->cursors.erase(q);
         file.reset();
@@ -853,6 +871,7 @@ Status TableCursor::refresh() {
     d->beforeNew.reset();
     d->dropBlock();
     d->statements.clear(); // the table may have changed shape
+    d->updateTexts.clear();
     if (std::optional<Failure> failure = d->readLayout()) {
         const Status status = d->fail(QStringLiteral("open the table"), *failure);
         d->detach();
