@@ -112,6 +112,7 @@ class TestServerAdministration : public QObject {
     Q_OBJECT
 
 private slots:
+    void bookingsFollowTheServerThatTakesWrites_data();
     void bookingsFollowTheServerThatTakesWrites();
     void missingRightsAreNamedAtOpening_data();
     void missingRightsAreNamedAtOpening();
@@ -122,8 +123,23 @@ private:
     QStringList m_roles;
 };
 
+void TestServerAdministration::bookingsFollowTheServerThatTakesWrites_data() {
+    QTest::addColumn<bool>("insideBooking");
+    QTest::addColumn<QString>("said");
+    // Lost between two actions: the failing one finds out and connects again at once.
+    QTest::newRow("between actions") << false
+                                     << QStringLiteral("the connection to the server was lost; it has been made "
+                                                       "again, so the next action goes ahead");
+    // Lost in the middle of a booking: the rest of it must not run on a new connection on its own.
+    QTest::newRow("inside a booking") << true
+                                      << QStringLiteral("the connection to the server was lost, so nothing of this "
+                                                        "change was stored; the next action connects again");
+}
+
 void TestServerAdministration::bookingsFollowTheServerThatTakesWrites() {
     MARROWICK_SERVER_ONLY();
+    QFETCH(bool, insideBooking);
+    QFETCH(QString, said);
     OwnCluster first, second;
     first.start();
     second.start();
@@ -148,23 +164,29 @@ void TestServerAdministration::bookingsFollowTheServerThatTakesWrites() {
         QCOMPARE(quantityOn(storesFirst), QStringLiteral("7"));
         QCOMPARE(quantityOn(storesSecond), QStringLiteral("5"));
 
-        first.stop();
-        // The first action after the server went away fails, says so, and leaves nothing half-done: the
-        // connection is made again, to the next host.
-        tools.setText(QStringLiteral("Quantity"), QStringLiteral("8"));
-        const Status lost = tools.saveCurrentRecord();
+        // The action that finds the server gone fails, says so, and leaves nothing half-done.
+        const auto booking = [&] {
+            tools.setText(QStringLiteral("Quantity"), QStringLiteral("8"));
+            return tools.saveCurrentRecord();
+        };
+        const Status lost = insideBooking ? StoresDatabase::inTransaction(location, QStringLiteral("Booking"),
+                                                                         [&] {
+                                                                             first.stop();
+                                                                             return booking();
+                                                                         })
+                                          : (first.stop(), booking());
         QVERIFY(!lost.ok());
-        QVERIFY2(lost.error().contains(QStringLiteral("the connection to the server was lost; it has been made "
-                                                      "again, so the next action goes ahead")),
-                 qPrintable(lost.error()));
+        QVERIFY2(lost.error().contains(said), qPrintable(lost.error()));
         QCOMPARE(quantityOn(storesSecond), QStringLiteral("5"));
         QCOMPARE(movesOn(storesSecond), QString());
 
-        // The next action lands on the second server. The edit typed over 7 is held against the record
-        // there, which holds 5: refused, and the record shows what that server holds.
-        const Status stale = tools.refresh();
-        QVERIFY2(stale.error().contains(QStringLiteral("another program changed Quantity since it was read")),
-                 qPrintable(stale.error()));
+        // The next action lands on the second server. An edit still pending over 7 is held against the
+        // record there, which holds 5: refused, and the record shows what that server holds.
+        if (tools.hasPendingEdits()) {
+            const Status stale = tools.refresh();
+            QVERIFY2(stale.error().contains(QStringLiteral("another program changed Quantity since it was read")),
+                     qPrintable(stale.error()));
+        }
         QVERIFY2(tools.refresh().ok(), qPrintable(tools.refresh().error()));
         QVERIFY(tools.moveFirst().ok());
         QCOMPARE(tools.text(QStringLiteral("Quantity")), QStringLiteral("5"));
@@ -174,12 +196,9 @@ void TestServerAdministration::bookingsFollowTheServerThatTakesWrites() {
         QCOMPARE(quantityOn(storesSecond), QStringLiteral("9"));
         QCOMPARE(movesOn(storesSecond), QStringLiteral("typed 4"));
 
-        // A booking in a transaction of its own, its server lost before it: refused whole, then stored.
+        // With no server left, a booking is refused whole and says that no connection can be made.
         second.stop();
-        const Status nowhere = StoresDatabase::inTransaction(location, QStringLiteral("Booking"), [&tools] {
-            tools.setText(QStringLiteral("Quantity"), QStringLiteral("10"));
-            return tools.saveCurrentRecord();
-        });
+        const Status nowhere = StoresDatabase::inTransaction(location, QStringLiteral("Booking"), booking);
         QVERIFY(!nowhere.ok());
         QVERIFY2(nowhere.error().contains(QStringLiteral("cannot be made again")), qPrintable(nowhere.error()));
     }
