@@ -254,6 +254,22 @@ void TestServerAdministration::missingRightsAreNamedAtOpening() {
     const Status opened = StoresDatabase::connection(asClerk).status();
     if (message.isEmpty()) {
         QVERIFY2(opened.ok(), qPrintable(opened.error()));
+        // Those rights are enough to add a tool and book its stock, with the history beside it.
+        {
+            TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
+            tools.setDatabaseName(asClerk);
+            tools.setStockHistory(QStringLiteral("typed"));
+            QVERIFY(tools.refresh().ok());
+            QVERIFY(tools.addNew().ok());
+            tools.setText(QStringLiteral("PartRef"), QStringLiteral("DRILL 5"));
+            tools.setText(QStringLiteral("Quantity"), QStringLiteral("3"));
+            const Status added = tools.saveCurrentRecord();
+            QVERIFY2(added.ok(), qPrintable(added.error()));
+            tools.setText(QStringLiteral("Quantity"), QStringLiteral("4"));
+            const Status booked = tools.saveCurrentRecord();
+            QVERIFY2(booked.ok(), qPrintable(booked.error()));
+        }
+        QCOMPARE(movesOn(stores), QStringLiteral("typed 3,typed 1"));
         QVERIFY(StoresDatabase::closeFile(asClerk).ok());
     } else {
         QVERIFY(!opened.ok());
