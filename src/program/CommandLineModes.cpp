@@ -54,12 +54,12 @@ QString passwordFromTerminal(const QString& location, bool refusedBefore) {
     if (silenced) {
         termios hidden = shown;
         hidden.c_lflag &= ~tcflag_t(ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+        tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
     }
     char line[1024] = {};
     const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
     if (silenced)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &shown);
+        tcsetattr(STDIN_FILENO, TCSANOW, &shown);
     std::fputc('\n', stderr);
     if (!read)
         return QString();
