@@ -305,14 +305,33 @@ void TestServerAdministration::repairOnAServerOnlyChecks() {
     QVERIFY2(with.ok(), qPrintable(with.error()));
     QVERIFY(with->amcheck);
     QVERIFY(!with->damage);
-    QVERIFY2(with->text.contains(QRegularExpression(
-                 QStringLiteral("the extension amcheck [0-9.]+ checked 6 tables and [1-9][0-9]* indexes: no damage "
-                                "was found"))),
-             qPrintable(with->text));
+    const QRegularExpression checked(QStringLiteral(
+        "the extension amcheck [0-9.]+ checked 6 tables and [1-9][0-9]* indexes: no damage was found"));
+    QVERIFY2(with->text.contains(checked), qPrintable(with->text));
+
+    // A role that is no superuser runs the checks once it is granted them, as the report says.
+    const QString role = QStringLiteral("checker_%1").arg(QCoreApplication::applicationPid());
+    m_roles.append(role);
+    QCOMPARE(asAdministrator(stores, {QStringLiteral("CREATE ROLE %1 LOGIN").arg(role),
+                                      QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role)}),
+             QString());
+    const QString asChecker = withDatabase(stores, database, role);
+    const Result<ServerCheckReport> refused = checkServerStoresDatabase(asChecker);
+    QVERIFY2(refused.ok(), qPrintable(refused.error()));
+    const QString grant = QStringLiteral("GRANT EXECUTE ON FUNCTION public.bt_index_check(regclass), "
+                                         "public.verify_heapam(regclass, boolean, boolean, text, bigint, bigint) TO %1")
+                              .arg(role);
+    QVERIFY2(refused->text.contains(QStringLiteral("the user %1 may not run them").arg(role)) &&
+                 refused->text.contains(grant),
+             qPrintable(refused->text));
+    QCOMPARE(asAdministrator(stores, {grant}), QString());
+    const Result<ServerCheckReport> granted = checkServerStoresDatabase(asChecker);
+    QVERIFY2(granted.ok() && granted->text.contains(checked), qPrintable(granted->text));
 }
 
 void TestServerAdministration::cleanupTestCase() {
     dropServerDatabases();
+    // Roles belong to the whole cluster; the databases that granted them rights are gone.
     for (const QString& role : std::as_const(m_roles))
         QCOMPARE(asAdministrator(serverLocation(), {QStringLiteral("DROP ROLE IF EXISTS %1").arg(role)}), QString());
 }
