@@ -124,8 +124,8 @@ Result<ServerCheckReport> checkServerStoresDatabase(const QString& location) {
         lines.append(
             QStringLiteral("- the checks of tables and indexes (the extension amcheck) are not installed in this "
                            "database, so they did not run. The program installs nothing on a server; an "
-                           "administrator installs them once, as the database's owner or a superuser, with: "
-                           "psql -d %1 -c 'CREATE EXTENSION amcheck'%2.")
+                           "administrator installs them once, as a superuser, on the server: "
+                           "su postgres -c \"psql -d %1 -c 'CREATE EXTENSION amcheck'\"%2.")
                 .arg(database, available ? QString()
                                          : QStringLiteral(" (the server has no amcheck to install; it comes with "
                                                           "the server's package, postgresql-15 on Debian)")));
