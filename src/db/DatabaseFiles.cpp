@@ -3,6 +3,7 @@
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
 #include "db/Schema.h"
+#include "db/TableCursor.h"
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
 
@@ -148,6 +149,74 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
     return check == StoresDatabase::Check::StoresSchema ? schemaProblem(db) : QString();
 }
 
+// The rights the program needs on a server's stores database, table by table: the stores tables are
+// read and changed, the stock history is read and added to. The record id counters of both need USAGE.
+struct NeededRights {
+    const char* table; // as the server spells it
+    const char* shown; // as messages name it
+    const char* rights;
+    const char* counter; // the identity column, or nullptr
+};
+constexpr NeededRights kNeededRights[] = {
+    {"\"Tools\"", "Tools", "SELECT, INSERT, UPDATE, DELETE", "rowid"},
+    {"\"IDFormat\"", "IDFormat", "SELECT, INSERT, UPDATE, DELETE", "rowid"},
+    {"\"Supplier\"", "Supplier", "SELECT, INSERT, UPDATE, DELETE", "rowid"},
+    {"\"OrderItems\"", "OrderItems", "SELECT, INSERT, UPDATE, DELETE", "rowid"},
+    {"stockmoves", "stockmoves", "SELECT, INSERT", "moveid"},
+    {"stockmovelines", "stockmovelines", "SELECT, INSERT", nullptr},
+};
+
+// What the user of the connection may not do that the program needs, each with the GRANT that gives
+// it, joined into one text; empty when every right is there. A table missing from the database is
+// left to the schema check.
+QString missingRights(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT current_user, quote_ident(current_user)")) || !query.next())
+        return query.lastError().text();
+    const QString user = query.value(0).toString();
+    const QString grantee = query.value(1).toString();
+    QStringList missing;
+    for (const NeededRights& needed : kNeededRights) {
+        const QString table = QString::fromLatin1(needed.table);
+        QStringList refused;
+        for (const QString& right : QString::fromLatin1(needed.rights).split(QStringLiteral(", "))) {
+            query.prepare(QStringLiteral("SELECT has_table_privilege(to_regclass(?), ?)"));
+            query.addBindValue(table);
+            query.addBindValue(right);
+            if (!query.exec() || !query.next())
+                return query.lastError().text();
+            if (!query.value(0).isNull() && !query.value(0).toBool())
+                refused.append(right);
+        }
+        if (!refused.isEmpty()) {
+            const bool history = qstrcmp(needed.rights, "SELECT, INSERT") == 0;
+            const QString verb = refused.contains(QStringLiteral("SELECT")) ? QStringLiteral("read")
+                                 : history                                  ? QStringLiteral("add to")
+                                                                            : QStringLiteral("change");
+            missing.append(QStringLiteral("the user %1 may not %2 the table %3 (%4); an administrator grants it "
+                                          "with: GRANT %4 ON %5 TO %6")
+                               .arg(user, verb, QString::fromLatin1(needed.shown), refused.join(QStringLiteral(", ")),
+                                    table, grantee));
+        }
+        if (!needed.counter)
+            continue;
+        query.prepare(QStringLiteral("SELECT s, has_sequence_privilege(s, 'USAGE') FROM "
+                                     "(SELECT pg_get_serial_sequence(?, ?) AS s WHERE to_regclass(?) IS NOT NULL) c "
+                                     "WHERE s IS NOT NULL"));
+        query.addBindValue(table);
+        query.addBindValue(QString::fromLatin1(needed.counter));
+        query.addBindValue(table);
+        if (!query.exec())
+            return query.lastError().text();
+        if (query.next() && !query.value(1).toBool())
+            missing.append(QStringLiteral("the user %1 may not number new records of the table %2 (USAGE on its "
+                                          "counter %3); an administrator grants it with: GRANT USAGE ON SEQUENCE "
+                                          "%3 TO %4")
+                               .arg(user, QString::fromLatin1(needed.shown), query.value(0).toString(), grantee));
+    }
+    return missing.join(QStringLiteral("; "));
+}
+
 // Opens the stores database on a server. Nothing is created there: the tables must be in place.
 Result<std::shared_ptr<DatabaseFiles::OpenFile>> openServer(const QString& location, const QString& key,
                                                             StoresDatabase::Check check) {
@@ -178,6 +247,9 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> openServer(const QString& locat
                 problem = schemaProblem(db);
                 if (problem.isEmpty() && file->readOnly)
                     problem = QStringLiteral("the server takes no changes (it is a standby or read-only)");
+                // A right missing is said now, not half-way through the first booking that needs it.
+                if (problem.isEmpty())
+                    problem = missingRights(db);
             }
         }
     }
@@ -233,21 +305,51 @@ QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error)
     QSqlDatabase db = file.database();
     {
         QSqlQuery alive(db);
-        if (meaning != EngineError::ConnectionLost && alive.exec(QStringLiteral("SELECT 1")))
+        if (meaning != EngineError::ConnectionLost && db.isOpen() && alive.exec(QStringLiteral("SELECT 1")))
             return QString();
     }
     db.close();
     ++file.connectionEpoch;
     ++file.generation;
-    // A transaction open on the lost connection is gone with it; the one that took it ends it on failing.
-    if (file.transactionDepth > 0)
+    // What was prepared on the lost connection is let go of now: once the connection is made again the
+    // server would refuse to free it, and inside a transaction that refusal would end the transaction.
+    for (TableCursor* cursor : file.cursors)
+        cursor->dropStatements();
+    // A transaction open on the lost connection is gone with it, and nothing of it was stored. The
+    // connection stays closed until the transaction has ended, so that no later step of it runs on
+    // its own on a new connection; the one that took it ends it on failing and connects again.
+    if (file.transactionDepth > 0) {
         file.rollbackOnly = true;
-    if (!db.open())
+        return QStringLiteral("the connection to the server was lost, so nothing of this change was stored; "
+                              "the next action connects again");
+    }
+    const QString problem = reconnect(file);
+    if (!problem.isEmpty())
         return QStringLiteral("the connection to the server was lost and cannot be made again yet (%1); "
                               "the next action tries again")
-            .arg(db.lastError().databaseText().trimmed());
+            .arg(problem);
     return QStringLiteral("the connection to the server was lost; it has been made again, so the next action "
                           "goes ahead");
+}
+
+QString DatabaseFiles::reconnect(OpenFile& file) {
+    QSqlDatabase db = file.database();
+    if (!file.engine->onServer() || db.isOpen())
+        return QString();
+    // The client library tries the location's hosts again in order: with several, the next that
+    // answers (and takes writes, when the location asks for that) serves from now on.
+    if (!db.open())
+        return db.lastError().databaseText().trimmed();
+    ++file.connectionEpoch;
+    ++file.generation;
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("SELECT current_setting('transaction_read_only')")) && query.next() &&
+        query.value(0).toString() == QLatin1String("on") && !file.readOnly) {
+        query.finish();
+        db.close();
+        return QStringLiteral("the server that answered takes no changes (it is a standby or read-only)");
+    }
+    return QString();
 }
 
 Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QString& path, StoresDatabase::Check check) {

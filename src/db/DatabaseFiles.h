@@ -70,7 +70,14 @@ std::shared_ptr<OpenFile> find(const QString& path);
 // After a statement on the file failed with error: when the connection to the server was lost, makes it
 // again (any transaction on it is gone; the cursors prepare their statements again) and says so, as a
 // text to add to the failure ("the connection to the server was lost ..."); else returns an empty text.
+// Inside a transaction the connection is only closed: reconnect() makes it again once the transaction
+// has ended.
 QString recoverConnection(OpenFile& file, const QSqlError& error);
+
+// Makes the connection to the server again when it was closed after being lost; returns why it cannot
+// be made (the server that answered takes no changes, ...), or an empty text. Nothing on a file, or on
+// a connection that is open.
+QString reconnect(OpenFile& file);
 
 // Takes the file off the open files and closes its shared connection. Its cursors are closed first.
 void forget(const std::shared_ptr<OpenFile>& file);

@@ -1098,6 +1098,12 @@ Result<bool> TableCursor::moveToRecord(qint64 recordId) {
     return d->place == Place::At;
 }
 
+void TableCursor::dropStatements() {
+    // Each is replaced in place, as a caller may still hold it; the next statement() clears them all.
+    for (QSqlQuery& statement : d->statements)
+        statement = QSqlQuery(d->db);
+}
+
 void TableCursor::followRollback() {
     if (d->place == Place::Closed)
         return;

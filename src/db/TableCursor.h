@@ -149,6 +149,9 @@ public:
     // edits and a pending new record and reads the current record again from the file (no record is
     // current when it is gone), so that bound fields show what the file holds.
     void followRollback();
+    // Called by the database layer while the connection to a server that went away is closed: lets go
+    // of the statements prepared on it before it is made again, as the new one would refuse to free them.
+    void dropStatements();
 
 Q_SIGNALS:
     // After every move, refresh, addNew, delete and close: bound fields show the current record anew.

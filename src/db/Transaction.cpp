@@ -36,6 +36,16 @@ Transaction::Transaction(const QString& databasePath, QString operation) : m_ope
     if (m_file->transactionDepth > 0) {
         m_joined = true;
     } else {
+        // A connection lost inside the last transaction is made again now.
+        if (const QString problem = DatabaseFiles::reconnect(*m_file); !problem.isEmpty()) {
+            m_started = Status::operationFailure(
+                m_operation,
+                QStringLiteral("the connection to the server %1 cannot be made again yet: %2")
+                    .arg(m_file->shownPath(), problem),
+                EngineErrors::ConnectionLostCode);
+            m_file.reset();
+            return;
+        }
         QSqlQuery begin(m_file->database());
         for (const QString& statement : m_file->engine->beginWrite()) {
             if (!begin.exec(statement)) {
@@ -105,10 +115,14 @@ void Transaction::rollback() {
     {
         // A COMMIT that failed may have rolled back already; then ROLLBACK has nothing to undo.
         QSqlQuery end(m_file->database());
-        end.exec(QStringLiteral("ROLLBACK"));
+        if (m_file->database().isOpen())
+            end.exec(QStringLiteral("ROLLBACK"));
     }
     m_file->rollbackOnly = false;
     finish();
+    // A connection lost inside the transaction is made again for the next action (which tries again
+    // itself when the server does not answer yet).
+    (void)DatabaseFiles::reconnect(*m_file);
     // Every cursor on the file shows again what the file holds.
     const std::vector<TableCursor*> cursors(m_file->cursors.begin(), m_file->cursors.end());
     for (TableCursor* cursor : cursors)

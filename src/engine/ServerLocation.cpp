@@ -258,6 +258,17 @@ QString connectOptions(const Parts& parts) {
         options.append(QStringLiteral("connect_timeout='%1'").arg(ConnectTimeoutSeconds));
     if (!serverOptions)
         options.append(QStringLiteral("options=") + quoted(lockTimeout));
+    // Over the network the connection is encrypted unless the location says otherwise; a socket folder
+    // and this computer's own address keep the client library's default.
+    bool ssl = false;
+    for (const auto& option : parts.options)
+        ssl = ssl || option.first == QLatin1String("sslmode");
+    const QStringList local{QStringLiteral("localhost"), QStringLiteral("127.0.0.1"), QStringLiteral("::1")};
+    bool network = false;
+    for (const QString& host : parts.hosts.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        network = network || (!host.startsWith(QLatin1Char('/')) && !local.contains(host, Qt::CaseInsensitive));
+    if (network && !ssl)
+        options.append(QStringLiteral("sslmode='require'"));
     return options.join(QLatin1Char(';'));
 }
 

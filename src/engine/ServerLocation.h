@@ -37,7 +37,8 @@ QString compose(const Parts& parts);
 QString shown(const QString& location);
 
 // The connection options the client library takes for the parts (but the password): keyword='value'
-// pairs separated by ";", with a connect timeout of a few seconds unless the location names one.
+// pairs separated by ";", with a connect timeout of a few seconds unless the location names one, and
+// sslmode=require for a host reached over the network unless the location names an sslmode.
 QString connectOptions(const Parts& parts);
 
 // "host srv1 (port 5432), database stores, user stores" as a storekeeper reads it.

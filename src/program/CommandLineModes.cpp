@@ -1,5 +1,6 @@
 #include "program/CommandLineModes.h"
 
+#include "engine/Connections.h"
 #include "jet/JetConversion.h"
 #include "jet/JetWorker.h"
 #include "transfer/DatabaseCopy.h"
@@ -8,6 +9,10 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace Marrowick {
 
@@ -32,11 +37,42 @@ int convertJet(const QStringList& arguments) {
     return 0;
 }
 
+// A server's password asked on the terminal the copy was started from, without showing what is typed;
+// nothing is asked when it was not started from a terminal.
+QString passwordFromTerminal(const QString& location, bool refusedBefore) {
+    if (!isatty(STDIN_FILENO))
+        return QString();
+    std::fputs((refusedBefore ? QStringLiteral("The server refused the password. Password for %1: ")
+                              : QStringLiteral("Password for %1: "))
+                   .arg(location)
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
+    std::fflush(stderr);
+    termios shown{};
+    const bool silenced = tcgetattr(STDIN_FILENO, &shown) == 0;
+    if (silenced) {
+        termios hidden = shown;
+        hidden.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSANOW, &hidden);
+    }
+    char line[1024] = {};
+    const bool read = std::fgets(line, sizeof line, stdin) != nullptr;
+    if (silenced)
+        tcsetattr(STDIN_FILENO, TCSANOW, &shown);
+    std::fputc('\n', stderr);
+    if (!read)
+        return QString();
+    line[std::strcspn(line, "\r\n")] = '\0';
+    return QString::fromLocal8Bit(line);
+}
+
 int copyDatabase(const QStringList& arguments) {
     if (arguments.size() != 2) {
         printLine(stderr, QStringLiteral("Usage: marrowick --copy-database SOURCE TARGET"));
         return 2;
     }
+    Connections::setPasswordQuestion(passwordFromTerminal);
     const Result<QList<TableRows>> copied = DatabaseCopy::copy(arguments.at(0), arguments.at(1));
     if (!copied) {
         printLine(stderr, copied.error());

@@ -359,8 +359,8 @@ QString repairClosingMessage(const RepairReport& report) {
 
 QString serverRepairNotice(const QString& location) {
     return QStringLiteral("The stores database is kept on a server (%1). The repair works on stores database "
-                          "files only; a database on a server is checked and mended with the server "
-                          "administrator's tools. Nothing was repaired.")
+                          "files only; a database on a server is only checked, read-only, and mended with the "
+                          "server administrator's tools. Nothing was repaired.")
         .arg(ServerLocation::shown(location));
 }
 

@@ -41,7 +41,7 @@ struct RepairReport {
 Result<RepairReport> repairStoresDatabase(const QString& path, const QDateTime& now);
 
 // Why a stores database on a server is not repaired here: the repair works on stores files; a server's
-// databases are checked and mended with its administrator's tools.
+// database is checked read-only (checkServerStoresDatabase) and mended with its administrator's tools.
 QString serverRepairNotice(const QString& location);
 
 inline constexpr int MaxReportedProblems = 10;

@@ -4,6 +4,7 @@
 #include "engine/ServerLocation.h"
 #include "ui_StoresDatabaseRepair.h"
 #include "utilities/DatabaseRepair.h"
+#include "utilities/ServerDatabaseCheck.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -40,7 +41,16 @@ void StoresDatabaseRepair::cmdActionRepairClicked() {
         return;
     }
     if (ServerLocation::names(path)) {
-        messageBox().inform(serverRepairNotice(path), QString(), MessageIcon::Information);
+        // On a server nothing is repaired: its read-only checks run and the report says what they found.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const Result<ServerCheckReport> checked = checkServerStoresDatabase(path);
+        QApplication::restoreOverrideCursor();
+        if (!checked) {
+            reportFailure(QString(), checked);
+            return;
+        }
+        messageBox().inform(checked->text, QString(),
+                            checked->damage ? MessageIcon::Warning : MessageIcon::Information);
         return;
     }
     const QDateTime now(services().clock->today(), services().clock->now());

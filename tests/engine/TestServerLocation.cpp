@@ -63,6 +63,28 @@ private Q_SLOTS:
             QVERIFY(!ServerLocation::shown(location).contains(QUrl::toPercentEncoding(given.password)));
     }
 
+    // Over the network the connection is encrypted unless the location says otherwise.
+    void encryptedOverTheNetwork_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("sslmode");
+        QTest::newRow("network host") << "postgresql://stores@srv1/stores" << "sslmode='require'";
+        QTest::newRow("hosts, one remote") << "postgresql://stores@localhost,srv2:5433/stores" << "sslmode='require'";
+        QTest::newRow("chosen by the location") << "postgresql://stores@srv1/stores?sslmode=verify-full"
+                                                << "sslmode='verify-full'";
+        QTest::newRow("socket folder") << "postgresql://stores@/stores?host=/run/postgresql" << "";
+        QTest::newRow("this computer") << "postgresql://stores@localhost/stores" << "";
+        QTest::newRow("default host") << "postgresql://stores@/stores" << "";
+    }
+    void encryptedOverTheNetwork() {
+        QFETCH(QString, location);
+        QFETCH(QString, sslmode);
+        const Result<ServerLocation::Parts> read = ServerLocation::parse(location);
+        QVERIFY2(read.ok(), qPrintable(read.error()));
+        const QStringList options = ServerLocation::connectOptions(*read).split(';');
+        const QStringList modes = options.filter(QStringLiteral("sslmode="));
+        QCOMPARE(modes, sslmode.isEmpty() ? QStringList() : QStringList(sslmode));
+    }
+
     void passwordRefusalsAreKnown_data() {
         QTest::addColumn<QString>("error");
         QTest::addColumn<bool>("wantsPassword");

@@ -308,21 +308,36 @@ private Q_SLOTS:
         QVERIFY(StoresDatabase::closeFile(guarded).ok());
     }
 
-    // The repair and the Jet conversion work on files: a server location is left alone, and the repair
-    // says where a server's database is mended.
+    // The repair and the Jet conversion work on files: a server location is left alone. On a server the
+    // repair only runs the server's read-only checks, or says why they could not run.
     void fileUtilitiesLeaveAServerAlone() {
-        m_fixture->setDatabaseLocation(QStringLiteral("postgresql://stores:secret@srv1/stores"));
+        m_fixture->setDatabaseLocation(QStringLiteral("postgresql://stores:secret@srv1.invalid/stores"));
         const QStringList files = QDir(m_fixture->folder.path()).entryList(QDir::Files);
         QVERIFY(!offerJetConversion(m_fixture->context()));
         QVERIFY(m_fixture->messages().isEmpty());
 
         ModuleWindow* repair = m_fixture->show(QStringLiteral("StoresDatabaseRepair"));
         WindowFixture::click(repair, "cmdActionRepair");
-        QCOMPARE(m_fixture->messages(),
-                 QStringList{"The stores database is kept on a server (postgresql://stores@srv1/stores). The repair "
-                             "works on stores database files only; a database on a server is checked and mended "
-                             "with the server administrator's tools. Nothing was repaired."});
+        QCOMPARE(m_fixture->messages().size(), 1);
+        const QString said = m_fixture->messages().first();
+        QVERIFY2(said.contains(QStringLiteral("The server (host srv1.invalid, database stores, user stores) cannot be "
+                                              "reached or refused the connection")) &&
+                     said.contains(QStringLiteral("Nothing was checked.")) && !said.contains(QStringLiteral("secret")),
+                 qPrintable(said));
         QCOMPARE(QDir(m_fixture->folder.path()).entryList(QDir::Files), files);
+    }
+
+    void repairOnAServerReportsItsChecks() {
+        MARROWICK_SERVER_ONLY();
+        ModuleWindow* repair = m_fixture->show(QStringLiteral("StoresDatabaseRepair"));
+        WindowFixture::click(repair, "cmdActionRepair");
+        QCOMPARE(m_fixture->messages().size(), 1);
+        const QString said = m_fixture->messages().first();
+        for (const QString& part : {QStringLiteral("The repair changes nothing there; it ran the server's read-only "
+                                                   "checks:"),
+                                    QStringLiteral("every record was read: Tools 0,"),
+                                    QStringLiteral("Nothing was changed.")})
+            QVERIFY2(said.contains(part), qPrintable(said));
     }
 };
 
