@@ -296,6 +296,19 @@ QString DatabaseFiles::OpenFile::shownPath() const {
     return displayPath(path);
 }
 
+bool DatabaseFiles::stillConnected(OpenFile& file, const QSqlError& error) {
+    if (!file.engine->onServer())
+        return true;
+    const EngineError meaning = EngineErrors::meaning(error);
+    if (meaning == EngineError::ConnectionLost)
+        return false;
+    if (meaning != EngineError::Other && meaning != EngineError::None)
+        return true;
+    QSqlDatabase db = file.database();
+    QSqlQuery alive(db);
+    return db.isOpen() && alive.exec(QStringLiteral("SELECT 1"));
+}
+
 QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error) {
     if (!file.engine->onServer())
         return QString();
@@ -308,13 +321,14 @@ QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error)
         if (meaning != EngineError::ConnectionLost && db.isOpen() && alive.exec(QStringLiteral("SELECT 1")))
             return QString();
     }
+    // What was prepared on the lost connection is let go of now: once the connection is made again the
+    // server would refuse to free it, and inside a transaction that refusal would end the transaction.
+    file.dropStatements();
+    for (TableCursor* cursor : file.cursors)
+        cursor->dropStatements();
     db.close();
     ++file.connectionEpoch;
     ++file.generation;
-    // What was prepared on the lost connection is let go of now: once the connection is made again the
-    // server would refuse to free it, and inside a transaction that refusal would end the transaction.
-    for (TableCursor* cursor : file.cursors)
-        cursor->dropStatements();
     // A transaction open on the lost connection is gone with it, and nothing of it was stored. The
     // connection stays closed until the transaction has ended, so that no later step of it runs on
     // its own on a new connection; the one that took it ends it on failing and connects again.

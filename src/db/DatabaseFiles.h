@@ -51,6 +51,8 @@ struct OpenFile {
     // A statement prepared once on the shared connection and kept for the next use; nullptr (and why in
     // error) when the engine refuses it. Statements go with the connection when it closes or is made again.
     QSqlQuery* prepared(const QString& sql, QSqlError& error);
+    // Lets go of those statements, before the connection goes.
+    void dropStatements() { m_statements.clear(); }
 
 private:
     QHash<QString, QSqlQuery> m_statements;
@@ -73,6 +75,8 @@ std::shared_ptr<OpenFile> find(const QString& path);
 // Inside a transaction the connection is only closed: reconnect() makes it again once the transaction
 // has ended.
 QString recoverConnection(OpenFile& file, const QSqlError& error);
+// Whether the connection to a server is still there after a statement failed with error (always on a file).
+bool stillConnected(OpenFile& file, const QSqlError& error);
 
 // Makes the connection to the server again when it was closed after being lost; returns why it cannot
 // be made (the server that answered takes no changes, ...), or an empty text. Nothing on a file, or on

@@ -97,9 +97,21 @@ Status Transaction::commit() {
         finish();
         return Status::success();
     }
-    const Status failed =
-        engineFailure(m_operation, QStringLiteral("the changes could not be stored"), *m_file, end.lastError());
+    const QSqlError error = end.lastError();
     end.finish();
+    if (m_file->engine->onServer() && !DatabaseFiles::stillConnected(*m_file, error)) {
+        // The server may have stored the change before the answer was lost: only a reading can tell.
+        (void)DatabaseFiles::recoverConnection(*m_file, error);
+        rollback();
+        return Status::operationFailure(
+            m_operation,
+            QStringLiteral("the connection to %1 was lost while the change was being stored, so it is not known "
+                           "whether the server stored it: look at the records again before booking it again (%2)")
+                .arg(m_file->shownPath(), error.text()),
+            EngineErrors::ConnectionLostCode);
+    }
+    const Status failed =
+        engineFailure(m_operation, QStringLiteral("the changes could not be stored"), *m_file, error);
     rollback();
     return failed;
 }
