@@ -3,6 +3,7 @@
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
 #include "db/Schema.h"
+#include "db/StoresChanges.h"
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
 
@@ -220,6 +221,7 @@ QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error)
         return QStringLiteral("the connection to the server was lost and cannot be made again yet (%1); "
                               "the next action tries again")
             .arg(db.lastError().databaseText().trimmed());
+    StoresChanges::connectionMade(file);
     return QStringLiteral("the connection to the server was lost; it has been made again, so the next action "
                           "goes ahead");
 }
@@ -247,8 +249,10 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
 
     if (ServerLocation::names(path)) {
         Result<std::shared_ptr<OpenFile>> opened = openServer(path, key, check);
-        if (opened)
+        if (opened) {
             openFiles().insert(key, *opened);
+            StoresChanges::connectionMade(**opened);
+        }
         return opened;
     }
     if (QString problem = checkClosedFile(path, check); !problem.isEmpty())
