@@ -93,7 +93,7 @@ const QList<WindowCase>& windowCases() {
         {"Receive Tool Stock",
          [](WindowFixture& f) {
              f.addTool("T1");
-             f.addOrderLine({"PO-1", "T1", 5});
+             f.addOrderLine({"PO-1", "T1", 5, {}, "", 2, "14/03/2026", "", ""});
              ModuleWindow* window = f.show<ReceiveToolStock>();
              f.answerInputs({"PO-1"});
              WindowFixture::click(window, "cmdAddFind");
