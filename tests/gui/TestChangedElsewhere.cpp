@@ -175,6 +175,24 @@ private Q_SLOTS:
         QVERIFY(changedLine(window)->isHidden());
     }
 
+    // A server connection lost and made again listens again.
+    void listensAgainAfterLostConnection() {
+        MARROWICK_SERVER_ONLY();
+        WindowFixture f;
+        f.addTool("T1");
+        ModuleWindow* window = f.show<ToolStock>();
+        changeElsewhere(f.databasePath, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                        "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+        // The first seek after the loss fails and makes the connection again.
+        f.answerMessages({MessageAnswer::Ok});
+        WindowFixture::choose(window, "lstStock", "T1");
+        QVERIFY(f.messages().join('\n').contains("made again"));
+        QSignalSpy heard(&StoresChanges::notices(), &StoresChanges::changedElsewhere);
+        changeElsewhere(f.databasePath, "UPDATE Tools SET Quantity = 3");
+        QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), noticeWaitMs());
+        QTRY_VERIFY_WITH_TIMEOUT(changedLine(window)->isVisible(), noticeWaitMs());
+    }
+
     // A database the program copies onto a server announces its changes like one it builds there.
     void copyOntoServerAnnounces() {
         MARROWICK_SERVER_ONLY();
