@@ -7,6 +7,7 @@
 #include "engine/Connections.h"
 #include "ordering/OrderForm.h"
 #include "receiving/ReceiveToolStock.h"
+#include "stock/IDFormats.h"
 #include "stock/ToolStock.h"
 #include "suppliers/SupplierDetail.h"
 #include "transfer/DatabaseCopy.h"
@@ -70,6 +71,17 @@ const QList<WindowCase>& windowCases() {
              QCOMPARE(control<QLineEdit>(window, "txtQuantity")->text(), QStringLiteral("9"));
              QCOMPARE(f.rows("SELECT Description FROM Tools"), QStringList{"drill, long series"});
          }},
+        {"ID Formats",
+         [](WindowFixture& f) {
+             f.addFormat("F1", "HSS");
+             return f.show<IDFormats>();
+         },
+         "txtWord2", "COBALT", "UPDATE IDFormat SET Word3 = 'M6' WHERE FormatID = 'F1'",
+         [](WindowFixture& f, QWidget* window) {
+             QCOMPARE(control<QLineEdit>(window, "txtWord3")->text(), QStringLiteral("M6"));
+             QCOMPARE(f.rows("SELECT Word2 FROM IDFormat"), QStringList{"COBALT"});
+         },
+         "UPDATE IDFormat SET Word3 = 'M8'"},
         {"Supplier Detail",
          [](WindowFixture& f) {
              f.addSupplier("S1", "G", "Old Name");
