@@ -26,8 +26,7 @@ class ChangedElsewhereLine : public QFrame {
 public:
     // tables: the stores tables whose records the window shows. reload: re-reads them as an activation
     // does, storing (or keeping) what the user typed first.
-    ChangedElsewhereLine(QWidget* window, AppContext& context, const QStringList& tables,
-                         std::function<void()> reload);
+    ChangedElsewhereLine(QWidget* window, AppContext& context, const QStringList& tables, std::function<void()> reload);
 
     // The window has just read what it shows: nothing is out of date until the next change elsewhere.
     void windowRead();

@@ -113,9 +113,7 @@ const QList<WindowCase>& windowCases() {
          },
          "txtQuantityx", "4",
          "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity) VALUES ('PO-1', 'T1', 2, 2)",
-         [](WindowFixture&, QWidget* window) {
-             QCOMPARE(WindowFixture::entries(window, "lstOrderItems").size(), 2);
-         }},
+         [](WindowFixture&, QWidget* window) { QCOMPARE(WindowFixture::entries(window, "lstOrderItems").size(), 2); }},
     };
     return cases;
 }
