@@ -1,11 +1,13 @@
 #include "app/ModuleWindow.h"
 
+#include "app/ChangedElsewhereLine.h"
 #include "app/HelpLabel.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -40,6 +42,8 @@ void ModuleWindow::showAndActivate() {
 void ModuleWindow::noteActive() {
     if (m_context.activations().windowBecameActive(this)) {
         windowActivated();
+        if (m_changedElsewhere)
+            m_changedElsewhere->windowRead();
         Q_EMIT activationHandled();
     }
 }
@@ -47,6 +51,8 @@ void ModuleWindow::noteActive() {
 bool ModuleWindow::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate)
         noteActive();
+    if (m_changedElsewhere && (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate))
+        m_changedElsewhere->windowActive(event->type() == QEvent::WindowActivate);
     return QWidget::event(event);
 }
 
@@ -128,6 +134,15 @@ void ModuleWindow::addHelpLabel(const QString& marker) {
     helpKey->setObjectName(QStringLiteral("helpKey"));
     connect(helpKey, &QShortcut::activated, this, [this, marker] { m_context.showHelp(marker); });
     m_helpLabel->setToolTip(tr("Help (F1)"));
+}
+
+void ModuleWindow::addChangedElsewhereLine(const QStringList& tables, std::function<void()> reload) {
+    m_changedElsewhere = new ChangedElsewhereLine(this, m_context, tables, std::move(reload));
+    // Under everything else, across the whole window.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(m_changedElsewhere, grid->rowCount(), 0, 1, grid->columnCount());
+    else if (auto* box = qobject_cast<QBoxLayout*>(layout()))
+        box->addWidget(m_changedElsewhere);
 }
 
 } // namespace Marrowick

@@ -3,10 +3,14 @@
 #include "app/AppContext.h"
 #include "common/Result.h"
 
+#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 namespace Marrowick {
 
+class ChangedElsewhereLine;
 class HelpLabel;
 
 // Base of every module window: modeless, a fixed dialog border without minimise or maximise, out of
@@ -42,6 +46,12 @@ protected:
     // Puts the Help label at the window's lower left; a click, or F1, opens help at marker.
     void addHelpLabel(const QString& marker);
 
+    // Puts a line at the window's foot that appears when, while this is the program's active window,
+    // another storekeeper changes records of tables (stores table names) the window shows; its Reload runs
+    // reload, which reads them again as the activation does, first storing (or keeping) what the user typed.
+    // The line goes at the next activation.
+    void addChangedElsewhereLine(const QStringList& tables, std::function<void()> reload);
+
     // The one way a window reports a failure: a warning message with the error, which names the file or
     // record involved, after "<operation> failed." when operation is given and the error does not name
     // an operation of its own already (Status::namesOperation). True when it failed.
@@ -66,6 +76,7 @@ private:
 
     AppContext& m_context;
     HelpLabel* m_helpLabel = nullptr;
+    ChangedElsewhereLine* m_changedElsewhere = nullptr;
     bool m_sizeFixed = false;
 };
 

@@ -3,6 +3,7 @@
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
 #include "db/Schema.h"
+#include "db/StoresChanges.h"
 #include "db/TableCursor.h"
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
@@ -363,6 +364,9 @@ QString DatabaseFiles::reconnect(OpenFile& file) {
         db.close();
         return QStringLiteral("the server that answered takes no changes (it is a standby or read-only)");
     }
+    query.finish();
+    // The new connection listens for other storekeepers' changes again.
+    StoresChanges::connectionMade(file);
     return QString();
 }
 
@@ -389,8 +393,10 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
 
     if (ServerLocation::names(path)) {
         Result<std::shared_ptr<OpenFile>> opened = openServer(path, key, check);
-        if (opened)
+        if (opened) {
             openFiles().insert(key, *opened);
+            StoresChanges::connectionMade(**opened);
+        }
         return opened;
     }
     if (QString problem = checkClosedFile(path, check); !problem.isEmpty())

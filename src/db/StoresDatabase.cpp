@@ -2,6 +2,7 @@
 
 #include "db/Transaction.h"
 
+#include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
 #include "db/DatabaseFiles.h"
 #include "db/FileClosing.h"
@@ -31,8 +32,9 @@ QString displayPath(const QString& path) {
     return ServerLocation::names(path) ? ServerLocation::shown(path) : QDir::toNativeSeparators(path);
 }
 
-// Builds the stores tables and their named indexes through db, inside the transaction begun there.
-// Returns the problem, or an empty text.
+// Builds the stores tables and their named indexes through db, inside the transaction begun there; on a
+// server, each table announces its changes to the other programs (ChangeNotices). Returns the problem, or
+// an empty text.
 QString buildStoresTables(const QSqlDatabase& db) {
     const Engine& engine = Engine::of(db);
     QStringList statements;
@@ -46,6 +48,7 @@ QString buildStoresTables(const QSqlDatabase& db) {
         }
         statements.append(QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")));
         statements.append(engine.createIndex(table.index.name, table.name, table.index.field, table.index.unique));
+        statements.append(ChangeNotices::announceChanges(engine, table.name));
     }
     QSqlQuery query(db);
     for (const QString& statement : statements) {

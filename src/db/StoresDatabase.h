@@ -38,7 +38,8 @@ public:
     static Status create(const QString& path);
 
     // Builds the four stores tables and their named indexes through db (a new file's connection, or a
-    // server database's holding none of them), inside the transaction open there.
+    // server database's holding none of them), inside the transaction open there. On a server each table
+    // announces its changes to the other programs listening (ChangeNotices).
     static Status buildTables(const QSqlDatabase& db);
 
     // On a folder's first start (prepareProgramFolder), with the default location (StoresPos.ini names

@@ -89,6 +89,13 @@ OrderForm::OrderForm(AppContext& context, QWidget* parent)
     m_ui->txtThisSupplier->installEventFilter(this);
 
     addHelpLabel(QStringLiteral("** Order Form **"));
+    // The activation reads the supplier text back from its settings file: text typed there is written
+    // first, as leaving the field does. The entry fields of a new line keep what they hold.
+    addChangedElsewhereLine({name(T::Table), name(O::Table), name(S::Table)}, [this] {
+        if (m_ui->txtThisSupplier->isModified())
+            writeCurrentSupplier();
+        windowActivated();
+    });
     // Nothing to work on until an activation has opened the tables.
     setCommandsEnabled(false);
 }

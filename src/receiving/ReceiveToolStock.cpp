@@ -59,6 +59,11 @@ ReceiveToolStock::ReceiveToolStock(AppContext& context, QWidget* parent)
             &ReceiveToolStock::lstOrderItemsClicked);
     connect(m_ui->cmdUpdateToolStock, &QPushButton::clicked, this, &ReceiveToolStock::cmdUpdateToolStockClicked);
     addHelpLabel(QStringLiteral("** Receive Tool Stock **"));
+    // Besides the cursors, the order list shown is listed again; the receipt fields keep what they hold.
+    addChangedElsewhereLine({QString::fromLatin1(T::Table), QString::fromLatin1(O::Table)}, [this] {
+        windowActivated();
+        loadReceiveList(m_ui->lblOrderList->text());
+    });
 
     // Nothing to work on until an activation has opened the tables.
     enableCommands(false);

@@ -34,6 +34,8 @@ IDFormats::IDFormats(AppContext& context, QWidget* parent)
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &IDFormats::cmdAddFindClicked);
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &IDFormats::cmdDeleteClicked);
     addHelpLabel(QStringLiteral("** ID Formats **"));
+    // Reading again stores the format's edits first, as moving to another format does.
+    addChangedElsewhereLine({QString::fromLatin1(F::Table)}, [this] { windowActivated(); });
 
     // Nothing to work on until an activation has opened the table.
     enableCommands(false);

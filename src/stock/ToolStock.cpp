@@ -69,6 +69,11 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
     for (QLineEdit* numeric : {m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
         m_numbers->guard(numeric);
     addHelpLabel(QStringLiteral("** Tool Stock **"));
+    // Reading again stores the tool's edits first, as moving to another tool does.
+    addChangedElsewhereLine({QString::fromLatin1(T::Table), QString::fromLatin1(F::Table)}, [this] {
+        m_numbers->checkEditedFields();
+        windowActivated();
+    });
 
     // Nothing to work on until an activation has opened the tables.
     enableCommands(false);

@@ -39,6 +39,8 @@ SupplierDetail::SupplierDetail(AppContext& context, QWidget* parent)
     connect(m_ui->lstSuppliers, &QComboBox::activated, this, &SupplierDetail::lstSuppliersActivated);
 
     addHelpLabel(QStringLiteral("** Supplier Detail **"));
+    // Reading again stores the supplier's edits first, as moving to another supplier does.
+    addChangedElsewhereLine({QString::fromLatin1(Field::Table)}, [this] { windowActivated(); });
 
     // Nothing to work on until an activation has opened the table.
     setCommandsEnabled(false);

@@ -1,0 +1,41 @@
+#include "engine/ChangeNotices.h"
+
+#include "engine/Engine.h"
+
+namespace Marrowick {
+
+namespace {
+
+QString quotedName(const QString& name) {
+    QString text = name;
+    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString textLiteral(const QString& text) {
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString ChangeNotices::channel() {
+    return QStringLiteral("marrowick_stores");
+}
+
+QStringList ChangeNotices::announceChanges(const Engine& engine, const QString& table) {
+    if (!engine.onServer())
+        return {};
+    // One announcement per statement, not per row: a listener only needs to know that the table changed.
+    // The server sends it when the transaction commits, and not at all when it rolls back.
+    return {QStringLiteral("CREATE OR REPLACE FUNCTION marrowick_announce_change() RETURNS trigger "
+                           "LANGUAGE plpgsql AS $body$ BEGIN PERFORM pg_notify(%1, TG_ARGV[0]); RETURN NULL; END "
+                           "$body$")
+                .arg(textLiteral(channel())),
+            QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 FOR EACH STATEMENT "
+                           "EXECUTE FUNCTION marrowick_announce_change(%3)")
+                .arg(quotedName(table + QStringLiteral("Announced")), quotedName(table), textLiteral(table))};
+}
+
+} // namespace Marrowick
