@@ -136,9 +136,22 @@ struct TableCursor::Impl {
     }
 
     std::optional<Failure> readLayout() {
+        // A connection to a server left closed after it was lost (inside a transaction since ended) is
+        // made again by the next reading.
+        if (file && file->transactionDepth == 0 && !file->database().isOpen())
+            (void)DatabaseFiles::reconnect(*file);
         const Result<Engine::Layout> layout = engine().layout(db, recordSource);
-        if (!layout)
-            return Failure{layout.code() ? layout.code() : GeneralError, layout.error()};
+        if (!layout) {
+            Failure failure{layout.code() ? layout.code() : GeneralError, layout.error()};
+            // The reading failed for a reason the engine gave as text only: find out whether the server
+            // went away, and connect again if so.
+            if (file) {
+                const QSqlError error(QString(), layout.error(), QSqlError::StatementError);
+                if (const QString lost = DatabaseFiles::recoverConnection(*file, error); !lost.isEmpty())
+                    failure.problem += QStringLiteral("; ") + lost;
+            }
+            return failure;
+        }
         fields.clear();
         kinds.clear();
         const Schema::TableSpec* tableSpec = Schema::table(recordSource);

@@ -478,6 +478,22 @@ private Q_SLOTS:
         QCOMPARE(cursor->text(Tools::PartRef), "AAA");
     }
 
+    // A server restarted under an open table: the next reading says the connection was lost and makes it
+    // again, and the one after reads as before.
+    void readingAfterTheServerDroppedTheConnection() {
+        MARROWICK_SERVER_ONLY();
+        Fixture fixture({"AAA", "BBB"});
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        rawExec(fixture.path(), {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"});
+        const Status first = cursor->refresh();
+        if (!first)
+            QVERIFY2(first.error().contains("connection to the server was lost"), qPrintable(first.error()));
+        QVERIFY(cursor->refresh());
+        QVERIFY(cursor->moveLast());
+        QCOMPARE(cursor->text(Tools::PartRef), "BBB");
+    }
+
     // Order lines have no unique key: a line of the same order list that took a deleted line's row id
     // is another line all the same.
     void orderLineEditLandsOnlyOnTheLineItRead() {
