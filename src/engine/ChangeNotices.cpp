@@ -1,24 +1,9 @@
 #include "engine/ChangeNotices.h"
 
 #include "engine/Engine.h"
+#include "engine/SqlText.h"
 
 namespace Marrowick {
-
-namespace {
-
-QString quotedName(const QString& name) {
-    QString text = name;
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QString textLiteral(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
-} // namespace
 
 QString ChangeNotices::channel() {
     return QStringLiteral("marrowick_stores");
@@ -32,10 +17,10 @@ QStringList ChangeNotices::announceChanges(const Engine& engine, const QString& 
     return {QStringLiteral("CREATE OR REPLACE FUNCTION marrowick_announce_change() RETURNS trigger "
                            "LANGUAGE plpgsql AS $body$ BEGIN PERFORM pg_notify(%1, TG_ARGV[0]); RETURN NULL; END "
                            "$body$")
-                .arg(textLiteral(channel())),
+                .arg(SqlText::textLiteral(channel())),
             QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %2 FOR EACH STATEMENT "
                            "EXECUTE FUNCTION marrowick_announce_change(%3)")
-                .arg(quotedName(table + QStringLiteral("Announced")), quotedName(table), textLiteral(table))};
+                .arg(SqlText::quotedName(table + QStringLiteral("Announced")), SqlText::quotedName(table), SqlText::textLiteral(table))};
 }
 
 } // namespace Marrowick

@@ -1,6 +1,8 @@
 #include "engine/Engine.h"
 
+#include "engine/EngineErrors.h"
 #include "engine/ServerLocation.h"
+#include "engine/SqlText.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -9,20 +11,8 @@ namespace Marrowick {
 
 namespace {
 
-QString quoted(const QString& name) {
-    QString text = name;
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-QString literal(const QString& text) {
-    QString escaped = text;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
-}
-
 Status readFailed(const QSqlQuery& query) {
-    return Status::failure(query.lastError().text());
+    return Status::failure(query.lastError().text(), EngineErrors::code(query.lastError()));
 }
 
 Result<QStringList> names(const QSqlDatabase& db, const QString& sql) {
@@ -57,14 +47,14 @@ public:
     QString textType() const override { return QStringLiteral("TEXT"); }
     QString createIndex(const QString& name, const QString& table, const QString& field, bool unique) const override {
         return QStringLiteral("CREATE %1INDEX %2 ON %3 (%4 COLLATE NOCASE)")
-            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), quoted(name), quoted(table), quoted(field));
+            .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlText::quotedName(name), SqlText::quotedName(table), SqlText::quotedName(field));
     }
     QString counterColumn() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
     QStringList appendOnly(const QString& table, const QString& message) const override {
         return {QStringLiteral("CREATE TRIGGER %1Kept BEFORE UPDATE ON %1 BEGIN SELECT RAISE(ABORT, %2); END")
-                    .arg(table, literal(message)),
+                    .arg(table, SqlText::textLiteral(message)),
                 QStringLiteral("CREATE TRIGGER %1NotDeleted BEFORE DELETE ON %1 BEGIN SELECT RAISE(ABORT, %2); END")
-                    .arg(table, literal(message))};
+                    .arg(table, SqlText::textLiteral(message))};
     }
     QString numberOrZero(const QString& expression) const override {
         return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 ELSE 0 END").arg(expression);
@@ -75,7 +65,7 @@ public:
 
     Result<Layout> layout(const QSqlDatabase& db, const QString& table) const override {
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table))))
+        if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(SqlText::quotedName(table))))
             return readFailed(query);
         Layout layout{table, {}};
         while (query.next())
@@ -92,7 +82,7 @@ public:
     }
     QString indexField(const QSqlDatabase& db, const QString& index) const override {
         QSqlQuery query(db);
-        if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index))) && query.next())
+        if (query.exec(QStringLiteral("PRAGMA index_info(%1)").arg(SqlText::quotedName(index))) && query.next())
             return query.value(2).toString();
         return QString();
     }
@@ -126,9 +116,9 @@ public:
     QString createIndex(const QString& name, const QString& table, const QString& field, bool unique) const override {
         // A group of equal keys (the lines of one order list) is walked in record id order.
         return unique ? QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3 NULLS FIRST)")
-                            .arg(quoted(name), quoted(table), caseBlind(quoted(field)))
+                            .arg(SqlText::quotedName(name), SqlText::quotedName(table), caseBlind(SqlText::quotedName(field)))
                       : QStringLiteral("CREATE INDEX %1 ON %2 (%3 NULLS FIRST, rowid)")
-                            .arg(quoted(name), quoted(table), caseBlind(quoted(field)));
+                            .arg(SqlText::quotedName(name), SqlText::quotedName(table), caseBlind(SqlText::quotedName(field)));
     }
     QString counterColumn() const override { return QStringLiteral("bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY"); }
     QStringList appendOnly(const QString& table, const QString& message) const override {
@@ -136,7 +126,7 @@ public:
                                "LANGUAGE plpgsql AS $body$ BEGIN RAISE EXCEPTION '%', TG_ARGV[0]; END $body$"),
                 QStringLiteral("CREATE TRIGGER %1Kept BEFORE UPDATE OR DELETE ON %1 FOR EACH ROW "
                                "EXECUTE FUNCTION marrowick_refuse_change(%2)")
-                    .arg(table, literal(message))};
+                    .arg(table, SqlText::textLiteral(message))};
     }
     QString numberOrZero(const QString& expression) const override {
         return QStringLiteral("COALESCE(%1, 0)").arg(expression);
