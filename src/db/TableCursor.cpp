@@ -608,6 +608,15 @@ struct TableCursor::Impl {
         }
         std::optional<Failure> begin() {
             m_savepoint = m_cursor.file->transactionDepth > 0;
+            // Inside a transaction on a server no savepoint is needed: a statement the server refuses ends
+            // the whole transaction there, so a figure can never be stored without its move. That saves the
+            // booking two round trips.
+            if (m_savepoint && m_cursor.engine().onServer()) {
+                if (Status history = StockMoves::ensure(m_cursor.db); !history)
+                    return Failure{history.code() ? history.code() : GeneralError, history.error()};
+                m_joined = true;
+                return std::nullopt;
+            }
             QSqlQuery start(m_cursor.db);
             const QStringList statements =
                 m_savepoint ? QStringList{QStringLiteral("SAVEPOINT stock_figures")} : m_cursor.engine().beginWrite();
@@ -625,8 +634,13 @@ struct TableCursor::Impl {
             return std::nullopt;
         }
         std::optional<Failure> finish(const StockMove& move) {
-            if (Result<qint64> recorded = StockMoves::record(m_cursor.db, move); !recorded)
+            if (Result<qint64> recorded = StockMoves::record(m_cursor.db, move); !recorded) {
+                if (m_joined)
+                    m_cursor.file->rollbackOnly = true;
                 return Failure{recorded.code() ? recorded.code() : GeneralError, recorded.error()};
+            }
+            if (m_joined)
+                return std::nullopt;
             QSqlQuery end(m_cursor.db);
             if (!end.exec(m_savepoint ? QStringLiteral("RELEASE stock_figures") : QStringLiteral("COMMIT")))
                 return m_cursor.engineFailure(end.lastError());
@@ -638,6 +652,7 @@ struct TableCursor::Impl {
         Impl& m_cursor;
         bool m_open = false;
         bool m_savepoint = false;
+        bool m_joined = false; // part of the transaction open on a server, with no savepoint of its own
     };
 
     // Stores pending edits or the pending new record. Edits that cannot be stored because there is no
