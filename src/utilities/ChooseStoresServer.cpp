@@ -1,6 +1,7 @@
 #include "utilities/ChooseStoresServer.h"
 
 #include "engine/ServerLocation.h"
+#include "transfer/DatabaseCopy.h"
 #include "ui_ChooseStoresServer.h"
 #include "utilities/StoresServerCheck.h"
 
@@ -24,7 +25,7 @@ QString listed(const QString& typed) {
 } // namespace
 
 ChooseStoresServer::ChooseStoresServer(Services& services, const QString& location, QWidget* parent)
-    : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::ChooseStoresServer>()) {
+    : QDialog(parent), m_services(services), m_ui(std::make_unique<Ui::ChooseStoresServer>()), m_current(location) {
     m_ui->setupUi(this);
     setObjectName(QStringLiteral("ChooseStoresServer"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -39,6 +40,8 @@ ChooseStoresServer::ChooseStoresServer(Services& services, const QString& locati
     }
     connect(m_ui->cmdTest, &QPushButton::clicked, this, &ChooseStoresServer::cmdTestClicked);
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &ChooseStoresServer::cmdOKClicked);
+    connect(m_ui->cmdCopyToServer, &QPushButton::clicked, this, &ChooseStoresServer::cmdCopyToServerClicked);
+    m_ui->cmdCopyToServer->setEnabled(!m_current.isEmpty());
     connect(m_ui->cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -72,6 +75,34 @@ bool ChooseStoresServer::test() {
 
 void ChooseStoresServer::cmdTestClicked() {
     test();
+}
+
+void ChooseStoresServer::cmdCopyToServerClicked() {
+    const QString target = location();
+    if (const Result<ServerLocation::Parts> parts = ServerLocation::parse(target); !parts) {
+        m_ui->lblTestResult->setText(QStringLiteral("The server location cannot be read: %1.").arg(parts.error()));
+        return;
+    }
+    const QString source = ServerLocation::shown(m_current);
+    if (!m_services.messageBox->askYesNo(
+            QStringLiteral("Copy the stores database %1 into %2?\n\nThe database on the server must hold no stores "
+                           "records yet; %1 is left as it is.")
+                .arg(source, ServerLocation::shown(target)),
+            windowTitle()))
+        return;
+    m_ui->lblTestResult->setText(QStringLiteral("Copying %1 ...").arg(source));
+    m_ui->lblTestResult->repaint();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Result<QList<TableRows>> copied = DatabaseCopy::copy(m_current, target);
+    QApplication::restoreOverrideCursor();
+    if (!copied) {
+        m_ui->lblTestResult->setText(copied.error());
+        m_reached.clear();
+        return;
+    }
+    m_ui->lblTestResult->setText(QStringLiteral("Copied:\n%1\nClick OK to use the server from now on.")
+                                     .arg(DatabaseCopy::reportText(*copied)));
+    m_reached = target;
 }
 
 void ChooseStoresServer::cmdOKClicked() {

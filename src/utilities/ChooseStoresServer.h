@@ -15,7 +15,8 @@ class ChooseStoresServer;
 namespace Marrowick {
 
 // Names a stores database on a server: host (or hosts), port, database and user, put together as a
-// server location. Test connects and says what it found. OK checks the location the same way unless
+// server location. Test connects and says what it found. Move Stores Here copies the stores database in
+// use onto it. OK checks the location the same way unless
 // Test found the stores database there already, and asks before taking one that cannot be used.
 // No password is kept in the location: a server that wants one asks for it (AppContext).
 class ChooseStoresServer : public QDialog {
@@ -30,6 +31,9 @@ public:
 
 private:
     void cmdTestClicked();
+    // Copies the stores database in use (a file, or another server's) into the chosen server database,
+    // which must hold no stores records yet, after asking; OK then takes the server from now on.
+    void cmdCopyToServerClicked();
     void cmdOKClicked();
     // Connects and shows what was found; true when it connected.
     bool test();
@@ -40,6 +44,8 @@ private:
     QList<QPair<QString, QString>> m_options;
     // The location that Test last reached, to spare OK a second connection.
     QString m_reached;
+    // The stores database in use when the window was opened.
+    QString m_current;
 };
 
 } // namespace Marrowick

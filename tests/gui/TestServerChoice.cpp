@@ -228,6 +228,41 @@ private Q_SLOTS:
         }
     }
 
+    // The stores file in use is moved onto an empty server database from the server window, after asking;
+    // OK then takes the server, and the file is left as it was.
+    void storesMovedOntoTheServer() {
+        MARROWICK_SERVER_ONLY();
+        const QString file = m_fixture->folder.filePath(QStringLiteral("Own.mdb"));
+        QVERIFY(StoresDatabase::create(file).ok());
+        execOn(file, {"INSERT INTO Tools (PartRef, Quantity) VALUES ('T1', 4)",
+                      "INSERT INTO Supplier (SupplierID) VALUES ('ACME')"});
+        m_fixture->setDatabaseLocation(file);
+        const Result<ServerLocation::Parts> target = ServerLocation::parse(freshServerDatabase());
+        QVERIFY(target.ok());
+        ModuleWindow* window = showPathWindow();
+        ChooseStoresServer* dialog = openServerDialog(window);
+        fill(dialog, {target->hosts, target->ports, target->database, target->user});
+
+        m_fixture->answerMessages({MessageAnswer::Yes});
+        WindowFixture::click(dialog, "cmdCopyToServer");
+        const QString result = control<QLabel>(dialog, "lblTestResult")->text();
+        QVERIFY2(result.contains(QStringLiteral("Tools: 1 rows")) && result.contains(QStringLiteral("Supplier: 1 rows")),
+                 qPrintable(result));
+        const QString chosen = dialog->location();
+        WindowFixture::click(dialog, "cmdOK");
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(stored(), chosen + QStringLiteral("\r\n"));
+        {
+            const Result<QSqlDatabase> db = StoresDatabase::connection(chosen);
+            QVERIFY2(db.ok(), qPrintable(db.error()));
+            QSqlQuery query(*db);
+            QVERIFY(query.exec(QStringLiteral("SELECT \"PartRef\", \"Quantity\" FROM \"Tools\"")) && query.next());
+            QCOMPARE(query.value(0).toString() + QLatin1Char('|') + query.value(1).toString(), QStringLiteral("T1|4"));
+            QVERIFY(!query.next());
+        }
+        QVERIFY(StoresDatabase::closeFile(chosen).ok());
+    }
+
     // A server that wants a password asks for it once: the first window that opens the stores database
     // asks, a refused password is asked for again at the next opening (not at once), and a password the
     // server took is kept for the run, in memory only.
