@@ -8,7 +8,6 @@
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -28,9 +27,6 @@ QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
     return files;
 }
 
-QString displayPath(const QString& path) {
-    return ServerLocation::names(path) ? ServerLocation::shown(path) : QDir::toNativeSeparators(path);
-}
 
 QString keyOf(const QString& path) {
     if (ServerLocation::names(path))
@@ -41,7 +37,7 @@ QString keyOf(const QString& path) {
 QString cannotOpen(const QString& path, StoresDatabase::Check check, const QString& problem) {
     const QString what = check == StoresDatabase::Check::StoresSchema ? QStringLiteral("the stores database")
                                                                         : QStringLiteral("the database");
-    return QStringLiteral("Cannot open %1 %2: %3").arg(what, displayPath(path), problem);
+    return QStringLiteral("Cannot open %1 %2: %3").arg(what, ServerLocation::displayName(path), problem);
 }
 
 QString uriFor(const QString& path, bool readOnly) {
@@ -143,7 +139,7 @@ QString checkClosedFile(const QString& path, StoresDatabase::Check check) {
                 return QStringLiteral("a write to it was interrupted (by a crash or a power cut) and left the "
                                       "journal %1, which must be rolled back before the file can be read, but "
                                       "the file or its folder is read-only")
-                    .arg(displayPath(journalPath(path)));
+                    .arg(ServerLocation::displayName(journalPath(path)));
             return QStringLiteral("it cannot be read as a database: %1").arg(query.lastError().text());
         }
     }
@@ -294,7 +290,7 @@ std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::byConnection(const QStri
 }
 
 QString DatabaseFiles::OpenFile::shownPath() const {
-    return displayPath(path);
+    return ServerLocation::displayName(path);
 }
 
 bool DatabaseFiles::stillConnected(OpenFile& file, const QSqlError& error) {
@@ -311,17 +307,11 @@ bool DatabaseFiles::stillConnected(OpenFile& file, const QSqlError& error) {
 }
 
 QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error) {
-    if (!file.engine->onServer())
-        return QString();
-    const EngineError meaning = EngineErrors::meaning(error);
-    if (meaning != EngineError::ConnectionLost && meaning != EngineError::Other && meaning != EngineError::None)
-        return QString();
+    return stillConnected(file, error) ? QString() : afterLostConnection(file);
+}
+
+QString DatabaseFiles::afterLostConnection(OpenFile& file) {
     QSqlDatabase db = file.database();
-    {
-        QSqlQuery alive(db);
-        if (meaning != EngineError::ConnectionLost && db.isOpen() && alive.exec(QStringLiteral("SELECT 1")))
-            return QString();
-    }
     // What was prepared on the lost connection is let go of now: once the connection is made again the
     // server would refuse to free it, and inside a transaction that refusal would end the transaction.
     file.dropStatements();

@@ -77,6 +77,8 @@ std::shared_ptr<OpenFile> find(const QString& path);
 QString recoverConnection(OpenFile& file, const QSqlError& error);
 // Whether the connection to a server is still there after a statement failed with error (always on a file).
 bool stillConnected(OpenFile& file, const QSqlError& error);
+// recoverConnection's work once the connection is known to be lost.
+QString afterLostConnection(OpenFile& file);
 
 // Makes the connection to the server again when it was closed after being lost; returns why it cannot
 // be made (the server that answered takes no changes, ...), or an empty text. Nothing on a file, or on

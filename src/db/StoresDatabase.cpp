@@ -11,6 +11,7 @@
 #include "db/StockMoves.h"
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
+#include "engine/SqlText.h"
 #include "settings/FileReplace.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
@@ -28,9 +29,6 @@ namespace Marrowick {
 
 namespace {
 
-QString displayPath(const QString& path) {
-    return ServerLocation::names(path) ? ServerLocation::shown(path) : QDir::toNativeSeparators(path);
-}
 
 // Builds the stores tables and their named indexes through db, inside the transaction begun there; on a
 // server, each table announces its changes to the other programs (ChangeNotices). Returns the problem, or
@@ -127,13 +125,13 @@ Status StoresDatabase::create(const QString& path) {
         return createOnServer(path);
     const auto failure = [&path](const QString& problem) {
         return Status::failure(
-            QStringLiteral("Cannot create the stores database %1: %2").arg(displayPath(path), problem));
+            QStringLiteral("Cannot create the stores database %1: %2").arg(ServerLocation::displayName(path), problem));
     };
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         return failure(QStringLiteral("a file of that name exists"));
     if (!QFileInfo(info.absolutePath()).isDir())
-        return failure(QStringLiteral("the folder %1 does not exist").arg(displayPath(info.absolutePath())));
+        return failure(QStringLiteral("the folder %1 does not exist").arg(ServerLocation::displayName(info.absolutePath())));
 
     // The tables are built in a file of another name and that file is renamed when complete, so a
     // failure never leaves a half-built database under the stores database's name.
@@ -216,9 +214,7 @@ bool StoresDatabase::isJetFile(const QString& path) {
 }
 
 QString quoteIdentifier(const QString& name) {
-    QString quoted = name;
-    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
+    return SqlText::quotedName(name);
 }
 
 } // namespace Marrowick

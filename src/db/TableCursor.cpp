@@ -8,7 +8,6 @@
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
 
-#include <QDir>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -104,7 +103,7 @@ struct TableCursor::Impl {
     Status fail(int number, const QString& action, const QString& problem) {
         lastErrorNumber = number;
         lastErrorText = QStringLiteral("Cannot %1 in table %2 of %3: %4")
-                            .arg(action, recordSource, QDir::toNativeSeparators(ServerLocation::shown(databaseName)),
+                            .arg(action, recordSource, ServerLocation::displayName(databaseName),
                                  problem);
         return Status::failure(lastErrorText, number);
     }

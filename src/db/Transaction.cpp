@@ -4,7 +4,6 @@
 #include "engine/EngineErrors.h"
 #include "db/TableCursor.h"
 
-#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -101,7 +100,7 @@ Status Transaction::commit() {
     end.finish();
     if (m_file->engine->onServer() && !DatabaseFiles::stillConnected(*m_file, error)) {
         // The server may have stored the change before the answer was lost: only a reading can tell.
-        (void)DatabaseFiles::recoverConnection(*m_file, error);
+        (void)DatabaseFiles::afterLostConnection(*m_file);
         rollback();
         return Status::operationFailure(
             m_operation,

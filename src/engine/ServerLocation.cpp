@@ -1,5 +1,6 @@
 #include "engine/ServerLocation.h"
 
+#include <QDir>
 #include <QHash>
 #include <QStringList>
 #include <QUrl>
@@ -228,6 +229,10 @@ QString shown(const QString& location) {
         rest = rest.left(mark) + (kept.isEmpty() ? QString() : QLatin1Char('?') + kept.join(QLatin1Char('&')));
     }
     return scheme + rest;
+}
+
+QString displayName(const QString& location) {
+    return names(location) ? shown(location) : QDir::toNativeSeparators(location);
 }
 
 QString connectOptions(const Parts& parts) {

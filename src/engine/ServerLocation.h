@@ -36,6 +36,10 @@ QString compose(const Parts& parts);
 // The location without a password, for messages, keys and settings files.
 QString shown(const QString& location);
 
+// Any location as messages name it: a server location without its password, a file path with the
+// platform's separators.
+QString displayName(const QString& location);
+
 // The connection options the client library takes for the parts (but the password): keyword='value'
 // pairs separated by ";", with a connect timeout of a few seconds unless the location names one, and
 // sslmode=require for a host reached over the network unless the location names an sslmode.

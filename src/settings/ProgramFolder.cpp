@@ -30,15 +30,13 @@ Result<QString> ProgramFolder::databasePath() const {
 }
 
 QString resolveDatabaseLocation(const QString& programFolder, const QString& location) {
+    // A stores database on a server is named by its connection URI, never a path.
     if (ServerLocation::names(location))
         return location;
     // QDir takes a leading ":" for a resource path, which the file system knows nothing of.
     const bool absolute = !location.startsWith(QLatin1Char(':')) && QDir::isAbsolutePath(location);
     const bool networkPath = location.startsWith(QLatin1String("\\\\"));
-    // A stores database on a server is named by its connection URI, never a path.
-    const bool server = location.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
-                        location.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
-    if (absolute || networkPath || server)
+    if (absolute || networkPath)
         return location;
     return programFolder + QDir::separator() + location;
 }
