@@ -1,9 +1,10 @@
 // Jet conversion benchmark: converts the large Jet stores database (10,000 tools, 100,000 order lines)
 // into a new stores database and compares the time with the mdbtools command mdb-export writing its four
-// tables plus plain SQL inserts of the same rows, measured in the same run. Reports the peak memory of
+// tables plus the sqlite3 shell importing them (.import), measured in the same run, in wall and CPU time. Reports the peak memory of
 // the Jet reader's worker process and of this process for the small and the large file.
 
 #include "Bench.h"
+#include "ChildRun.h"
 
 #include "db/StoresDatabase.h"
 #include "jet/JetConversion.h"
@@ -41,78 +42,58 @@ qint64 peakRssKb() {
     return -1;
 }
 
+// A copy in the run's temporary folder of the named file of the benchmark data: the data folder is only read.
 QString jetFile(const char* name) {
     const QString fromEnvironment = qEnvironmentVariable("MARROWICK_JET_BENCH_DATA");
     for (const QString& folder : {fromEnvironment, QStringLiteral(MARROWICK_JET_BENCH_DATA)}) {
-        if (!folder.isEmpty() && QFileInfo::exists(QDir(folder).filePath(QLatin1String(name))))
-            return QDir(folder).filePath(QLatin1String(name));
+        const QString found = QDir(folder).filePath(QLatin1String(name));
+        if (folder.isEmpty() || !QFileInfo::exists(found))
+            continue;
+        const QString copy = QDir(temporaryFolder()).filePath(QLatin1String(name));
+        QFile::remove(copy);
+        if (!QFile::copy(found, copy))
+            qFatal("%s cannot be copied to %s", qPrintable(found), qPrintable(copy));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
+        return copy;
     }
     return QString();
 }
 
-struct TableRows {
-    QString table;
-    QStringList columns;
-    QList<QVariantList> rows;
+// The baseline: mdb-export writes each table to CSV, then the sqlite3 shell imports the four files into a
+// new stores database (its tables and named indexes made before timing starts), with the settings of the
+// conversion's file under construction.
+struct Baseline {
+    double exportWallMs = 0;
+    double exportCpuMs = 0;
+    double importWallMs = 0;
+    double importCpuMs = 0;
 };
 
-// The rows as the baseline inserts them, read before timing starts.
-QList<TableRows> readRows(const QString& path) {
-    QList<TableRows> all;
+Baseline exportAndImport(const QString& mdbExport, const QString& sqlite3, const QString& path, const QString& target) {
+    Baseline baseline;
+    QString script = QStringLiteral(".bail on\nPRAGMA synchronous = OFF;\nPRAGMA journal_mode = OFF;\nBEGIN;\n");
     for (const QString& table : storesTables) {
-        auto reader = Jet::TableReader::open(path, table);
-        if (!reader)
-            qFatal("%s", qPrintable(reader.error()));
-        TableRows rows{table, (*reader)->columnNames(), {}};
-        while ((*reader)->next()) {
-            QVariantList row;
-            for (int c = 0; c < (*reader)->columnCount(); ++c)
-                row.append((*reader)->text(c));
-            rows.rows.append(row);
-        }
-        all.append(rows);
+        const QString csv = temporaryFolder() + QStringLiteral("/mdb-export-") + table + QStringLiteral(".csv");
+        const ChildRun exported = runChild(mdbExport, {path, table}, csv);
+        if (!exported.ok)
+            qFatal("mdb-export of %s failed", qPrintable(table));
+        baseline.exportWallMs += exported.wallMs;
+        baseline.exportCpuMs += exported.cpuMs;
+        script += QStringLiteral(".import --csv --skip 1 '%1' %2\n").arg(csv, table);
     }
-    return all;
-}
-
-void insertRows(const QString& path, const QList<TableRows>& all) {
-    QSqlDatabase db = baselineConnection(path);
-    QSqlQuery query(db);
-    // The same settings as the conversion's file under construction.
-    query.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-    query.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
-    query.exec(QStringLiteral("BEGIN"));
-    for (const TableRows& rows : all) {
-        QStringList quoted;
-        QStringList marks;
-        for (const QString& column : rows.columns) {
-            quoted.append(quoteIdentifier(column));
-            marks.append(QStringLiteral("?"));
-        }
-        QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(quoteIdentifier(rows.table), quoted.join(", "), marks.join(", "))))
-            qFatal("%s", qPrintable(insert.lastError().text()));
-        for (const QVariantList& row : rows.rows) {
-            for (int c = 0; c < row.size(); ++c)
-                insert.bindValue(c, row[c]);
-            if (!insert.exec())
-                qFatal("%s", qPrintable(insert.lastError().text()));
-        }
-    }
-    query.exec(QStringLiteral("COMMIT"));
-}
-
-double exportWithMdbExport(const QString& mdbExport, const QString& path) {
-    QElapsedTimer timer;
-    timer.start();
-    for (const QString& table : storesTables) {
-        QProcess process;
-        process.setStandardOutputFile(temporaryFolder() + QStringLiteral("/mdb-export-") + table + ".csv");
-        process.start(mdbExport, {path, table});
-        process.waitForFinished(-1);
-    }
-    return timer.nsecsElapsed() / 1e6;
+    script += QStringLiteral("COMMIT;\n");
+    const QString scriptPath = temporaryFolder() + QStringLiteral("/import.sql");
+    QFile scriptFile(scriptPath);
+    if (!scriptFile.open(QIODevice::WriteOnly) || scriptFile.write(script.toUtf8()) < 0)
+        qFatal("the import script cannot be written");
+    scriptFile.close();
+    const ChildRun imported =
+        runChild(sqlite3, {target}, temporaryFolder() + QStringLiteral("/import.out"), scriptPath);
+    if (!imported.ok)
+        qFatal("sqlite3 .import failed");
+    baseline.importWallMs = imported.wallMs;
+    baseline.importCpuMs = imported.cpuMs;
+    return baseline;
 }
 
 } // namespace
@@ -122,9 +103,10 @@ MARROWICK_BENCH_CASE(jet_convert) {
     const QString small = jetFile("StoresJet4.mdb");
     const QString big = jetFile("StoresBigJet4.mdb");
     const QString mdbExport = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));
-    if (small.isEmpty() || big.isEmpty() || mdbExport.isEmpty()) {
+    const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (small.isEmpty() || big.isEmpty() || mdbExport.isEmpty() || sqlite3.isEmpty()) {
         std::printf("jet_convert: skipped (needs StoresJet4.mdb and StoresBigJet4.mdb in MARROWICK_JET_BENCH_DATA, "
-                    "and mdb-export)\n");
+                    "mdb-export and sqlite3)\n");
         return;
     }
     int made = 0;
@@ -147,29 +129,30 @@ MARROWICK_BENCH_CASE(jet_convert) {
                 QFileInfo(big).size() / 1e6, static_cast<long long>(afterSmall), static_cast<long long>(afterBig));
     std::printf("jet_convert large file: %s\n", qPrintable(conversionReportText(bigReport).replace('\n', "; ")));
 
-    const QList<TableRows> rows = readRows(big);
+    // The conversion's CPU is this process's and that of the Jet reader's worker processes, which it waits for.
     double oursMs = -1;
+    double oursCpuMs = -1;
+    Baseline best;
     double baselineMs = -1;
-    double exportMs = -1;
+    double baselineCpuMs = -1;
+    const auto keepLeast = [](double& least, double value) { least = least < 0 ? value : std::min(least, value); };
     for (int round = 0; round < 3; ++round) {
-        QElapsedTimer timer;
-        timer.start();
+        const double wallStart = wallMsNow();
+        const double cpuStart = processCpuMs() + childrenCpuMs();
         convert(big);
-        const double ms = timer.nsecsElapsed() / 1e6;
-        oursMs = oursMs < 0 ? ms : std::min(oursMs, ms);
+        keepLeast(oursCpuMs, processCpuMs() + childrenCpuMs() - cpuStart);
+        keepLeast(oursMs, wallMsNow() - wallStart);
 
-        const double exported = exportWithMdbExport(mdbExport, big);
         const QString target = newStoresDatabase(QStringLiteral("baseline-%1.mdb").arg(round));
-        QElapsedTimer inserts;
-        inserts.start();
-        insertRows(target, rows);
-        const double total = exported + inserts.nsecsElapsed() / 1e6;
-        if (baselineMs < 0 || total < baselineMs) {
-            baselineMs = total;
-            exportMs = exported;
+        const Baseline run = exportAndImport(mdbExport, sqlite3, big, target);
+        keepLeast(baselineMs, run.exportWallMs + run.importWallMs);
+        if (baselineCpuMs < 0 || run.exportCpuMs + run.importCpuMs < baselineCpuMs) {
+            baselineCpuMs = run.exportCpuMs + run.importCpuMs;
+            best = run;
         }
     }
-    std::printf("jet_convert: conversion %.1f ms, baseline mdb-export %.1f ms + SQL inserts %.1f ms = %.1f ms, "
-                "ratio %.2f\n",
-                oursMs, exportMs, baselineMs - exportMs, baselineMs, oursMs / baselineMs);
+    std::printf("jet_convert: conversion %.1f ms (cpu %.1f ms), baseline mdb-export + sqlite3 .import %.1f ms (cpu "
+                "%.1f ms: mdb-export %.1f + .import %.1f), ratio %.2f (cpu ratio %.2f)\n",
+                oursMs, oursCpuMs, baselineMs, baselineCpuMs, best.exportCpuMs, best.importCpuMs, oursMs / baselineMs,
+                oursCpuMs / baselineCpuMs);
 }

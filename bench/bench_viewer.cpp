@@ -4,6 +4,7 @@
 // takes to open the table.
 
 #include "Bench.h"
+#include "ChildRun.h"
 
 #include "tableview/EditableTableModel.h"
 #include "tableview/TableExport.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -65,39 +65,42 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
                     (*model)->rowsRead(), qPrintable(last));
     }
 
-    // Each side runs three times, in turns, so both find the file in the page cache; the best run counts.
+    // Each side runs three times, in turns, so both find the file in the page cache; the best run counts,
+    // in wall time and in CPU time (the shell's own from wait4, this process's from its CPU clock).
     double baselineMs = -1;
+    double baselineCpuMs = -1;
     double exportMs = -1;
+    double exportCpuMs = -1;
+    const auto keepLeast = [](double& best, double value) { best = best < 0 ? value : std::min(best, value); };
     const qint64 hwmBefore = peakRssKb();
     for (int round = 0; round < 3; ++round) {
         if (!sqlite3.isEmpty()) {
-            QProcess shell;
-            shell.setStandardOutputFile(theirs);
-            QElapsedTimer timer;
-            timer.start();
-            shell.start(sqlite3, {QStringLiteral("-csv"), path, QStringLiteral("SELECT * FROM OrderItems;")});
-            shell.waitForFinished(-1);
-            const double ms = timer.nsecsElapsed() / 1e6;
-            baselineMs = baselineMs < 0 ? ms : std::min(baselineMs, ms);
+            const ChildRun shell =
+                runChild(sqlite3, {QStringLiteral("-csv"), path, QStringLiteral("SELECT * FROM OrderItems;")}, theirs);
+            if (!shell.ok)
+                qFatal("sqlite3 -csv failed");
+            keepLeast(baselineMs, shell.wallMs);
+            keepLeast(baselineCpuMs, shell.cpuMs);
         }
-        QElapsedTimer timer;
-        timer.start();
+        const double wallStart = wallMsNow();
+        const double cpuStart = processCpuMs();
         auto source = viewed->rows(QStringLiteral("OrderItems"));
         if (!source)
             qFatal("%s", qPrintable(source.error()));
         const auto outcome = exportCsv(*source.value(), ours);
-        const double ms = timer.nsecsElapsed() / 1e6;
         if (!outcome)
             qFatal("%s", qPrintable(outcome.error()));
-        exportMs = exportMs < 0 ? ms : std::min(exportMs, ms);
+        keepLeast(exportCpuMs, processCpuMs() - cpuStart);
+        keepLeast(exportMs, wallMsNow() - wallStart);
     }
     const qint64 hwmAfter = peakRssKb();
-    report(
-        QStringLiteral("sqlite3 -csv of OrderItems (baseline, %1 MB)").arg(QFileInfo(theirs).size() / 1e6, 0, 'f', 1),
-        baselineMs);
-    report(QStringLiteral("CSV export of OrderItems (%1 MB)").arg(QFileInfo(ours).size() / 1e6, 0, 'f', 1), exportMs);
+    std::printf("sqlite3 -csv of OrderItems (baseline, %.1f MB): %.1f ms (cpu %.1f ms)\n",
+                QFileInfo(theirs).size() / 1e6, baselineMs, baselineCpuMs);
+    std::printf("CSV export of OrderItems (%.1f MB): %.1f ms (cpu %.1f ms)\n", QFileInfo(ours).size() / 1e6, exportMs,
+                exportCpuMs);
     if (baselineMs > 0)
-        std::printf("ratio export / sqlite3 -csv: %.2f (at most 2)\n", exportMs / baselineMs);
+        std::printf("ratio export / sqlite3 -csv: %.2f (cpu ratio %.2f)\n", exportMs / baselineMs,
+                    exportCpuMs / baselineCpuMs);
     std::printf("peak RSS (VmHWM) before the exports %lld kB, after %lld kB, growth %lld kB\n",
                 static_cast<long long>(hwmBefore), static_cast<long long>(hwmAfter),
                 static_cast<long long>(hwmAfter - hwmBefore));

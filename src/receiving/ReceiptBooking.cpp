@@ -3,10 +3,14 @@
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
+#include "db/StoresDatabase.h"
 #include "db/Transaction.h"
+#include "engine/EngineErrors.h"
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 #include <utility>
@@ -46,6 +50,52 @@ struct FigureTexts {
 // Checked before use: every figure is numeric or empty.
 double valueOf(const QString& text) {
     return fieldValue(text).value_or(0.0);
+}
+
+// A number field's value as a cursor stores its text: empty text as an empty field.
+std::optional<QVariant> storedFigure(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return QVariant();
+    if (const std::optional<double> number = NumberText::toNumber(text))
+        return QVariant(*number);
+    return std::nullopt;
+}
+
+// Stores the changed lines by their record ids, one prepared statement for all of them. The booking's
+// transaction holds the lines as it read them (the file's write lock; on a server the lines were read
+// for update), so each must still be there: a line the statement does not find exactly once stores nothing.
+Status storeLines(const QString& location, const QString& partRef, const QList<LineChange>& lines) {
+    if (lines.isEmpty())
+        return Status::success();
+    namespace O = Schema::OrderItems;
+    const Result<QSqlDatabase> db = StoresDatabase::connection(location);
+    if (!db)
+        return db.status();
+    const auto failed = [](const QSqlQuery& query) {
+        return Status::failure(QStringLiteral("Storing the order list's lines failed: %1").arg(query.lastError().text()),
+                               EngineErrors::code(query.lastError()));
+    };
+    QSqlQuery update(*db);
+    if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE rowid = ?")
+                            .arg(quoteIdentifier(QString::fromLatin1(O::Table)),
+                                 quoteIdentifier(QString::fromLatin1(O::UnitValue)),
+                                 quoteIdentifier(QString::fromLatin1(O::OutstandingQuantity)))))
+        return failed(update);
+    for (const LineChange& line : lines) {
+        const std::optional<QVariant> unitValue = storedFigure(line.unitValue);
+        const std::optional<QVariant> outstanding = storedFigure(line.outstandingQuantity);
+        if (!unitValue || !outstanding)
+            return Status::failure(tr("Tool \"%1\": a figure of its order line is not a number").arg(partRef) +
+                                   nothingBooked);
+        update.bindValue(0, *unitValue);
+        update.bindValue(1, *outstanding);
+        update.bindValue(2, line.recordId);
+        if (!update.exec())
+            return failed(update);
+        if (update.numRowsAffected() != 1)
+            return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(partRef));
+    }
+    return Status::success();
 }
 
 } // namespace
@@ -193,32 +243,12 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
 
     if (Status stored = ToolRecords::storeFigures(tools, entry.partRef, booked->tool); !stored)
         return stored;
-    // The changed lines are stored in one walk through the order list's group of the index, the order
-    // they were read in: the walk reads its rows ahead in blocks instead of one query per line.
-    namespace O = Schema::OrderItems;
+    // The changed lines, by record id.
     QHash<qint64, const LineChange*> changeOf;
     for (const LineChange& change : booked->lines)
         changeOf.insert(change.recordId, &change);
-    QHash<qint64, const LineChange*> unstored = changeOf;
-    if (!unstored.isEmpty()) {
-        orderItems.setIndex(QString::fromLatin1(O::Index));
-        if (Status sought = orderItems.seek(entry.orderListNumber); !sought)
-            return sought;
-        const QString numberField = QString::fromLatin1(O::OrderItemsId);
-        while (!unstored.isEmpty() && orderItems.hasCurrentRecord() &&
-               orderItems.text(numberField).compare(entry.orderListNumber, Qt::CaseInsensitive) == 0) {
-            if (const LineChange* change = unstored.take(orderItems.recordId())) {
-                orderItems.setText(QString::fromLatin1(O::UnitValue), change->unitValue);
-                orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), change->outstandingQuantity);
-                if (Status stored = orderItems.saveCurrentRecord(); !stored)
-                    return stored;
-            }
-            if (Status moved = orderItems.moveNext(); !moved)
-                return moved;
-        }
-        if (!unstored.isEmpty())
-            return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(entry.partRef));
-    }
+    if (Status stored = storeLines(tools.databaseName(), entry.partRef, booked->lines); !stored)
+        return stored;
     StockMove move = ToolRecords::moveOf(StockMoves::Kind::Receipt, entry.partRef, **tool, booked->tool);
     move.orderItemsId = entry.orderListNumber;
     move.note = booked->allocated ? QStringLiteral("received for a job") : QString();
@@ -237,6 +267,9 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
         return recorded.status();
     if (Status committed = receipt.commit(); !committed)
         return committed;
+    // The order list's cursor shows its current record as stored now, not as read before the receipt.
+    if (orderItems.hasCurrentRecord() && changeOf.contains(orderItems.recordId()))
+        (void)orderItems.moveToRecord(orderItems.recordId());
     // What the file holds now: the lines read inside the transaction with the receipt's changes.
     QList<OrderLine> nowStored = *orderList;
     for (OrderLine& line : nowStored) {

@@ -24,6 +24,13 @@ public:
     CsvWriter& operator=(const CsvWriter&) = delete;
 
     void addCell(QStringView text);
+    // The same cells from what a reader holds, without a QString between: text already in UTF-8 (written
+    // as addCell() writes its QString), a number as plainNumberText() gives it, a whole number in
+    // decimal, bytes as upper-case hexadecimal (as cellText() gives them).
+    void addUtf8Cell(const char* text, qsizetype size);
+    void addNumberCell(double value);
+    void addIntegerCell(qint64 value);
+    void addHexCell(const char* bytes, qsizetype size);
     void endRow();
     // Writes what is buffered. Fails with the device's error text when the device refused bytes;
     // after a failure nothing more is written.

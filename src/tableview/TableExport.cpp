@@ -27,6 +27,10 @@ private:
 
 } // namespace
 
+void RowSource::writeCell(int column, CsvWriter& writer) const {
+    writer.addCell(text(column));
+}
+
 Result<std::unique_ptr<RowSource>> jetRowSource(const QString& path, const QString& table) {
     auto reader = Jet::TableReader::open(path, table);
     if (!reader)
@@ -49,7 +53,7 @@ Result<ExportOutcome> exportCsv(RowSource& rows, const QString& path, const Expo
     const qint64 expected = rows.expectedRows();
     while (rows.next()) {
         for (int c = 0; c < columns; ++c)
-            writer.addCell(rows.text(c));
+            rows.writeCell(c, writer);
         writer.endRow();
         if (writer.rowsWritten() % ProgressEvery == 0) {
             if (Status flushed = writer.flush(); !flushed)

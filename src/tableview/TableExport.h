@@ -9,6 +9,8 @@
 
 namespace Marrowick {
 
+class CsvWriter;
+
 // The rows of one table, read in one pass, cell by cell as the table viewer shows them.
 class RowSource {
 public:
@@ -19,6 +21,9 @@ public:
     // Moves to the next row; false at the end or when reading failed (see status()).
     virtual bool next() = 0;
     virtual QString text(int column) const = 0;
+    // Adds the cell to the CSV writer, as text(column) gives it. A source that holds the engine's own
+    // bytes writes them without a QString between.
+    virtual void writeCell(int column, CsvWriter& writer) const;
     // Why the pass ended early, naming the table and file; success at the normal end.
     virtual Status status() const = 0;
 };

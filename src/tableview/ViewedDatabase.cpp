@@ -2,8 +2,10 @@
 
 #include "db/StoresDatabase.h"
 #include "engine/Engine.h"
+#include "engine/RowReader.h"
 #include "jet/JetReader.h"
 #include "tabletext/CellText.h"
+#include "tabletext/CsvWriter.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,11 +17,9 @@ namespace {
 
 class SqlRowSource final : public RowSource {
 public:
-    SqlRowSource(const QSqlDatabase& db, QString table)
-        : m_query(db), m_connection(db.connectionName()), m_table(std::move(table)) {}
+    SqlRowSource(const QSqlDatabase& db, QString table) : m_connection(db.connectionName()), m_table(std::move(table)) {}
 
     Status start() {
-        m_query.setForwardOnly(true);
         QString columns = QStringLiteral("*");
         const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (Engine::of(db).onServer()) {
@@ -32,29 +32,58 @@ public:
                 names.append(quoteIdentifier(column.name));
             columns = names.join(QStringLiteral(", "));
         }
-        if (!m_query.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns, quoteIdentifier(m_table))))
-            return failure();
-        m_columns = m_query.record().count();
+        auto reader = RowReader::open(db, QStringLiteral("SELECT %1 FROM %2").arg(columns, quoteIdentifier(m_table)));
+        if (!reader)
+            return failure(reader.error());
+        m_reader = std::move(reader).value();
         return Status::success();
     }
-    int columnCount() const override { return m_columns; }
+    int columnCount() const override { return m_reader->columnCount(); }
     qint64 expectedRows() const override { return m_expected; }
-    bool next() override { return m_query.next(); }
-    QString text(int column) const override { return cellText(m_query.value(column)); }
-    Status status() const override { return m_query.lastError().isValid() ? failure() : Status::success(); }
+    bool next() override { return m_reader->next(); }
+    QString text(int column) const override { return cellText(m_reader->value(column)); }
+    // The cell as text() gives it, written from the engine's own value where the engine gives one.
+    void writeCell(int column, CsvWriter& writer) const override {
+        switch (m_reader->kind(column)) {
+        case RowReader::CellKind::Null:
+            writer.addUtf8Cell(nullptr, 0);
+            break;
+        case RowReader::CellKind::Integer:
+            writer.addIntegerCell(m_reader->integer(column));
+            break;
+        case RowReader::CellKind::Real:
+            writer.addNumberCell(m_reader->real(column));
+            break;
+        case RowReader::CellKind::Text: {
+            const QByteArrayView bytes = m_reader->bytes(column);
+            writer.addUtf8Cell(bytes.data(), bytes.size());
+            break;
+        }
+        case RowReader::CellKind::Binary: {
+            const QByteArrayView bytes = m_reader->bytes(column);
+            writer.addHexCell(bytes.data(), bytes.size());
+            break;
+        }
+        case RowReader::CellKind::Value:
+            writer.addCell(text(column));
+            break;
+        }
+    }
+    Status status() const override {
+        const Status read = m_reader->status();
+        return read ? read : failure(read.error());
+    }
 
     qint64 m_expected = -1;
 
 private:
-    Status failure() const {
-        return Status::failure(
-            QStringLiteral("the table %1 cannot be read: %2").arg(m_table, m_query.lastError().text()));
+    Status failure(const QString& why) const {
+        return Status::failure(QStringLiteral("the table %1 cannot be read: %2").arg(m_table, why));
     }
 
-    QSqlQuery m_query;
     QString m_connection;
     QString m_table;
-    int m_columns = 0;
+    std::unique_ptr<RowReader> m_reader;
 };
 
 } // namespace

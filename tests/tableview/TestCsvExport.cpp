@@ -1,12 +1,20 @@
+#include "db/StoresDatabase.h"
+#include "engine/Engine.h"
+#include "support/EngineSql.h"
 #include "support/TestFolder.h"
+#include "support/TestServer.h"
 #include "support/WriteLimit.h"
 #include "tabletext/CellText.h"
 #include "tabletext/CsvWriter.h"
 #include "tableview/TableExport.h"
+#include "tableview/ViewedDatabase.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 #include <QTimeZone>
 
@@ -89,6 +97,24 @@ Rows readCsv(const QByteArray& bytes) {
         }
     }
     return rows;
+}
+
+// The export of a table as Qt SQL reads it: each value through cellText(), each cell through addCell().
+QByteArray csvThroughQtSql(const QSqlDatabase& db, const QString& select) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(select))
+        return "<failed: " + query.lastError().text().toUtf8() + ">";
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    CsvWriter writer(&buffer);
+    while (query.next()) {
+        for (int c = 0; c < query.record().count(); ++c)
+            writer.addCell(cellText(query.value(c)));
+        writer.endRow();
+    }
+    (void)writer.flush();
+    return buffer.data();
 }
 
 Rows numbered(int count) {
@@ -277,6 +303,73 @@ private Q_SLOTS:
         QVERIFY2(outcome.error().contains(path), qPrintable(outcome.error()));
         QCOMPARE(folder.read("Tools.csv"), QByteArray("old export\r\n"));
         QCOMPARE(QDir(folder.path()).entryList({"Tools.csv*"}, QDir::Files), QStringList{"Tools.csv"});
+    }
+
+    // A table of the file holding every kind of value the engine keeps, and one of the stores tables on
+    // either engine: the export writes the bytes the same cells give through Qt SQL.
+    void sqlTableExportWritesWhatQtSqlReads() {
+        MARROWICK_SKIP_WITHOUT_SERVER();
+        TestFolder folder;
+        const QString location = folder.storesLocation();
+        const Result<QSqlDatabase> db = StoresDatabase::connection(location, StoresDatabase::Check::AnySqlite);
+        QVERIFY2(db.ok(), qPrintable(db.error()));
+        QSqlQuery insert(*db);
+        const QStringList tools{
+            "('DRILL 01.00 HSS', 'Jobber drill 1.0 mm, HSS', 1.17, 33, 3)",
+            "('END \"long\"', 'End mill ø3 mm, \"long\" series', 18.45, 6, 0)",
+            "('LINES', 'Unit 9\r\nRiverside\nlone', 0.1, -2.5, NULL)",
+            "('EMPTY', '', 100000000000000000000, 0.00000015, 0.333333333333333)",
+            "('WIDE', 'Industriestraße 7 — ø3 × 0.5', 123456789012345678, -0.0, 1e-300)",
+            "('SPACES', '  spaced  ', 7, 2, 1)"};
+        for (const QString& values : tools) {
+            const QString sql = sqlFor(
+                *db, QStringLiteral("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) VALUES ") +
+                         values);
+            QVERIFY2(insert.exec(sql), qPrintable(insert.lastError().text() + " " + sql));
+        }
+        QStringList checked{"Tools"};
+        if (!Engine::of(*db).onServer()) {
+            // Every storage kind of the file, also under no declared type: the cells come as stored.
+            const QStringList statements{
+                "CREATE TABLE Kinds (Anything, Number REAL, Whole INTEGER, Words TEXT, Bytes BLOB)",
+                "INSERT INTO Kinds VALUES (1, 2.5, 3, 'three', X'01AB')",
+                "INSERT INTO Kinds VALUES ('text', 7, -9223372036854775808, 'ø, \"×\"', X'')",
+                "INSERT INTO Kinds VALUES (2.0, 1e308 * 10, 9223372036854775807, CAST(X'41FF42C3' AS TEXT), NULL)",
+                "INSERT INTO Kinds VALUES (X'00FF', -1e308 * 10, 0, CAST(X'ED A080' AS TEXT), 'not bytes')",
+                "INSERT INTO Kinds VALUES (NULL, 0.1 + 0.2, NULL, 'a' || char(0) || 'b', CAST('x,y' AS BLOB))",
+                "INSERT INTO Kinds VALUES ('\"', 1.5e-7, 1, '', X'FFFEFD')"};
+            for (const QString& statement : statements)
+                QVERIFY2(insert.exec(QString(statement).replace("X'ED A080'", "X'EDA080'")),
+                         qPrintable(insert.lastError().text() + " " + statement));
+            checked.append("Kinds");
+        }
+        const Result<ViewedDatabase> viewed = ViewedDatabase::open(location);
+        QVERIFY2(viewed.ok(), qPrintable(viewed.error()));
+        for (const QString& table : checked) {
+            auto source = viewed->rows(table);
+            QVERIFY2(source.ok(), qPrintable(source.error()));
+            const QString path = folder.filePath(table + ".csv");
+            const auto outcome = exportCsv(*source.value(), path);
+            QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
+            const QString columns = table == "Tools"
+                                        ? sqlFor(*db, "PartRef, Description, CostEach, Quantity, AllocatedQty")
+                                        : QStringLiteral("*");
+            const QByteArray expected =
+                csvThroughQtSql(*db, QStringLiteral("SELECT %1 FROM %2").arg(columns, sqlFor(*db, table)));
+            QCOMPARE(folder.read(table + ".csv"), expected);
+        }
+        // The layout itself, whatever the engine.
+        const QByteArray written = folder.read("Tools.csv");
+        QVERIFY2(written.startsWith("DRILL 01.00 HSS,\"Jobber drill 1.0 mm, HSS\",1.17,33,3,\r\n"), written.constData());
+        QVERIFY(written.contains("\"END \"\"long\"\"\",\"End mill \xc3\xb8" "3 mm, \"\"long\"\" series\",18.45,6,0,\r\n"));
+        QVERIFY(written.contains("LINES,\"Unit 9\r\nRiverside\nlone\",0.1,-2.5,,\r\n"));
+        QVERIFY(written.contains("EMPTY,,100000000000000000000,0.00000015,0.333333333333333,\r\n"));
+        QVERIFY(written.contains("SPACES,  spaced  ,7,2,1,\r\n"));
+        if (checked.contains("Kinds")) {
+            const QByteArray kinds = folder.read("Kinds.csv");
+            QVERIFY2(kinds.startsWith("1,2.5,3,three,01AB,\r\ntext,7,-9223372036854775808,\"\xc3\xb8, \"\"\xc3\x97\"\"\",,\r\n"),
+                     kinds.constData());
+        }
     }
 
     void jetTableExport() {
