@@ -219,15 +219,14 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
     // Each run books the same receipt on the same figures: the order list is reset, untimed, before it.
     Timing cursorBest{-1, -1};
     Timing baselineBest{-1, -1};
-    double updatesMs = -1;
+    Timing updatesBest{-1, -1};
     const auto keepBest = [](Timing& best, const Timing& run) {
         best.wallMs = best.wallMs < 0 ? run.wallMs : std::min(best.wallMs, run.wallMs);
         best.cpuMs = best.cpuMs < 0 ? run.cpuMs : std::min(best.cpuMs, run.cpuMs);
     };
     for (int run = 0; run < 3; ++run) {
         resetBaselineFile();
-        const double updates = timeMs(receiveThroughSql, 1);
-        updatesMs = updatesMs < 0 ? updates : std::min(updatesMs, updates);
+        keepBest(updatesBest, timeWork(receiveThroughSql, 1));
         resetBaselineFile();
         keepBest(baselineBest, timeWork(receiveThroughSqlWithHistory, 1));
         resetCursorFile();
@@ -235,6 +234,7 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
         window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
         keepBest(cursorBest, timeWork(receiveThroughWindow, 1));
     }
+    const double updatesMs = updatesBest.wallMs;
     const double cursorMs = cursorBest.wallMs;
     const double baselineMs = baselineBest.wallMs;
     QSqlQuery check(*StoresDatabase::connection(cursorPath));
@@ -246,10 +246,11 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
         qFatal("the receipt did not reach every line");
     std::printf("%sreceipt of %s spread over an order list of %d lines in a table of %d, with its stock move: cursor "
                 "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone in plain SQL: %.1f ms, ratio %.2f); cpu: cursor "
-                "%.1f ms, SQL baseline %.1f ms, ratio %.2f\n",
+                "%.1f ms, SQL baseline %.1f ms, ratio %.2f (the updates alone %.1f ms)\n",
                 qPrintable(label()), qPrintable(received), LinesPerOrderList, OrderListCount * LinesPerOrderList, cursorMs, baselineMs,
                 baselineMs > 0 ? cursorMs / baselineMs : 0.0, updatesMs, updatesMs > 0 ? cursorMs / updatesMs : 0.0,
-                cursorBest.cpuMs, baselineBest.cpuMs, baselineBest.cpuMs > 0 ? cursorBest.cpuMs / baselineBest.cpuMs : 0.0);
+                cursorBest.cpuMs, baselineBest.cpuMs, baselineBest.cpuMs > 0 ? cursorBest.cpuMs / baselineBest.cpuMs : 0.0,
+                updatesBest.cpuMs);
     std::fflush(stdout);
     if (Status closed = window.storePendingEdits(); !closed)
         qFatal("%s", qPrintable(closed.error()));

@@ -61,13 +61,34 @@ std::optional<QVariant> storedFigure(const QString& text) {
     return std::nullopt;
 }
 
-// Stores the changed lines by their record ids, one prepared statement for all of them. The booking's
-// transaction holds the lines as it read them (the file's write lock; on a server the lines were read
-// for update), so each must still be there: a line the statement does not find exactly once stores nothing.
+// The most record ids one statement names.
+constexpr qsizetype LinesPerStatement = 500;
+
+// Stores the changed lines by their record ids. Lines given the same figures (most of a receipt's: the unit
+// value booked and nothing outstanding) are stored together, by one statement that names their record ids.
+// The booking's transaction holds the lines as it read them (the file's write lock; on a server the lines
+// were read for update), so each must still be there: when a statement does not change exactly as many
+// records as it names, nothing is stored.
 Status storeLines(const QString& location, const QString& partRef, const QList<LineChange>& lines) {
     if (lines.isEmpty())
         return Status::success();
     namespace O = Schema::OrderItems;
+    struct Group {
+        const LineChange* figures;
+        QList<qint64> ids;
+    };
+    QList<Group> groups;
+    QHash<QPair<QString, QString>, qsizetype> groupOf;
+    for (const LineChange& line : lines) {
+        const QPair<QString, QString> figures{line.unitValue, line.outstandingQuantity};
+        auto found = groupOf.constFind(figures);
+        if (found == groupOf.cend()) {
+            found = groupOf.insert(figures, groups.size());
+            groups.append(Group{&line, {}});
+        }
+        groups[*found].ids.append(line.recordId);
+    }
+
     const Result<QSqlDatabase> db = StoresDatabase::connection(location);
     if (!db)
         return db.status();
@@ -75,25 +96,37 @@ Status storeLines(const QString& location, const QString& partRef, const QList<L
         return Status::failure(QStringLiteral("Storing the order list's lines failed: %1").arg(query.lastError().text()),
                                EngineErrors::code(query.lastError()));
     };
+    const QString start = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE rowid IN (")
+                              .arg(quoteIdentifier(QString::fromLatin1(O::Table)),
+                                   quoteIdentifier(QString::fromLatin1(O::UnitValue)),
+                                   quoteIdentifier(QString::fromLatin1(O::OutstandingQuantity)));
     QSqlQuery update(*db);
-    if (!update.prepare(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE rowid = ?")
-                            .arg(quoteIdentifier(QString::fromLatin1(O::Table)),
-                                 quoteIdentifier(QString::fromLatin1(O::UnitValue)),
-                                 quoteIdentifier(QString::fromLatin1(O::OutstandingQuantity)))))
-        return failed(update);
-    for (const LineChange& line : lines) {
-        const std::optional<QVariant> unitValue = storedFigure(line.unitValue);
-        const std::optional<QVariant> outstanding = storedFigure(line.outstandingQuantity);
+    for (const Group& group : groups) {
+        const std::optional<QVariant> unitValue = storedFigure(group.figures->unitValue);
+        const std::optional<QVariant> outstanding = storedFigure(group.figures->outstandingQuantity);
         if (!unitValue || !outstanding)
             return Status::failure(tr("Tool \"%1\": a figure of its order line is not a number").arg(partRef) +
                                    nothingBooked);
-        update.bindValue(0, *unitValue);
-        update.bindValue(1, *outstanding);
-        update.bindValue(2, line.recordId);
-        if (!update.exec())
-            return failed(update);
-        if (update.numRowsAffected() != 1)
-            return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(partRef));
+        for (qsizetype from = 0; from < group.ids.size(); from += LinesPerStatement) {
+            const QList<qint64> ids = group.ids.mid(from, LinesPerStatement);
+            // Record ids are numbers the engine gave: written into the statement, not bound one by one.
+            QString sql = start;
+            sql.reserve(start.size() + 12 * ids.size() + 1);
+            for (qsizetype i = 0; i < ids.size(); ++i) {
+                if (i > 0)
+                    sql += QLatin1Char(',');
+                sql += QString::number(ids.at(i));
+            }
+            sql += QLatin1Char(')');
+            if (!update.prepare(sql))
+                return failed(update);
+            update.bindValue(0, *unitValue);
+            update.bindValue(1, *outstanding);
+            if (!update.exec())
+                return failed(update);
+            if (update.numRowsAffected() != ids.size())
+                return Status::failure(tr("A line of \"%1\" is no longer in the stores database.").arg(partRef));
+        }
     }
     return Status::success();
 }
