@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace Marrowick {
@@ -52,6 +53,30 @@ double valueOf(const QString& text) {
     return fieldValue(text).value_or(0.0);
 }
 
+// The figures of a booking, each text read once: the lines of an order list mostly carry the same few.
+class FigureValues {
+public:
+    std::optional<double> operator()(const QString& text) {
+        auto found = m_values.constFind(text);
+        if (found == m_values.cend())
+            found = m_values.insert(text, fieldValue(text));
+        return *found;
+    }
+    double valueOf(const QString& text) { return (*this)(text).value_or(0.0); }
+
+private:
+    QHash<QString, std::optional<double>> m_values;
+};
+
+// NumberText::asWritten(): a whole number below 10^15 is already as written.
+double asWritten(double value) {
+    if (value == 0)
+        return 0.0;
+    if (std::fabs(value) < 1e15 && std::trunc(value) == value)
+        return value;
+    return NumberText::asWritten(value);
+}
+
 // A number field's value as a cursor stores its text: empty text as an empty field.
 std::optional<QVariant> storedFigure(const QString& text) {
     if (text.trimmed().isEmpty())
@@ -62,7 +87,7 @@ std::optional<QVariant> storedFigure(const QString& text) {
 }
 
 // The most record ids one statement names.
-constexpr qsizetype LinesPerStatement = 500;
+constexpr qsizetype LinesPerStatement = 50;
 
 // Stores the changed lines by their record ids. Lines given the same figures (most of a receipt's: the unit
 // value booked and nothing outstanding) are stored together, by one statement that names their record ids.
@@ -107,7 +132,9 @@ Status storeLines(const QString& location, const QString& partRef, const QList<L
         if (!unitValue || !outstanding)
             return Status::failure(tr("Tool \"%1\": a figure of its order line is not a number").arg(partRef) +
                                    nothingBooked);
-        for (qsizetype from = 0; from < group.ids.size(); from += LinesPerStatement) {
+        // The lines read last are stored first: the engine still holds their pages from the reading.
+        for (qsizetype from = (group.ids.size() - 1) / LinesPerStatement * LinesPerStatement; from >= 0;
+             from -= LinesPerStatement) {
             const QList<qint64> ids = group.ids.mid(from, LinesPerStatement);
             // Record ids are numbers the engine gave: written into the statement, not bound one by one.
             QString sql = start;
@@ -173,8 +200,9 @@ Status ReceiptBooking::check() const {
         return notNumber(toolName, QStringLiteral("AllocatedQty"), m_tool->allocatedQty);
     if (*NumberText::toNumber(m_entry.unitValue) == 0 && !fieldValue(m_tool->costEach))
         return notNumber(toolName, QStringLiteral("CostEach"), m_tool->costEach);
+    FigureValues figures;
     for (const OrderLine& line : m_orderList) {
-        if (line.partRef == partRef && !fieldValue(line.outstandingQuantity))
+        if (line.partRef == partRef && !figures(line.outstandingQuantity))
             return notNumber(QStringLiteral("Order List \"%1\", line of Part \"%2\"").arg(number, partRef),
                              QStringLiteral("OutstandingQuantity"), line.outstandingQuantity);
     }
@@ -220,15 +248,16 @@ Result<BookedReceipt> ReceiptBooking::book() const {
             bookings.append({&line, line.unitValue, line.outstandingQuantity});
     }
     const bool setsUnitValue = valueOf(booked.unitValue) != 0;
+    FigureValues figures;
     double remaining = received;
     for (Booking& booking : bookings) {
         if (setsUnitValue)
             booking.unitValue = booked.unitValue;
         if (remaining <= 0)
             continue;
-        const double outstanding = valueOf(booking.outstanding);
+        const double outstanding = figures.valueOf(booking.outstanding);
         if (remaining >= outstanding) {
-            remaining = NumberText::asWritten(remaining - outstanding);
+            remaining = asWritten(remaining - outstanding);
             booking.outstanding = QStringLiteral("0");
         } else {
             booking.outstanding = asText(outstanding - remaining, QStringLiteral("OutstandingQuantity"));
@@ -285,11 +314,26 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
     StockMove move = ToolRecords::moveOf(StockMoves::Kind::Receipt, entry.partRef, **tool, booked->tool);
     move.orderItemsId = entry.orderListNumber;
     move.note = booked->allocated ? QStringLiteral("received for a job") : QString();
+    // Each figure and each change of figures is worked out once: most lines share them.
+    QHash<QString, QVariant> figureValues;
+    const auto figureValue = [&figureValues](const QString& text) {
+        auto found = figureValues.constFind(text);
+        if (found == figureValues.cend())
+            found = figureValues.insert(text, StockMoves::figureValue(text));
+        return *found;
+    };
+    QHash<QPair<QString, QString>, double> changes;
+    const auto changeOfFigure = [&changes](const QString& before, const QString& after) {
+        const QPair<QString, QString> key{before, after};
+        auto found = changes.constFind(key);
+        if (found == changes.cend())
+            found = changes.insert(key, StockMoves::change(before, after));
+        return *found;
+    };
     for (const OrderLine& line : *orderList) {
         if (const LineChange* change = changeOf.value(line.id)) {
-            StockMove::Line moved{line.id, StockMoves::change(line.outstandingQuantity, change->outstandingQuantity),
-                                  StockMoves::figureValue(line.unitValue),
-                                  StockMoves::figureValue(change->unitValue)};
+            StockMove::Line moved{line.id, changeOfFigure(line.outstandingQuantity, change->outstandingQuantity),
+                                  figureValue(line.unitValue), figureValue(change->unitValue)};
             move.outstandingChange += moved.outstandingChange;
             move.lines.append(moved);
         }
