@@ -33,7 +33,7 @@ QStringList folderListing(const QString& path) {
 }
 
 // The rows of a table of an SQLite file in stored order, each a list of values.
-QList<QVariantList> sqliteRows(const QString& path, const QString& table) {
+QList<QVariantList> sqliteQuery(const QString& path, const QString& sql) {
     QList<QVariantList> rows;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
@@ -41,7 +41,7 @@ QList<QVariantList> sqliteRows(const QString& path, const QString& table) {
         if (!db.open())
             qFatal("%s", qPrintable(db.lastError().text()));
         QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoteIdentifier(table))))
+        if (!query.exec(sql))
             qFatal("%s", qPrintable(query.lastError().text()));
         while (query.next()) {
             QVariantList row;
@@ -52,6 +52,10 @@ QList<QVariantList> sqliteRows(const QString& path, const QString& table) {
     }
     QSqlDatabase::removeDatabase("check");
     return rows;
+}
+
+QList<QVariantList> sqliteRows(const QString& path, const QString& table) {
+    return sqliteQuery(path, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(quoteIdentifier(table)));
 }
 
 QList<QVariantList> jetRows(const QString& path, const QString& table) {
@@ -173,6 +177,17 @@ private Q_SLOTS:
         QCOMPARE(kinds[0][6].toString(), QStringLiteral("{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}"));
         QCOMPARE(kinds[1][3].toDouble(), 0.7);
         QVERIFY(kinds[2][1].isNull());
+        // Each value kept as the engine's kind of it: whole numbers as integers, numbers as reals, exact
+        // decimals, GUIDs and dates as text, an empty memo as empty text, and NULL as NULL.
+        const QList<QVariantList> storedAs = sqliteQuery(
+            converted, "SELECT typeof(ID) || ' ' || typeof(Name) || ' ' || typeof(Note) || ' ' || typeof(Ratio) || ' ' "
+                       "|| typeof(Price) || ' ' || typeof(Exact) || ' ' || typeof(Key) || ' ' || typeof(Taken), "
+                       "length(Note) FROM Kinds ORDER BY rowid");
+        QCOMPARE(storedAs.size(), 3);
+        QCOMPARE(storedAs[0][0].toString(), QStringLiteral("integer text text real text text text text"));
+        QCOMPARE(storedAs[1][0].toString(), QStringLiteral("integer text text real text text null null"));
+        QCOMPARE(storedAs[1][1].toInt(), 0);
+        QCOMPARE(storedAs[2][0].toString(), QStringLiteral("integer null null null null null text text"));
         QVERIFY(StoresDatabase::connection(converted).ok()); // with the four stores tables, empty
     }
 
