@@ -3,12 +3,14 @@
 #include "Bench.h"
 
 #include "app/AppContext.h"
+#include "db/ListReading.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "suppliers/SupplierDetail.h"
+#include "widgets/SupplierListModel.h"
 #include "db/SupplierListEntry.h"
 
 #include <QComboBox>
@@ -108,6 +110,27 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
                    SupplierEntries::sortEntries(copy);
                },
                7));
+    QSqlDatabase other = baselineConnection(path);
+    report(QStringLiteral("  reading %1 suppliers' entries through the engine and sorting them").arg(SupplierCount),
+           timeWork(
+               [&] {
+                   changeElsewhere(other);
+                   supplierSink += ListReading::supplierEntries(cursor)->size();
+               },
+               7)
+               .cpuMs);
+    SupplierListModel model;
+    QComboBox shown;
+    shown.setEditable(true);
+    shown.setModel(&model);
+    report(QStringLiteral("  handing %1 sorted entries to a drop-down").arg(entries.size()), timeWork(
+               [&] {
+                   model.setSortedEntries(entries);
+                   shown.setCurrentIndex(-1);
+                   shown.clearEditText();
+               },
+               7)
+               .cpuMs);
 
     // For comparison, the ways not taken: a walk through the table cursor, and a sorted drop-down
     // filled entry by entry, each put in its place as it comes.

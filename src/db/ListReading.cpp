@@ -2,6 +2,7 @@
 
 #include "db/CursorSteps.h"
 #include "db/DatabaseFiles.h"
+#include "db/ListOrder.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
@@ -146,9 +147,17 @@ void appendShown(sqlite3_stmt* statement, int column, TextList& texts) {
 }
 
 QString shownText(sqlite3_stmt* statement, int column) {
-    TextList one;
-    appendShown(statement, column, one);
-    return one.text(0);
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest);
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    }
 }
 
 // The cursor's open file, when its lists may be read straight from the engine: a file (not a server), with
@@ -194,6 +203,19 @@ std::shared_ptr<TextList> readInIndexOrder(sqlite3* db, const QString& table, co
     return texts;
 }
 
+// A field of text as UTF-8: as stored for text, else as its bound field shows it.
+std::string_view shownUtf8(sqlite3_stmt* statement, int column, QByteArray& converted) {
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(statement, column)));
+    }
+    converted = shownText(statement, column).toUtf8();
+    return std::string_view(converted.constData(), size_t(converted.size()));
+}
+
+// The entries of every supplier, sorted. Each entry is made as UTF-8, sorted so, and made a QString once,
+// in its place.
 std::optional<QList<SupplierListEntry>> readSupplierEntries(sqlite3* db) {
     namespace Field = Schema::Supplier;
     Statement select(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY rowid")
@@ -203,18 +225,41 @@ std::optional<QList<SupplierListEntry>> readSupplierEntries(sqlite3* db) {
                                   quoteIdentifier(QString::fromLatin1(Field::Table))));
     if (!select.ok())
         return std::nullopt;
-    QList<SupplierListEntry> entries;
+    TextList texts;
+    std::vector<qsizetype> supplierOf; // of each entry
+    QStringList supplierIds;
+    std::string entry;
+    QByteArray convertedId;
+    QByteArray convertedGroup;
+    QByteArray convertedName;
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const QString supplierId = shownText(select.get(), 0);
-        const QString group = shownText(select.get(), 1);
-        const QString companyName = shownText(select.get(), 2);
-        if (SupplierEntries::hasGroupEntry(group, companyName))
-            entries.append({SupplierEntries::groupEntry(group, companyName, supplierId), supplierId});
-        entries.append({SupplierEntries::nameEntry(companyName, supplierId), supplierId});
+        const std::string_view supplierId = shownUtf8(select.get(), 0, convertedId);
+        const std::string_view group = shownUtf8(select.get(), 1, convertedGroup);
+        const std::string_view companyName = shownUtf8(select.get(), 2, convertedName);
+        const qsizetype supplier = supplierIds.size();
+        supplierIds.append(QString::fromUtf8(supplierId.data(), qsizetype(supplierId.size())));
+        // As SupplierEntries::hasGroupEntry, groupEntry and nameEntry make them.
+        if (!group.empty() && companyName.substr(0, group.size()) != group) {
+            entry.assign(group).append(companyName).append(" | ").append(supplierId);
+            texts.append(entry);
+            supplierOf.push_back(supplier);
+        }
+        entry.assign(companyName).append(" | ").append(supplierId);
+        texts.append(entry);
+        supplierOf.push_back(supplier);
     }
     if (step != SQLITE_DONE)
         return std::nullopt;
+    const std::vector<qsizetype> order = ListOrder::sortedPositionsUtf8(
+        texts.size(), [&texts](qsizetype row) { return texts.utf8(row); },
+        [&](qsizetype a, qsizetype b) {
+            return supplierIds.at(supplierOf[size_t(a)]) < supplierIds.at(supplierOf[size_t(b)]);
+        });
+    QList<SupplierListEntry> entries;
+    entries.reserve(texts.size());
+    for (const qsizetype row : order)
+        entries.append({texts.text(row), supplierIds.at(supplierOf[size_t(row)])});
     return entries;
 }
 
@@ -269,7 +314,6 @@ Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers) {
     std::optional<QList<SupplierListEntry>> entries = readSupplierEntries(direct->db);
     if (!entries)
         return throughCursor();
-    SupplierEntries::sortEntries(*entries);
     keep(name, direct->file, before, direct->db, *entries);
     return std::move(*entries);
 }
