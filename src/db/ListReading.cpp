@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <optional>
 #include <variant>
 
@@ -129,7 +130,7 @@ void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& f
 void appendShown(sqlite3_stmt* statement, int column, TextList& texts) {
     switch (sqlite3_column_type(statement, column)) {
     case SQLITE_NULL:
-        texts.append(std::string_view());
+        texts.appendNull();
         break;
     case SQLITE_INTEGER:
         texts.append(QString::number(sqlite3_column_int64(statement, column)));
@@ -190,16 +191,26 @@ std::optional<Direct> directRead(TableCursor& cursor, const QStringList& fields)
 // read then gives the failure).
 std::shared_ptr<TextList> readInIndexOrder(sqlite3* db, const QString& table, const QString& field) {
     const QString column = quoteIdentifier(field);
-    Statement select(db, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+    Statement select(db, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY %3")
                              .arg(column, quoteIdentifier(table), Engine::file().keyOrder(column, false)));
     if (!select.ok())
         return nullptr;
     auto texts = std::make_shared<TextList>();
+    // The empty fields and empty texts, which come first: the index puts the empty fields before the
+    // empty texts, the list keeps them in stored order, as texts equal in every letter.
+    std::vector<std::pair<qint64, bool>> emptyRows;
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(select.get())) == SQLITE_ROW)
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
         appendShown(select.get(), 0, *texts);
+        const qsizetype row = texts->size() - 1;
+        if (row == qsizetype(emptyRows.size()) && texts->utf8(row).empty())
+            emptyRows.emplace_back(sqlite3_column_int64(select.get(), 1), texts->isNull(row));
+    }
     if (step != SQLITE_DONE)
         return nullptr;
+    std::sort(emptyRows.begin(), emptyRows.end());
+    for (size_t row = 0; row < emptyRows.size(); ++row)
+        texts->setNull(qsizetype(row), emptyRows[row].second);
     return texts;
 }
 

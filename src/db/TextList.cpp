@@ -24,8 +24,26 @@ void TextList::reserve(qsizetype count, size_t bytes) {
 }
 
 void TextList::append(const QString& text) {
+    if (text.isNull()) {
+        appendNull();
+        return;
+    }
     const QByteArray bytes = text.toUtf8();
     append(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+void TextList::appendNull() {
+    append(std::string_view());
+    setNull(size() - 1, true);
+}
+
+void TextList::setNull(qsizetype row, bool null) {
+    if (m_null.empty()) {
+        if (!null)
+            return;
+        m_null.assign(m_ends.size(), false);
+    }
+    m_null[size_t(row)] = null;
 }
 
 void TextList::insert(qsizetype row, const QString& text) {
@@ -35,6 +53,9 @@ void TextList::insert(qsizetype row, const QString& text) {
     m_ends.insert(m_ends.begin() + row, start);
     for (size_t later = size_t(row); later < m_ends.size(); ++later)
         m_ends[later] += size_t(bytes.size());
+    if (!m_null.empty())
+        m_null.insert(m_null.begin() + row, false);
+    setNull(row, text.isNull());
 }
 
 void TextList::remove(qsizetype row) {
@@ -44,11 +65,14 @@ void TextList::remove(qsizetype row) {
     m_ends.erase(m_ends.begin() + row);
     for (size_t later = size_t(row); later < m_ends.size(); ++later)
         m_ends[later] -= length;
+    if (!m_null.empty())
+        m_null.erase(m_null.begin() + row);
 }
 
 void TextList::squeeze() {
     m_bytes.shrink_to_fit();
     m_ends.shrink_to_fit();
+    m_null.shrink_to_fit();
 }
 
 qsizetype TextList::indexOf(const QString& text) const {
@@ -91,8 +115,12 @@ void TextList::sort() {
         ListOrder::sortedPositionsUtf8(size(), [this](qsizetype row) { return utf8(row); });
     TextList sorted;
     sorted.reserve(size(), m_bytes.size());
-    for (const qsizetype row : order)
-        sorted.append(utf8(row));
+    for (const qsizetype row : order) {
+        if (isNull(row))
+            sorted.appendNull();
+        else
+            sorted.append(utf8(row));
+    }
     *this = std::move(sorted);
 }
 

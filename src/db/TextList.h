@@ -12,6 +12,8 @@ namespace Marrowick {
 // A long list of short texts (the tool IDs of a stores database) kept compactly: every text in one UTF-8
 // buffer, each found by where it ends. A million tool IDs take some twenty megabytes, not the hundreds a
 // list of strings or of list widget items takes; a text becomes a QString only when it is shown.
+// A null text (an empty field, as a cursor reads it) stays null, apart from an empty one: it is listed and
+// ordered as an empty text.
 class TextList {
 public:
     TextList() = default;
@@ -24,16 +26,23 @@ public:
         return std::string_view(m_bytes).substr(start, m_ends[size_t(row)] - start);
     }
     QString text(qsizetype row) const {
+        if (isNull(row))
+            return QString();
         const std::string_view bytes = utf8(row);
         return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     }
+    bool isNull(qsizetype row) const { return !m_null.empty() && m_null[size_t(row)]; }
+    void setNull(qsizetype row, bool null);
     QStringList texts() const;
 
     void reserve(qsizetype count, size_t bytes);
     void append(std::string_view utf8) {
         m_bytes.append(utf8);
         m_ends.push_back(m_bytes.size());
+        if (!m_null.empty())
+            m_null.push_back(false);
     }
+    void appendNull();
     void append(const QString& text);
     void insert(qsizetype row, const QString& text);
     void remove(qsizetype row);
@@ -54,6 +63,8 @@ public:
 private:
     std::string m_bytes;
     std::vector<size_t> m_ends;
+    // Which texts are null; empty while none is.
+    std::vector<bool> m_null;
 };
 
 } // namespace Marrowick

@@ -74,6 +74,30 @@ private Q_SLOTS:
         QCOMPARE(tools.text(PartRef), QStringLiteral("drill 12.50"));
     }
 
+    void emptyFieldsStayApartFromEmptyTextsInStoredOrder() {
+        // A window picks no tool for an entry of an empty field, as the cursor reads it as a null text; the
+        // index puts empty fields before empty texts, the list keeps the stored order of texts equal in
+        // every letter.
+        WindowFixture fixture;
+        rawExec(fixture.databasePath, {"INSERT INTO Tools (PartRef) VALUES ('B')", "INSERT INTO Tools (PartRef) VALUES ('')",
+                                       "INSERT INTO Tools (PartRef) VALUES (NULL)", "INSERT INTO Tools (PartRef) VALUES ('a')",
+                                       "INSERT INTO Tools (PartRef) VALUES (NULL)"});
+        TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
+        open(fixture, tools);
+        const Result<std::shared_ptr<const TextList>> read = ListReading::sortedColumn(tools, PartRef);
+        QVERIFY(read.ok());
+        const TextList& list = **read;
+        QCOMPARE(list.texts(), (QStringList{"", "", "", "a", "B"}));
+        const QList<bool> nulls{list.isNull(0), list.isNull(1), list.isNull(2), list.isNull(3), list.isNull(4)};
+        QCOMPARE(nulls, (QList<bool>{false, true, true, false, false}));
+        QVERIFY(list.text(1).isNull());
+        QVERIFY(!list.text(0).isNull());
+        // As the cursor reads them.
+        const QStringList stored = *CursorSteps::readColumn(tools, PartRef);
+        QVERIFY(stored.at(1).isEmpty() && !stored.at(1).isNull());
+        QVERIFY(stored.at(2).isNull());
+    }
+
     void numbersStoredInAKeyFieldAreShownAsTheCursorShowsThem() {
         if (serverRun())
             QSKIP("a server's text column holds text only");
