@@ -90,10 +90,13 @@ QString orderItemsDatabase(int orderLists);
 // suppliers). Built once per size in the run's temporary folder, on the file only.
 QString listsDatabase(int tools, int suppliers, int orderLists);
 
-// The process's peak resident memory in megabytes (VmHWM); resetPeakMemory() makes the peak start again
-// from what the process holds now, where the system allows it (false otherwise).
+// The process's peak resident memory in megabytes (VmHWM); resetPeakMemory() gives memory freed by
+// the cases before back to the system and makes the peak start again from what the process holds now,
+// where the system allows it (false otherwise).
 double peakMemoryMb();
 bool resetPeakMemory();
+// The resident memory now (VmRSS), in megabytes.
+double memoryMb();
 
 // A fresh empty stores database in the run's temporary folder (a new database on the server).
 QString newStoresDatabase(const QString& name);

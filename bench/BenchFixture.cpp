@@ -20,6 +20,8 @@
 #include <ctime>
 #include <memory>
 
+#include <malloc.h>
+
 namespace Marrowick::Bench {
 
 namespace {
@@ -390,18 +392,30 @@ QString listsDatabase(int tools, int suppliers, int orderLists) {
     return made.value(key);
 }
 
-double peakMemoryMb() {
+// A figure of /proc/self/status in megabytes ("VmHWM:", "VmRSS:").
+static double statusMb(const char* name) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
 }
 
+double peakMemoryMb() {
+    return statusMb("VmHWM:");
+}
+
+double memoryMb() {
+    return statusMb("VmRSS:");
+}
+
 bool resetPeakMemory() {
+    // Memory the cases before gave back is handed to the system first, so that the peak starts from what
+    // the process still holds.
+    malloc_trim(0);
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }

@@ -78,13 +78,14 @@ double measureToolStock(const QString& path, int tools, const QString& folderNam
     QSqlDatabase db = baselineConnection(path);
     if (showMemory) {
         // The peak of a re-reading activation alone, from what the process holds with the window shown.
-        const double shown = peakMemoryMb();
+        const double peakBefore = peakMemoryMb();
         const bool reset = resetPeakMemory();
+        const double held = memoryMb();
         changeElsewhere(db);
         window.activate();
-        std::printf("  peak memory (VmHWM) of an activation re-reading %d tools: %.0f MB (%.0f MB after the "
-                    "fixture was built and the window first shown%s)\n",
-                    tools, peakMemoryMb(), shown, reset ? "" : "; the peak could not be reset");
+        std::printf("  peak memory (VmHWM) of an activation re-reading %d tools: %.0f MB, from %.0f MB held with "
+                    "the window shown (the process's peak before: %.0f MB%s)\n",
+                    tools, peakMemoryMb(), held, peakBefore, reset ? "" : "; the peak could not be reset");
     }
     const auto plainRead = [&] {
         sink += readColumn(db, QStringLiteral("SELECT PartRef FROM Tools")).size();
