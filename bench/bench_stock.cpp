@@ -56,7 +56,7 @@ void changeElsewhere(const QSqlDatabase& other) {
 }
 
 // The Tool Stock window on the stores database at path: its activation that reads the lists again and one
-// that finds nothing changed, each against the plain read. The re-reading activation's time.
+// that finds nothing changed, each against the plain read. The re-reading activation's CPU time.
 double measureToolStock(const QString& path, int tools, const QString& folderName, bool showMemory = false) {
     // A program folder whose StoresPos.ini names the stores database.
     const QString folderPath = QDir(temporaryFolder()).filePath(folderName);
@@ -117,33 +117,16 @@ double measureToolStock(const QString& path, int tools, const QString& folderNam
     if (messages.shown != 0)
         std::printf("  messages: %d\n", messages.shown);
     mustSucceed(window.storePendingEdits());
-    return reread.wallMs;
+    return reread.cpuMs;
 }
 
-} // namespace
-
-MARROWICK_BENCH_CASE(stock_activation) {
-    const QString path = storesDatabase();
-    const double smallMs = measureToolStock(path, ToolCount, QStringLiteral("stock_program_folder"));
-
-    // Where the time goes: the lists alone, from keys already read.
-    QSqlDatabase db = baselineConnection(path);
-    const QStringList toolIds = readColumn(db, QStringLiteral("SELECT PartRef FROM Tools"));
-    const QStringList formatIds = readColumn(db, QStringLiteral("SELECT FormatID FROM IDFormat"));
-    SortedListView stockList;
-    stockList.setUniformItemSizes(true);
-    SortedListView formatList;
-    formatList.setUniformItemSizes(true);
-    report(QStringLiteral("  of which sorting and filling both lists (from lists of strings, in stored order)"),
-           timeMs([&] {
-               StockList::fill(&stockList, toolIds);
-               StockList::fill(&formatList, formatIds);
-           }));
-    // The list order (without letter case) against the plain code unit order, on texts in stored order
-    // and shuffled.
+// The list order (without letter case) against the plain code unit order, on texts in stored order and
+// shuffled, from lists of strings and in compact storage.
+void sortFigures(const QStringList& toolIds) {
     QStringList shuffled = toolIds;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    for (const auto& [what, texts] : {std::pair{"in stored order", &toolIds}, std::pair{"shuffled", static_cast<const QStringList*>(&shuffled)}}) {
+    for (const auto& [what, texts] :
+         {std::pair{"in stored order", &toolIds}, std::pair{"shuffled", static_cast<const QStringList*>(&shuffled)}}) {
         const double listOrderMs = timeMs([&] {
             QStringList copy = *texts;
             ListOrder::sort(copy);
@@ -165,6 +148,28 @@ MARROWICK_BENCH_CASE(stock_activation) {
                    sink += copy.size();
                }));
     }
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(stock_activation) {
+    const QString path = storesDatabase();
+    const double smallMs = measureToolStock(path, ToolCount, QStringLiteral("stock_program_folder"));
+
+    // Where the time goes: the lists alone, from keys already read.
+    QSqlDatabase db = baselineConnection(path);
+    const QStringList toolIds = readColumn(db, QStringLiteral("SELECT PartRef FROM Tools"));
+    const QStringList formatIds = readColumn(db, QStringLiteral("SELECT FormatID FROM IDFormat"));
+    SortedListView stockList;
+    stockList.setUniformItemSizes(true);
+    SortedListView formatList;
+    formatList.setUniformItemSizes(true);
+    report(QStringLiteral("  of which sorting and filling both lists (from lists of strings, in stored order)"),
+           timeMs([&] {
+               StockList::fill(&stockList, toolIds);
+               StockList::fill(&formatList, formatIds);
+           }));
+    sortFigures(toolIds);
     TableCursor tools(QStringLiteral("Tools"));
     tools.setDatabaseName(path);
     report(QStringLiteral("  of which reopening the Tools cursor"), timeMs([&] { mustSucceed(tools.refresh()); }));
@@ -179,7 +184,8 @@ MARROWICK_BENCH_CASE(stock_activation) {
     const QString large = listsDatabase(10 * ToolCount, 10 * SupplierCount, 20);
     const double largeMs =
         measureToolStock(large, 10 * ToolCount, QStringLiteral("stock_program_folder_large"), true);
-    std::printf("  a re-reading activation with %d tools takes %.1f times as long as with %d\n", 10 * ToolCount,
+    std::printf("  a re-reading activation with %d tools takes %.1f times the CPU time of one with %d\n", 10 * ToolCount,
                 smallMs > 0 ? largeMs / smallMs : 0.0, ToolCount);
+    sortFigures(readColumn(baselineConnection(large), QStringLiteral("SELECT PartRef FROM Tools")));
     ListReading::forgetKeptLists();
 }
