@@ -85,6 +85,19 @@ const QString& storesDatabase();
 // storesDatabase() and otherwise empty; built once per size.
 QString orderItemsDatabase(int orderLists);
 
+// A stores database laid out as storesDatabase() with tools tools over FormatCount formats, suppliers
+// suppliers and orderLists order lists: the fixture of the larger lists (a million tools, fifty thousand
+// suppliers). Built once per size in the run's temporary folder, on the file only.
+QString listsDatabase(int tools, int suppliers, int orderLists);
+
+// The process's peak resident memory in megabytes (VmHWM); resetPeakMemory() gives memory freed by
+// the cases before back to the system and makes the peak start again from what the process holds now,
+// where the system allows it (false otherwise).
+double peakMemoryMb();
+bool resetPeakMemory();
+// The resident memory now (VmRSS), in megabytes.
+double memoryMb();
+
 // A fresh empty stores database in the run's temporary folder (a new database on the server).
 QString newStoresDatabase(const QString& name);
 

@@ -20,6 +20,8 @@
 #include <ctime>
 #include <memory>
 
+#include <malloc.h>
+
 namespace Marrowick::Bench {
 
 namespace {
@@ -363,6 +365,59 @@ const QString& storesDatabase() {
         return made;
     }();
     return path;
+}
+
+QString listsDatabase(int tools, int suppliers, int orderLists) {
+    static QMap<QList<int>, QString> made;
+    const QList<int> key{tools, suppliers, orderLists};
+    if (!made.contains(key)) {
+        const QString path =
+            newStoresDatabase(QStringLiteral("Lists_%1_%2_%3.mdb").arg(tools).arg(suppliers).arg(orderLists));
+        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
+                                               "i < %1) ");
+        fill(path, {numbers.arg(tools - 1) +
+                        QStringLiteral("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
+                                       "SELECT printf('F%04d %06d', i % %1, i), 'tool ' || i, (i % 100) / 4.0, "
+                                       "i % 50, 0 FROM n")
+                            .arg(FormatCount),
+                    numbers.arg(FormatCount - 1) +
+                        QStringLiteral("INSERT INTO IDFormat (FormatID, Word2, DescWord1) SELECT printf('F%04d', i), "
+                                       "'DIA', 'ID Family' FROM n"),
+                    numbers.arg(suppliers - 1) +
+                        QStringLiteral("INSERT INTO Supplier (SupplierID, \"Group\", AddressLine1) SELECT "
+                                       "printf('SUPPLIER %05d', i), 'GROUP ' || (i % 20), 'Company ' || i FROM n"),
+                    orderLinesInsert(orderLists)});
+        made.insert(key, path);
+    }
+    return made.value(key);
+}
+
+// A figure of /proc/self/status in megabytes ("VmHWM:", "VmRSS:").
+static double statusMb(const char* name) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(qsizetype(qstrlen(name))).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double peakMemoryMb() {
+    return statusMb("VmHWM:");
+}
+
+double memoryMb() {
+    return statusMb("VmRSS:");
+}
+
+bool resetPeakMemory() {
+    // Memory the cases before gave back is handed to the system first, so that the peak starts from what
+    // the process still holds.
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
 QString orderItemsDatabase(int orderLists) {

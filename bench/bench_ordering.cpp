@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 #include <QListWidget>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,8 +42,9 @@ public:
 };
 
 // A program folder whose settings name the database, order list 0 and a supplier's entry.
-ProgramFolder orderProgramFolder(const QString& databasePath) {
-    const QString folderPath = QDir(temporaryFolder()).filePath(QStringLiteral("order_program_folder"));
+ProgramFolder orderProgramFolder(const QString& databasePath,
+                                 const QString& folderName = QStringLiteral("order_program_folder")) {
+    const QString folderPath = QDir(temporaryFolder()).filePath(folderName);
     QDir().mkpath(folderPath);
     ProgramFolder folder(folderPath);
     const QList<QPair<const char*, QString>> files{
@@ -120,44 +122,71 @@ int plainOrderListRead(const QSqlDatabase& db, const QString& number) {
 
 } // namespace
 
-MARROWICK_BENCH_CASE(order_activation) {
-    const QString path = storesDatabase();
+namespace {
+
+// A change another program stores: the window's next activation finds the stores changed and reads its
+// lists again. The file's user version is written, no record.
+void changeElsewhere(const QSqlDatabase& other) {
+    static int version = 0;
+    QSqlQuery query(other);
+    exec(query, QStringLiteral("PRAGMA user_version = %1").arg(++version));
+}
+
+// The Order Form's activation on the stores database at path, reading its lists again and with nothing
+// changed, against the plain read of the same columns and order list.
+void measureOrderForm(const QString& path, int tools, int suppliers, const QString& folderName) {
     PrintingMessageBox messages;
-    AppContext context(Services{&messages, nullptr, nullptr, nullptr, nullptr, nullptr}, orderProgramFolder(path));
+    AppContext context(Services{&messages, nullptr, nullptr, nullptr, nullptr, nullptr},
+                       orderProgramFolder(path, folderName));
     MeasuredOrderForm window(context);
     window.show();
     window.activate();
-    auto* stock = window.findChild<QListWidget*>(QStringLiteral("lstStock"));
+    auto* stock = window.findChild<QListView*>(QStringLiteral("lstStock"));
     auto* lines = window.findChild<QListWidget*>(QStringLiteral("lstOrderItems"));
-    auto* suppliers = window.findChild<QComboBox*>(QStringLiteral("lstSuppliers"));
-    if (stock->count() != ToolCount || lines->count() != LinesPerOrderList)
-        qFatal("the lists hold %d tools and %d order lines", int(stock->count()), int(lines->count()));
+    auto* supplierList = window.findChild<QComboBox*>(QStringLiteral("lstSuppliers"));
+    if (stock->model()->rowCount() != tools || lines->count() != LinesPerOrderList)
+        qFatal("the lists hold %d tools and %d order lines", int(stock->model()->rowCount()), int(lines->count()));
 
     QSqlDatabase db = baselineConnection(path);
-    compare(
-        QStringLiteral("Order Form activation: %1 tools, %2 suppliers, an order list of %3 lines")
-            .arg(ToolCount)
-            .arg(SupplierCount)
-            .arg(LinesPerOrderList),
-        [&] {
-            window.activate();
-            orderSink += stock->count() + lines->count() + suppliers->count();
-        },
-        [&] {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            exec(query, QStringLiteral("SELECT PartRef FROM Tools"));
-            QStringList toolIds;
-            while (query.next())
-                toolIds.append(query.value(0).toString());
-            exec(query, QStringLiteral("SELECT SupplierID, \"Group\", AddressLine1 FROM Supplier"));
-            while (query.next())
-                orderSink += query.value(0).toString().size() + query.value(1).toString().size() +
-                             query.value(2).toString().size();
-            orderSink += toolIds.size() + plainOrderListRead(db, orderListNumber(0));
-        });
+    const auto plainRead = [&] {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        exec(query, QStringLiteral("SELECT PartRef FROM Tools"));
+        QStringList toolIds;
+        while (query.next())
+            toolIds.append(query.value(0).toString());
+        exec(query, QStringLiteral("SELECT SupplierID, \"Group\", AddressLine1 FROM Supplier"));
+        while (query.next())
+            orderSink +=
+                query.value(0).toString().size() + query.value(1).toString().size() + query.value(2).toString().size();
+        orderSink += toolIds.size() + plainOrderListRead(db, orderListNumber(0));
+    };
+    const auto activate = [&] {
+        window.activate();
+        orderSink += stock->model()->rowCount() + lines->count() + supplierList->count();
+    };
+    const QString sizes = QStringLiteral("%1 tools, %2 suppliers, an order list of %3 lines")
+                              .arg(tools)
+                              .arg(suppliers)
+                              .arg(LinesPerOrderList);
+    compare(QStringLiteral("Order Form activation: %1, the stores changed elsewhere before each").arg(sizes),
+            [&] {
+                changeElsewhere(db);
+                activate();
+            },
+            plainRead);
+    compare(QStringLiteral("Order Form activation: %1, nothing changed since the last").arg(sizes), activate,
+            plainRead);
     std::printf("  messages: %d\n", messages.shown);
     (void)window.storePendingEdits();
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(order_activation) {
+    measureOrderForm(storesDatabase(), ToolCount, SupplierCount, QStringLiteral("order_program_folder"));
+    measureOrderForm(listsDatabase(10 * ToolCount, 10 * SupplierCount, 20), 10 * ToolCount, 10 * SupplierCount,
+                     QStringLiteral("order_program_folder_large"));
 }
 
 MARROWICK_BENCH_SERVER_CASE(order_list_load) {

@@ -3,12 +3,14 @@
 #include "Bench.h"
 
 #include "app/AppContext.h"
+#include "db/ListReading.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
 #include "suppliers/SupplierDetail.h"
+#include "widgets/SupplierListModel.h"
 #include "db/SupplierListEntry.h"
 
 #include <QComboBox>
@@ -26,25 +28,33 @@ namespace {
 
 qint64 supplierSink = 0; // keeps the reads from being optimised away
 
-// A program folder whose StoresPos.ini names the shared stores database.
-QString supplierProgramFolder() {
-    const QString folder = temporaryFolder() + QStringLiteral("/suppliers");
+// A program folder whose StoresPos.ini names the stores database at path.
+QString supplierProgramFolder(const QString& name, const QString& path) {
+    const QString folder = temporaryFolder() + QLatin1Char('/') + name;
     QDir().mkpath(folder);
-    const Status written = SettingsFile::replace(folder + QLatin1Char('/') + QString::fromLatin1(FileNames::StoresPos),
-                                                 {storesDatabase()});
+    const Status written =
+        SettingsFile::replace(folder + QLatin1Char('/') + QString::fromLatin1(FileNames::StoresPos), {path});
     if (!written)
         qFatal("%s", qPrintable(written.error()));
     return folder;
 }
 
-} // namespace
+// A change another program stores: the window's next activation finds the stores changed and reads its
+// list again. The file's user version is written, no record.
+void changeElsewhere(const QSqlDatabase& other) {
+    static int version = 0;
+    QSqlQuery query(other);
+    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(++version)))
+        qFatal("cannot change the stores from another connection");
+}
 
-MARROWICK_BENCH_CASE(supplier_list_fill) {
-    const QString path = storesDatabase();
+// Supplier Detail's activation on the stores database at path, reading its list again and with nothing
+// changed, against the plain read.
+void measureSupplierDetail(const QString& path, int suppliers, const QString& folderName) {
     PrintingMessageBox messages;
     Services services;
     services.messageBox = &messages;
-    AppContext context(services, ProgramFolder(supplierProgramFolder()));
+    AppContext context(services, ProgramFolder(supplierProgramFolder(folderName, path)));
     auto* window = new SupplierDetail(context);
     auto* list = window->findChild<QComboBox*>(QStringLiteral("lstSuppliers"));
 
@@ -53,6 +63,7 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
         context.activations().windowBecameActive(&otherWindow);
         window->showAndActivate();
     };
+    QSqlDatabase other = baselineConnection(path);
     const auto plainRead = [&] {
         QSqlQuery query(baselineConnection(path));
         query.setForwardOnly(true);
@@ -62,8 +73,27 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
                 query.value(0).toString().size() + query.value(1).toString().size() + query.value(2).toString().size();
     };
 
-    compare(QStringLiteral("Supplier Detail activation with %1 suppliers").arg(SupplierCount), activate, plainRead, 7);
-    std::printf("  entries listed: %d (expected %d), messages: %d\n", list->count(), 2 * SupplierCount, messages.shown);
+    compare(QStringLiteral("Supplier Detail activation with %1 suppliers, the stores changed elsewhere before each")
+                .arg(suppliers),
+            [&] {
+                changeElsewhere(other);
+                activate();
+            },
+            plainRead, 7);
+    compare(QStringLiteral("Supplier Detail activation with %1 suppliers, nothing changed since the last").arg(suppliers),
+            activate, plainRead, 7);
+    std::printf("  entries listed: %d (expected %d), messages: %d\n", list->count(), 2 * suppliers, messages.shown);
+    window->close();
+    delete window;
+}
+
+} // namespace
+
+MARROWICK_BENCH_CASE(supplier_list_fill) {
+    const QString path = storesDatabase();
+    measureSupplierDetail(path, SupplierCount, QStringLiteral("suppliers"));
+    measureSupplierDetail(listsDatabase(10 * ToolCount, 10 * SupplierCount, 20), 10 * SupplierCount,
+                          QStringLiteral("suppliers_large"));
 
     // The parts: reading the entries in one pass, and sorting them.
     TableCursor cursor(QString::fromLatin1(Field::Table));
@@ -80,6 +110,27 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
                    SupplierEntries::sortEntries(copy);
                },
                7));
+    QSqlDatabase other = baselineConnection(path);
+    report(QStringLiteral("  reading %1 suppliers' entries through the engine and sorting them").arg(SupplierCount),
+           timeWork(
+               [&] {
+                   changeElsewhere(other);
+                   supplierSink += ListReading::supplierEntries(cursor)->size();
+               },
+               7)
+               .cpuMs);
+    SupplierListModel model;
+    QComboBox shown;
+    shown.setEditable(true);
+    shown.setModel(&model);
+    report(QStringLiteral("  handing %1 sorted entries to a drop-down").arg(entries.size()), timeWork(
+               [&] {
+                   model.setSortedEntries(entries);
+                   shown.setCurrentIndex(-1);
+                   shown.clearEditText();
+               },
+               7)
+               .cpuMs);
 
     // For comparison, the ways not taken: a walk through the table cursor, and a sorted drop-down
     // filled entry by entry, each put in its place as it comes.
@@ -110,7 +161,4 @@ MARROWICK_BENCH_CASE(supplier_list_fill) {
         }
     };
     report(QStringLiteral("  (a sorted QComboBox filled entry by entry)"), timeMs(fillOneByOne, 1));
-
-    window->close();
-    delete window;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace Marrowick::ListOrder {
@@ -16,6 +17,9 @@ int compare(const QString& a, const QString& b);
 inline bool before(const QString& a, const QString& b) {
     return compare(a, b) < 0;
 }
+// The same comparison of two texts held as UTF-8: the order of QString::fromUtf8 of each. Texts of plain
+// ASCII, nearly every tool ID, are compared byte by byte, without making a QString.
+int compareUtf8(std::string_view a, std::string_view b);
 
 // The positions 0 .. count - 1 in list order of the texts textAt(position). Positions whose texts are
 // the same in every letter go by tieBreak ("a before b") when one is given, then by position, so the
@@ -23,6 +27,9 @@ inline bool before(const QString& a, const QString& b) {
 // hundred thousand tools are sorted at every activation.
 std::vector<qsizetype> sortedPositions(qsizetype count, const std::function<const QString&(qsizetype)>& textAt,
                                        const std::function<bool(qsizetype, qsizetype)>& tieBreak = {});
+// The same for texts held as UTF-8.
+std::vector<qsizetype> sortedPositionsUtf8(qsizetype count, const std::function<std::string_view(qsizetype)>& textAt,
+                                           const std::function<bool(qsizetype, qsizetype)>& tieBreak = {});
 
 // Puts texts in list order.
 void sort(QStringList& texts);

@@ -1,7 +1,7 @@
 #include "ordering/OrderForm.h"
 
 #include "db/CursorSteps.h"
-#include "db/ListOrder.h"
+#include "db/ListReading.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/SupplierListEntry.h"
@@ -14,6 +14,7 @@
 #include "widgets/KeyboardPick.h"
 #include "widgets/ListHeading.h"
 #include "widgets/NumericEntryGuard.h"
+#include "widgets/SortedListView.h"
 #include "widgets/SupplierListModel.h"
 
 #include <QFileInfo>
@@ -78,8 +79,8 @@ OrderForm::OrderForm(AppContext& context, QWidget* parent)
 
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &OrderForm::cmdAddFindClicked);
     connect(m_ui->lstSuppliers, &QComboBox::activated, this, &OrderForm::lstSuppliersActivated);
-    connect(m_ui->lstStock, &QListWidget::itemClicked, this, &OrderForm::lstStockClicked);
-    connect(KeyboardPick::install(m_ui->lstStock), &KeyboardPick::picked, this, &OrderForm::lstStockClicked);
+    connect(m_ui->lstStock, &SortedListView::clicked, this, &OrderForm::lstStockClicked);
+    connect(KeyboardPick::install(m_ui->lstStock), &KeyboardPick::pickedIndex, this, &OrderForm::lstStockClicked);
     connect(m_ui->cmdRefreshStock, &QPushButton::clicked, this, &OrderForm::cmdRefreshStockClicked);
     connect(m_ui->datAddLine, &QPushButton::clicked, this, &OrderForm::datAddLineClicked);
     connect(m_ui->lstOrderItems, &QListWidget::itemClicked, this, &OrderForm::lstOrderItemsClicked);
@@ -122,13 +123,13 @@ void OrderForm::windowActivated() {
     if (opened)
         opened = fillStockList();
     Result<QList<SupplierListEntry>> suppliers =
-        opened ? SupplierEntries::readAll(*m_datSuppliers) : Result<QList<SupplierListEntry>>(opened);
+        opened ? ListReading::supplierEntries(*m_datSuppliers) : Result<QList<SupplierListEntry>>(opened);
     if (!suppliers) {
         // Lists of another database, or half of one, would mislead: show nothing and say why.
         const QSignalBlocker quiet(m_ui->lstStock);
-        m_ui->lstStock->clear();
+        m_ui->lstStock->textModel()->setTexts(nullptr);
         m_ui->lstOrderItems->clear();
-        m_supplierList->setEntries({});
+        m_supplierList->setSortedEntries({});
         setCommandsEnabled(false);
         reportFailure(tr("Opening the order form"), suppliers.status());
         return;
@@ -142,24 +143,18 @@ void OrderForm::windowActivated() {
         SettingsFile::readFirstLine(context().folder().filePath(name(FileNames::CurrentOrder)));
     loadOrderList(orderNumber ? *orderNumber : QString());
 
-    m_supplierList->setEntries(std::move(suppliers).value());
+    m_supplierList->setSortedEntries(std::move(suppliers).value());
     m_ui->lstSuppliers->setCurrentIndex(-1);
     restoreSupplier();
     setCommandsEnabled(true);
 }
 
 Status OrderForm::fillStockList() {
-    Result<QStringList> toolIds = CursorSteps::readColumn(*m_datTools, name(T::PartRef));
-    QStringList entries = toolIds ? std::move(toolIds).value() : QStringList();
-    QListWidget* list = m_ui->lstStock;
-    const QSignalBlocker quiet(list);
-    list->setSortingEnabled(false);
-    list->clear();
-    // In the order of every sorted list, without letter case; the list does not sort itself, which would
-    // put upper case first. Added in one go: placing a hundred thousand tools one by one takes many times
-    // longer.
-    ListOrder::sort(entries);
-    list->addItems(entries);
+    // In the order of every sorted list, without letter case; the list the Tool Stock window shows when
+    // the stores have not changed since it was read.
+    const Result<std::shared_ptr<const TextList>> toolIds = ListReading::sortedColumn(*m_datTools, name(T::PartRef));
+    const QSignalBlocker quiet(m_ui->lstStock);
+    m_ui->lstStock->textModel()->setTexts(toolIds ? *toolIds : nullptr);
     return toolIds.status();
 }
 
@@ -256,10 +251,10 @@ void OrderForm::findOrAddSupplier(const QString& supplierId) {
     reportFailure(tr("Finding supplier %1").arg(supplierId), found.status());
 }
 
-void OrderForm::lstStockClicked(QListWidgetItem* item) {
-    if (!item)
+void OrderForm::lstStockClicked(const QModelIndex& index) {
+    if (!index.isValid())
         return;
-    const QString entry = item->text();
+    const QString entry = m_ui->lstStock->text(index.row());
     // The entry is sought as it stands: a tool is never taken for another that differs in letter case.
     const Result<bool> found = CursorSteps::seekExactly(*m_datTools, name(T::Index), name(T::PartRef), entry);
     if (reportFailure(tr("Picking the tool \"%1\"").arg(entry), found.status()))

@@ -10,6 +10,7 @@ class OrderForm;
 }
 
 class QListWidgetItem;
+class QModelIndex;
 
 namespace Marrowick {
 
@@ -41,7 +42,7 @@ private:
     void txtThisSupplierClicked();
     void txtThisSupplierLeft();
     void lstSuppliersActivated(int index);
-    void lstStockClicked(QListWidgetItem* item);
+    void lstStockClicked(const QModelIndex& index);
     void cmdRefreshStockClicked();
     void datAddLineClicked();
     void lstOrderItemsClicked(QListWidgetItem* item);

@@ -1,44 +1,38 @@
 #include "stock/StockList.h"
 
-#include "db/ListOrder.h"
+#include "widgets/SortedListView.h"
 
-#include <QListWidget>
 #include <QSignalBlocker>
 
 namespace Marrowick::StockList {
 
-void fill(QListWidget* list, QStringList entries) {
+void fill(SortedListView* list, std::shared_ptr<const TextList> sorted) {
     const QSignalBlocker quiet(list);
-    list->setSortingEnabled(false);
-    list->clear();
-    ListOrder::sort(entries);
-    list->addItems(entries);
+    list->textModel()->setTexts(std::move(sorted));
 }
 
-int addEntry(QListWidget* list, const QString& text) {
+void fill(SortedListView* list, const QStringList& entries) {
+    auto sorted = std::make_shared<TextList>(entries);
+    sorted->sort();
+    fill(list, std::shared_ptr<const TextList>(std::move(sorted)));
+}
+
+int addEntry(SortedListView* list, const QString& text) {
     // The entries are in list order already: a binary search finds the place.
-    int low = 0;
-    int high = list->count();
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (ListOrder::before(text, list->item(middle)->text()))
-            high = middle;
-        else
-            low = middle + 1;
-    }
+    const int row = int(list->textModel()->texts().insertionRow(text));
     // A row put in before the selected entry would report a new choice, and a handler would pick that
     // entry again; the same entry stays selected.
     const QSignalBlocker quiet(list);
-    list->insertItem(low, text);
-    return low;
+    list->textModel()->insertText(row, text);
+    return row;
 }
 
-bool removeEntry(QListWidget* list, const QString& text) {
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (found.isEmpty())
+bool removeEntry(SortedListView* list, const QString& text) {
+    const qsizetype row = list->textModel()->texts().indexOf(text);
+    if (row < 0)
         return false;
     const QSignalBlocker quiet(list);
-    delete list->takeItem(list->row(found.first()));
+    list->textModel()->removeText(int(row));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "widgets/FixedPitchFont.h"
 
 #include "db/CursorSteps.h"
+#include "db/ListReading.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
@@ -12,6 +13,7 @@
 #include "ui_ToolStock.h"
 #include "widgets/BoundField.h"
 #include "widgets/NumericEntryGuard.h"
+#include "widgets/SortedListView.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -20,15 +22,6 @@ namespace Marrowick {
 
 namespace T = Schema::Tools;
 namespace F = Schema::IDFormat;
-
-namespace {
-
-QString selectedText(const QListWidget* list) {
-    const QList<QListWidgetItem*> selected = list->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
-}
-
-} // namespace
 
 ToolStock::ToolStock(AppContext& context, QWidget* parent)
     : ModuleWindow(context, parent), m_ui(std::make_unique<Ui::ToolStock>()) {
@@ -55,10 +48,10 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
         menuGround.setColor(group, QPalette::Base, menuColour);
     m_ui->txtToolIDFormat->setPalette(menuGround);
 
-    connect(m_ui->lstIDFormats, &QListWidget::itemSelectionChanged, this, &ToolStock::lstIDFormatsChosen);
-    connect(m_ui->lstIDFormats, &QListWidget::itemClicked, this, &ToolStock::lstIDFormatsClicked);
-    connect(m_ui->lstStock, &QListWidget::itemSelectionChanged, this, &ToolStock::lstStockChosen);
-    connect(m_ui->lstStock, &QListWidget::itemClicked, this, &ToolStock::lstStockClicked);
+    connect(m_ui->lstIDFormats, &SortedListView::itemSelectionChanged, this, &ToolStock::lstIDFormatsChosen);
+    connect(m_ui->lstIDFormats, &SortedListView::clicked, this, &ToolStock::lstIDFormatsClicked);
+    connect(m_ui->lstStock, &SortedListView::itemSelectionChanged, this, &ToolStock::lstStockChosen);
+    connect(m_ui->lstStock, &SortedListView::clicked, this, &ToolStock::lstStockClicked);
     connect(m_ui->cmdAddFind, &QPushButton::clicked, this, &ToolStock::cmdAddFindClicked);
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &ToolStock::cmdDeleteClicked);
     connect(m_datIDFormats, &TableCursor::dataError, this, &ToolStock::datIDFormatsDataError);
@@ -97,14 +90,16 @@ void ToolStock::windowActivated() {
     m_pickedTool.clear();
     m_pickedIdFormat.clear();
 
-    // Each cursor is pointed at the stores database afresh and its keys read in stored order.
-    auto reopenAndRead = [this](TableCursor& cursor, const char* keyField) -> Result<QStringList> {
+    // Each cursor is pointed at the stores database afresh and its keys read in list order; a list the
+    // stores have not changed since it was last read is handed out again.
+    using Sorted = std::shared_ptr<const TextList>;
+    auto reopenAndRead = [this](TableCursor& cursor, const char* keyField) -> Result<Sorted> {
         if (Status opened = CursorSteps::reopenOnStoresDatabase(cursor, context().folder()); !opened)
             return opened;
-        return CursorSteps::readColumn(cursor, QString::fromLatin1(keyField));
+        return ListReading::sortedColumn(cursor, QString::fromLatin1(keyField));
     };
-    Result<QStringList> toolIds = reopenAndRead(*m_datTools, T::PartRef);
-    Result<QStringList> formatIds = toolIds ? reopenAndRead(*m_datIDFormats, F::FormatID) : toolIds.status();
+    Result<Sorted> toolIds = reopenAndRead(*m_datTools, T::PartRef);
+    Result<Sorted> formatIds = toolIds ? reopenAndRead(*m_datIDFormats, F::FormatID) : Result<Sorted>(toolIds.status());
 
     if (!formatIds) {
         // Lists of another database, or half of one, would mislead: show nothing and say why.
@@ -125,26 +120,32 @@ void ToolStock::windowActivated() {
 }
 
 void ToolStock::lstIDFormatsChosen() {
-    const QString entry = selectedText(m_ui->lstIDFormats);
+    const QString entry = m_ui->lstIDFormats->selectedText();
     if (!entry.isNull())
         pickIdFormat(entry);
 }
 
-void ToolStock::lstIDFormatsClicked(QListWidgetItem* item) {
+void ToolStock::lstIDFormatsClicked(const QModelIndex& index) {
     // Clicking the selected entry again brings its format back after the cursor moved elsewhere.
-    if (item && item->text() != m_pickedIdFormat)
-        pickIdFormat(item->text());
+    if (!index.isValid())
+        return;
+    const QString entry = m_ui->lstIDFormats->text(index.row());
+    if (entry != m_pickedIdFormat)
+        pickIdFormat(entry);
 }
 
 void ToolStock::lstStockChosen() {
-    const QString entry = selectedText(m_ui->lstStock);
+    const QString entry = m_ui->lstStock->selectedText();
     if (!entry.isNull())
         pickTool(entry);
 }
 
-void ToolStock::lstStockClicked(QListWidgetItem* item) {
-    if (item && item->text() != m_pickedTool)
-        pickTool(item->text());
+void ToolStock::lstStockClicked(const QModelIndex& index) {
+    if (!index.isValid())
+        return;
+    const QString entry = m_ui->lstStock->text(index.row());
+    if (entry != m_pickedTool)
+        pickTool(entry);
 }
 
 void ToolStock::pickIdFormat(const QString& entry) {
@@ -246,8 +247,8 @@ void ToolStock::enableCommands(bool enabled) {
 }
 
 void ToolStock::emptyLists() {
-    StockList::fill(m_ui->lstStock, {});
-    StockList::fill(m_ui->lstIDFormats, {});
+    StockList::fill(m_ui->lstStock, std::shared_ptr<const TextList>());
+    StockList::fill(m_ui->lstIDFormats, std::shared_ptr<const TextList>());
 }
 
 } // namespace Marrowick

@@ -10,7 +10,7 @@ class ToolStock;
 }
 
 class QLineEdit;
-class QListWidgetItem;
+class QModelIndex;
 
 namespace Marrowick {
 
@@ -33,9 +33,9 @@ protected:
 
 private:
     void lstIDFormatsChosen();
-    void lstIDFormatsClicked(QListWidgetItem* item);
+    void lstIDFormatsClicked(const QModelIndex& index);
     void lstStockChosen();
-    void lstStockClicked(QListWidgetItem* item);
+    void lstStockClicked(const QModelIndex& index);
     void cmdAddFindClicked();
     void cmdDeleteClicked();
     void datIDFormatsDataError(int errorNumber, bool* stillReports);

@@ -1,6 +1,7 @@
 #include "suppliers/SupplierDetail.h"
 
 #include "db/CursorSteps.h"
+#include "db/ListReading.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "widgets/SupplierListModel.h"
@@ -62,8 +63,9 @@ void SupplierDetail::windowActivated() {
         return;
     }
     // The list is read in one pass beside the cursor, which stays on the first supplier in stored
-    // order: the supplier the window shows after every activation.
-    Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(*m_suppliers);
+    // order: the supplier the window shows after every activation. A list the stores have not changed
+    // since it was last read is handed out again.
+    Result<QList<SupplierListEntry>> entries = ListReading::supplierEntries(*m_suppliers);
     if (!entries) {
         showSupplierEntries({});
         reportFailure(QString(), entries);
@@ -89,7 +91,7 @@ Status SupplierDetail::openSuppliers() {
 void SupplierDetail::showSupplierEntries(QList<SupplierListEntry> entries) {
     // Sorted once and handed over in one go: a sorted drop-down filled entry by entry is slow with
     // thousands of suppliers.
-    m_supplierList->setEntries(std::move(entries));
+    m_supplierList->setSortedEntries(std::move(entries));
     // Entries are listed, none is chosen.
     m_ui->lstSuppliers->setCurrentIndex(-1);
     m_ui->lstSuppliers->clearEditText();

@@ -33,6 +33,7 @@ private:
     void lstSuppliersActivated(int index);
 
     Status openSuppliers();
+    // Shows entries sorted already.
     void showSupplierEntries(QList<SupplierListEntry> entries);
     void findOrAddSupplier(const QString& supplierId);
     void removeEntriesOf(const QString& supplierId);

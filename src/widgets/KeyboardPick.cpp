@@ -5,11 +5,15 @@
 
 namespace Marrowick {
 
-KeyboardPick::KeyboardPick(QListWidget* list) : QObject(list), m_list(list) {
+KeyboardPick::KeyboardPick(QAbstractItemView* list) : QObject(list), m_list(list) {
     list->installEventFilter(this);
 }
 
 KeyboardPick* KeyboardPick::install(QListWidget* list) {
+    return new KeyboardPick(list);
+}
+
+KeyboardPick* KeyboardPick::install(QAbstractItemView* list) {
     return new KeyboardPick(list);
 }
 
@@ -18,8 +22,12 @@ bool KeyboardPick::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const bool pickKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space;
         if (pickKey && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (QListWidgetItem* item = m_list->currentItem())
-                Q_EMIT picked(item);
+            if (auto* items = qobject_cast<QListWidget*>(m_list)) {
+                if (QListWidgetItem* item = items->currentItem())
+                    Q_EMIT picked(item);
+            } else if (const QModelIndex current = m_list->currentIndex(); current.isValid()) {
+                Q_EMIT pickedIndex(current);
+            }
             return true;
         }
     }

@@ -6,6 +6,10 @@ SupplierListModel::SupplierListModel(QObject* parent) : QAbstractListModel(paren
 
 void SupplierListModel::setEntries(QList<SupplierListEntry> entries) {
     SupplierEntries::sortEntries(entries);
+    setSortedEntries(std::move(entries));
+}
+
+void SupplierListModel::setSortedEntries(QList<SupplierListEntry> entries) {
     beginResetModel();
     m_entries = std::move(entries);
     endResetModel();

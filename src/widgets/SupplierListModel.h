@@ -18,6 +18,8 @@ public:
 
     // Replaces every entry by these, sorted.
     void setEntries(QList<SupplierListEntry> entries);
+    // Replaces every entry by these, sorted already (ListReading::supplierEntries).
+    void setSortedEntries(QList<SupplierListEntry> entries);
     const QList<SupplierListEntry>& entries() const { return m_entries; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -1,4 +1,5 @@
 #include "db/ListOrder.h"
+#include "db/TextList.h"
 
 #include <QTest>
 
@@ -74,6 +75,85 @@ private Q_SLOTS:
         QStringList expected = texts;
         std::stable_sort(expected.begin(), expected.end(), ListOrder::before);
         QCOMPARE(sorted, expected);
+    }
+
+    void textsHeldAsUtf8GoInTheSameOrder() {
+        // The UTF-8 comparison, the UTF-8 sort and the compact list's sort give the order of the texts
+        // themselves, whether the list comes shuffled or in the order of a case-blind index (ASCII letters
+        // folded, bytes compared), which is nearly in list order but for case twins and letters beyond ASCII.
+        const QStringList texts = mixedTexts(3000, 23);
+        for (qsizetype i = 0; i + 1 < texts.size(); ++i) {
+            const QByteArray a = texts.at(i).toUtf8();
+            const QByteArray b = texts.at(i + 1).toUtf8();
+            const int expected = ListOrder::compare(texts.at(i), texts.at(i + 1));
+            const int got = ListOrder::compareUtf8(std::string_view(a.constData(), size_t(a.size())),
+                                                   std::string_view(b.constData(), size_t(b.size())));
+            QVERIFY2((got < 0) == (expected < 0) && (got > 0) == (expected > 0),
+                     qPrintable(QString(texts.at(i) + QStringLiteral(" / ") + texts.at(i + 1))));
+        }
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), ListOrder::before);
+
+        QStringList asIndexed = texts;
+        std::stable_sort(asIndexed.begin(), asIndexed.end(), [](const QString& a, const QString& b) {
+            return asciiFolded(a) < asciiFolded(b);
+        });
+        for (const QStringList& given : {texts, asIndexed}) {
+            TextList list(given);
+            list.sort();
+            QCOMPARE(list.texts(), expected);
+            QVERIFY(list.isSorted());
+        }
+        // A list that is in order already stays as it is.
+        TextList sorted(expected);
+        QVERIFY(sorted.isSorted());
+        sorted.sort();
+        QCOMPARE(sorted.texts(), expected);
+    }
+
+    void compactListTakesAndGivesUpEntriesInPlace() {
+        TextList list(QStringList{"DRILL 1", "drill 1", "TAP", "Émile"});
+        QVERIFY(list.isSorted());
+        QCOMPARE(list.insertionRow(QStringLiteral("Drill 1")), 1); // after DRILL 1, before drill 1
+        QCOMPARE(list.insertionRow(QStringLiteral("DRILL 1")), 1); // after the same text
+        QCOMPARE(list.insertionRow(QStringLiteral("émile")), 4);
+        QCOMPARE(list.insertionRow(QString()), 0);
+        QCOMPARE(list.insertionRow(QStringLiteral("zz")), 3); // "é" folds beyond every ASCII letter
+        list.insert(1, QStringLiteral("Drill 1"));
+        list.insert(4, QStringLiteral("zz"));
+        list.insert(0, QString());
+        QCOMPARE(list.texts(), (QStringList{"", "DRILL 1", "Drill 1", "drill 1", "TAP", "zz", "Émile"}));
+        QVERIFY(list.isSorted());
+        QCOMPARE(list.indexOf(QStringLiteral("drill 1")), 3);
+        QCOMPARE(list.indexOf(QStringLiteral("DRILL 1 ")), -1);
+        list.remove(3);
+        list.remove(0);
+        list.remove(3);
+        QCOMPARE(list.texts(), (QStringList{"DRILL 1", "Drill 1", "TAP", "Émile"}));
+        QCOMPARE(list.text(3), QStringLiteral("Émile"));
+    }
+
+private:
+    // Texts of mixed case, accents, signs and letters beyond the first plane, in random order.
+    static QStringList mixedTexts(int count, unsigned seed) {
+        const QStringList parts{"a", "A", "z", "Z", "_", " ", "é", "É", "1", "ß", "ẞ", "[", "ǅ",
+                                "ǆ", "Ǆ", "\u212A", "k", "\U0001F600", "\uFF21", "DRILL 06.00 ", "drill 06.00"};
+        QStringList texts;
+        std::mt19937 random(seed);
+        for (int i = 0; i < count; ++i) {
+            QString text;
+            for (int length = int(random() % 6); length > 0; --length)
+                text += parts.at(qsizetype(random() % parts.size()));
+            texts.append(text);
+        }
+        return texts;
+    }
+    // A text as a case-blind index of the engine orders it: ASCII letters folded, bytes compared.
+    static QByteArray asciiFolded(const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        for (char& c : bytes)
+            c = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+        return bytes;
     }
 };
 

@@ -16,7 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -117,7 +117,7 @@ private Q_SLOTS:
         f.messages().shown.clear();
 
         ToolStock* stock = f.folder.context().windows().show<ToolStock>();
-        QCOMPARE(control<QListWidget>(stock, "lstStock")->count(), 57);
+        QCOMPARE(control<QListView>(stock, "lstStock")->model()->rowCount(), 57);
         SupplierDetail* suppliers = f.folder.context().windows().show<SupplierDetail>();
         QVERIFY(control<QComboBox>(suppliers, "lstSuppliers")->count() >= 30); // suppliers and their group entries
         QVERIFY(!control<QLineEdit>(suppliers, "txtSupplierId")->text().isEmpty());

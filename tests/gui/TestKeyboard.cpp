@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -82,9 +83,9 @@ private Q_SLOTS:
     void keysPickAsAClick() {
         QFETCH(int, key);
         QWidget* orderForm = f->show("OrderForm");
-        auto* stock = control<QListWidget>(orderForm, "lstStock");
+        auto* stock = control<QListView>(orderForm, "lstStock");
         stock->setFocus();
-        stock->setCurrentRow(1);
+        stock->setCurrentIndex(stock->model()->index(1, 0));
         QTest::keyClick(stock, Qt::Key(key));
         QCOMPARE(control<QLineEdit>(orderForm, "txtPartRefx")->text(), QString("T2"));
 

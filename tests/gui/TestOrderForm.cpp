@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -162,7 +163,7 @@ private Q_SLOTS:
         f->reactivate(window);
         QCOMPARE(field("txtThisSupplier"), QString("free text"));
         QCOMPARE(listed().size(), 1);
-        QCOMPARE(control<QListWidget>(window, "lstStock")->count(), 3);
+        QCOMPARE(control<QListView>(window, "lstStock")->model()->rowCount(), 3);
         QCOMPARE(control<QComboBox>(window, "lstSuppliers")->count(), 3);
     }
 

@@ -9,7 +9,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 
 using namespace Marrowick;
@@ -36,8 +36,9 @@ const auto entries = WindowFixture::entries;
 
 QStringList selectedEntries(QWidget* window, const char* listName) {
     QStringList texts;
-    for (QListWidgetItem* item : control<QListWidget>(window, listName)->selectedItems())
-        texts.append(item->text());
+    auto* list = control<QListView>(window, listName);
+    for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+        texts.append(index.data().toString());
     return texts;
 }
 
@@ -92,8 +93,8 @@ private Q_SLOTS:
             QVERIFY2(QFontInfo(font).fixedPitch(), qPrintable(QFontInfo(font).family()));
         }
         for (const char* name : {"lstStock", "lstIDFormats"})
-            QVERIFY(control<QListWidget>(window, name)->uniformItemSizes());
-        QCOMPARE(control<QListWidget>(window, "lstIDFormats")->toolTip(), QStringLiteral("Standad ID Format ID's"));
+            QVERIFY(control<QListView>(window, name)->uniformItemSizes());
+        QCOMPARE(control<QListView>(window, "lstIDFormats")->toolTip(), QStringLiteral("Standad ID Format ID's"));
 
         QTest::mouseClick(control<HelpLabel>(window, "Help"), Qt::LeftButton);
         QCOMPARE(fixture.folder.read(QStringLiteral("HelpModuleItem.ini")), QByteArray("** Tool Stock **\r\n"));
@@ -190,9 +191,9 @@ private Q_SLOTS:
         QCOMPARE(control<QLineEdit>(window, "txtToolIDFormat")->text(), QStringLiteral("TAP M6  "));
 
         // Arrow keys choose too.
-        QTest::keyClick(control<QListWidget>(window, "lstStock"), Qt::Key_Down);
+        QTest::keyClick(control<QListView>(window, "lstStock"), Qt::Key_Down);
         QCOMPARE(toolShown(window), QStringLiteral("TAP M6 HSS|Tap|3.5|4|1"));
-        QTest::keyClick(control<QListWidget>(window, "lstIDFormats"), Qt::Key_Up);
+        QTest::keyClick(control<QListView>(window, "lstIDFormats"), Qt::Key_Up);
         QCOMPARE(formatShown(window), QStringLiteral("ID Family , Diameter , Material , |DRILL 00.00 HSS |DRILL"));
 
         // After Add Find moved to another tool, a click on the selected entry shows its tool again.
@@ -512,7 +513,7 @@ private Q_SLOTS:
         QCOMPARE(toolShown(window), QStringLiteral("||||"));
         for (const char* name : {"cmdAddFind", "cmdDelete"})
             QVERIFY(!control<QPushButton>(window, name)->isEnabled());
-        QVERIFY(!control<QListWidget>(window, "lstStock")->isEnabled());
+        QVERIFY(!control<QListView>(window, "lstStock")->isEnabled());
         QCOMPARE(fixture.folder.read(QStringLiteral("Bad.mdb")), QByteArray("this is not a database file at all"));
 
         fixture.setDatabaseLocation(fixture.databasePath);
@@ -520,7 +521,7 @@ private Q_SLOTS:
         windows.show<ToolStock>();
         QCOMPARE(entries(window, "lstStock").size(), 3);
         QVERIFY(control<QPushButton>(window, "cmdAddFind")->isEnabled());
-        QVERIFY(control<QListWidget>(window, "lstStock")->isEnabled());
+        QVERIFY(control<QListView>(window, "lstStock")->isEnabled());
         QCOMPARE(fixture.folder.doubles.messageBox.shown.size(), 1);
     }
 };

@@ -1,8 +1,8 @@
 #include "stock/StockList.h"
 
 #include "db/ListOrder.h"
+#include "widgets/SortedListView.h"
 
-#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -10,11 +10,15 @@ using namespace Marrowick;
 
 namespace {
 
-QStringList texts(const QListWidget& list) {
+QStringList texts(const SortedListView& list) {
     QStringList result;
     for (int i = 0; i < list.count(); ++i)
-        result.append(list.item(i)->text());
+        result.append(list.text(i));
     return result;
+}
+
+QString currentText(const SortedListView& list) {
+    return list.currentIndex().isValid() ? list.text(list.currentIndex().row()) : QString();
 }
 
 } // namespace
@@ -35,18 +39,19 @@ private Q_SLOTS:
     void fillSortsWithoutLetterCase() {
         QFETCH(QStringList, entries);
         QFETCH(QStringList, expected);
-        QListWidget list;
-        list.setSortingEnabled(true);
-        list.addItems({QStringLiteral("old entry")});
-        QSignalSpy selection(&list, &QListWidget::itemSelectionChanged);
-        list.setCurrentRow(0);
+        SortedListView list;
+        StockList::fill(&list, QStringList{QStringLiteral("old entry")});
+        QSignalSpy selection(&list, &SortedListView::itemSelectionChanged);
+        list.setCurrentIndex(list.model()->index(0, 0));
+        QCOMPARE(list.selectedText(), QStringLiteral("old entry"));
         selection.clear();
 
         StockList::fill(&list, entries);
         QCOMPARE(texts(list), expected);
         QVERIFY(selection.isEmpty());
-        // The list keeps that order: its own sort would put upper case first.
-        QVERIFY(!list.isSortingEnabled());
+        // Nothing is chosen in the new entries.
+        QVERIFY(list.selectedText().isNull());
+        QVERIFY(!list.currentIndex().isValid());
     }
 
     void newEntryTakesItsPlace_data() {
@@ -62,12 +67,12 @@ private Q_SLOTS:
     void newEntryTakesItsPlace() {
         QFETCH(QString, entry);
         QFETCH(int, row);
-        QListWidget list;
+        SortedListView list;
         const QStringList before{"DRILL 06.00", "drill 12.50", "tap m6", "TAP M8", "xtool"};
         StockList::fill(&list, before);
         QCOMPARE(texts(list), before);
-        list.setCurrentRow(2);
-        QSignalSpy selection(&list, &QListWidget::itemSelectionChanged);
+        list.setCurrentIndex(list.model()->index(2, 0));
+        QSignalSpy selection(&list, &SortedListView::itemSelectionChanged);
 
         QCOMPARE(StockList::addEntry(&list, entry), row);
         QStringList expected = before;
@@ -76,21 +81,22 @@ private Q_SLOTS:
         QStringList sorted = expected;
         ListOrder::sort(sorted);
         QCOMPARE(texts(list), sorted);
-        QCOMPARE(list.currentItem()->text(), QStringLiteral("tap m6"));
+        QCOMPARE(currentText(list), QStringLiteral("tap m6"));
+        QCOMPARE(list.selectedText(), QStringLiteral("tap m6"));
         QVERIFY(selection.isEmpty());
     }
 
     void removeEntryTakesOnlyTheExactText() {
-        QListWidget list;
-        StockList::fill(&list, {"DRILL 1", "drill 1", "DRILL 1 ", "TAP"});
-        list.findItems(QStringLiteral("TAP"), Qt::MatchExactly).first()->setSelected(true);
-        QCOMPARE(list.selectedItems().first()->text(), QStringLiteral("TAP"));
-        QSignalSpy selection(&list, &QListWidget::itemSelectionChanged);
+        SortedListView list;
+        StockList::fill(&list, QStringList{"DRILL 1", "drill 1", "DRILL 1 ", "TAP"});
+        list.selectionModel()->select(list.model()->index(3, 0), QItemSelectionModel::Select);
+        QCOMPARE(list.selectedText(), QStringLiteral("TAP"));
+        QSignalSpy selection(&list, &SortedListView::itemSelectionChanged);
 
         QVERIFY(StockList::removeEntry(&list, QStringLiteral("DRILL 1")));
         QCOMPARE(texts(list), (QStringList{"drill 1", "DRILL 1 ", "TAP"}));
-        QCOMPARE(list.selectedItems().size(), 1);
-        QCOMPARE(list.selectedItems().first()->text(), QStringLiteral("TAP"));
+        QCOMPARE(list.selectedRows().size(), 1);
+        QCOMPARE(list.selectedText(), QStringLiteral("TAP"));
         QVERIFY(!StockList::removeEntry(&list, QStringLiteral("DRILL 1")));
 
         // Removing the selected entry itself raises no choice of another one.

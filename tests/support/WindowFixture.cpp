@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPointer>
 #include <QSqlError>
@@ -227,6 +228,15 @@ void WindowFixture::choose(QWidget* window, const char* listName, const QString&
         QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, items->visualItemRect(found.first()).center());
         return;
     }
+    if (auto* view = qobject_cast<QListView*>(list)) {
+        const QModelIndexList found = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole, entry, 1,
+                                                           Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (found.isEmpty())
+            qFatal("%s has no entry \"%s\"", listName, qPrintable(entry));
+        view->scrollTo(found.first());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(found.first()).center());
+        return;
+    }
     if (auto* combo = qobject_cast<QComboBox*>(list)) {
         const int index = combo->findText(entry, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0)
@@ -244,6 +254,9 @@ QStringList WindowFixture::entries(QWidget* window, const char* listName) {
     if (auto* items = qobject_cast<QListWidget*>(list)) {
         for (int i = 0; i < items->count(); ++i)
             texts.append(items->item(i)->text());
+    } else if (auto* view = qobject_cast<QListView*>(list)) {
+        for (int i = 0; i < view->model()->rowCount(); ++i)
+            texts.append(view->model()->index(i, 0).data().toString());
     } else if (auto* combo = qobject_cast<QComboBox*>(list)) {
         for (int i = 0; i < combo->count(); ++i)
             texts.append(combo->itemText(i));

@@ -1,0 +1,336 @@
+#include "db/ListReading.h"
+
+#include "db/CursorSteps.h"
+#include "db/DatabaseFiles.h"
+#include "db/ListOrder.h"
+#include "db/Schema.h"
+#include "db/StoresDatabase.h"
+#include "db/TableCursor.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <optional>
+#include <variant>
+
+namespace Marrowick::ListReading {
+
+namespace {
+
+sqlite3* engineHandle(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// A statement run straight on the engine, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const QString& sql) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            m_statement = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_statement != nullptr; }
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// What moves whenever anything is stored in the file: data_version when another connection (another
+// program, or another connection of this one) has committed a change, the count of records this
+// connection changed for its own changes, the schema version for changes of tables and indexes.
+struct FileState {
+    qint64 dataVersion = 0;
+    qint64 schemaVersion = 0;
+    qint64 ownChanges = 0;
+    bool operator==(const FileState& other) const {
+        return dataVersion == other.dataVersion && schemaVersion == other.schemaVersion &&
+               ownChanges == other.ownChanges;
+    }
+};
+
+std::optional<qint64> pragmaNumber(sqlite3* db, const char* sql) {
+    Statement pragma(db, QString::fromLatin1(sql));
+    if (!pragma.ok() || sqlite3_step(pragma.get()) != SQLITE_ROW)
+        return std::nullopt;
+    return sqlite3_column_int64(pragma.get(), 0);
+}
+
+// The state of the file now; none inside a transaction, whose changes may still be taken back, or when
+// the look fails (another program writing the file): the list is then read and not kept.
+std::optional<FileState> fileState(const DatabaseFiles::OpenFile& file, sqlite3* db) {
+    if (file.transactionDepth > 0 || !sqlite3_get_autocommit(db))
+        return std::nullopt;
+    const std::optional<qint64> dataVersion = pragmaNumber(db, "PRAGMA data_version");
+    const std::optional<qint64> schemaVersion = pragmaNumber(db, "PRAGMA schema_version");
+    if (!dataVersion || !schemaVersion)
+        return std::nullopt;
+    return FileState{*dataVersion, *schemaVersion, sqlite3_total_changes64(db)};
+}
+
+// A list read from a file, with the file's state when it was read.
+struct Kept {
+    std::weak_ptr<DatabaseFiles::OpenFile> file;
+    FileState state;
+    std::variant<std::shared_ptr<const TextList>, QList<SupplierListEntry>> list;
+};
+
+QHash<QString, Kept>& keptLists() {
+    static QHash<QString, Kept> kept;
+    return kept;
+}
+
+QString keptName(const DatabaseFiles::OpenFile& file, const QString& table, const QString& what) {
+    return file.key + QChar(u'\n') + table.toLower() + QChar(u'\n') + what.toLower();
+}
+
+// The list kept under name when the file is still in the state it was read in.
+const Kept* keptList(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& file,
+                     const std::optional<FileState>& state) {
+    const auto found = keptLists().constFind(name);
+    if (found == keptLists().constEnd() || !state || found->file.lock() != file || !(found->state == *state))
+        return nullptr;
+    return &*found;
+}
+
+void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& file,
+          const std::optional<FileState>& before, sqlite3* db,
+          std::variant<std::shared_ptr<const TextList>, QList<SupplierListEntry>> list) {
+    // Lists of files no longer open go: they would never be handed out again.
+    for (auto it = keptLists().begin(); it != keptLists().end();) {
+        if (it->file.expired())
+            it = keptLists().erase(it);
+        else
+            ++it;
+    }
+    // A list read while something was stored is not kept: what it holds is not known.
+    const std::optional<FileState> after = fileState(*file, db);
+    if (!before || !after || !(*before == *after)) {
+        keptLists().remove(name);
+        return;
+    }
+    keptLists().insert(name, Kept{file, *before, std::move(list)});
+}
+
+// A field as a bound field of a text field shows it: text as stored, a number as its text, empty when
+// empty.
+void appendShown(sqlite3_stmt* statement, int column, TextList& texts) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        texts.appendNull();
+        break;
+    case SQLITE_INTEGER:
+        texts.append(QString::number(sqlite3_column_int64(statement, column)));
+        break;
+    case SQLITE_FLOAT:
+        texts.append(QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest));
+        break;
+    default: {
+        // Text (and a blob) as its UTF-8 bytes, which the list shows as QString::fromUtf8 does.
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        texts.append(std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(statement, column))));
+        break;
+    }
+    }
+}
+
+QString shownText(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return QString();
+    case SQLITE_INTEGER:
+        return QString::number(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT:
+        return QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest);
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    }
+}
+
+// The cursor's open file, when its lists may be read straight from the engine: a file (not a server), with
+// no edits of the cursor waiting to be stored, and fields of text.
+struct Direct {
+    std::shared_ptr<DatabaseFiles::OpenFile> file;
+    sqlite3* db = nullptr;
+};
+std::optional<Direct> directRead(TableCursor& cursor, const QStringList& fields) {
+    if (!cursor.isOpen() || cursor.hasPendingEdits() || cursor.isNewRecord())
+        return std::nullopt;
+    const Schema::TableSpec* table = Schema::table(cursor.recordSource());
+    if (!table)
+        return std::nullopt;
+    for (const QString& name : fields) {
+        const Schema::FieldSpec* field = table->field(name);
+        if (!field || field->kind != Schema::FieldKind::Text)
+            return std::nullopt;
+    }
+    std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(cursor.databaseName());
+    if (!file || !file->engine || file->engine->onServer())
+        return std::nullopt;
+    sqlite3* db = engineHandle(file->database());
+    if (!db)
+        return std::nullopt;
+    return Direct{std::move(file), db};
+}
+
+// Reads one column in the order of its case-blind index; none when the engine refuses (the cursor's own
+// read then gives the failure).
+std::shared_ptr<TextList> readInIndexOrder(sqlite3* db, const QString& table, const QString& field) {
+    const QString column = quoteIdentifier(field);
+    Statement select(db, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY %3")
+                             .arg(column, quoteIdentifier(table), Engine::file().keyOrder(column, false)));
+    if (!select.ok())
+        return nullptr;
+    auto texts = std::make_shared<TextList>();
+    // The empty fields and empty texts, which come first: the index puts the empty fields before the
+    // empty texts, the list keeps them in stored order, as texts equal in every letter.
+    std::vector<std::pair<qint64, bool>> emptyRows;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+        appendShown(select.get(), 0, *texts);
+        const qsizetype row = texts->size() - 1;
+        if (row == qsizetype(emptyRows.size()) && texts->utf8(row).empty())
+            emptyRows.emplace_back(sqlite3_column_int64(select.get(), 1), texts->isNull(row));
+    }
+    if (step != SQLITE_DONE)
+        return nullptr;
+    std::sort(emptyRows.begin(), emptyRows.end());
+    for (size_t row = 0; row < emptyRows.size(); ++row)
+        texts->setNull(qsizetype(row), emptyRows[row].second);
+    return texts;
+}
+
+// A field of text as UTF-8: as stored for text, else as its bound field shows it.
+std::string_view shownUtf8(sqlite3_stmt* statement, int column, QByteArray& converted) {
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(statement, column)));
+    }
+    converted = shownText(statement, column).toUtf8();
+    return std::string_view(converted.constData(), size_t(converted.size()));
+}
+
+// The entries of every supplier, sorted. Each entry is made as UTF-8, sorted so, and made a QString once,
+// in its place.
+std::optional<QList<SupplierListEntry>> readSupplierEntries(sqlite3* db) {
+    namespace Field = Schema::Supplier;
+    Statement select(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY rowid")
+                             .arg(quoteIdentifier(QString::fromLatin1(Field::SupplierID)),
+                                  quoteIdentifier(QString::fromLatin1(Field::Group)),
+                                  quoteIdentifier(QString::fromLatin1(Field::AddressLine1)),
+                                  quoteIdentifier(QString::fromLatin1(Field::Table))));
+    if (!select.ok())
+        return std::nullopt;
+    TextList texts;
+    std::vector<qsizetype> supplierOf; // of each entry
+    QStringList supplierIds;
+    std::string entry;
+    QByteArray convertedId;
+    QByteArray convertedGroup;
+    QByteArray convertedName;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
+        const std::string_view supplierId = shownUtf8(select.get(), 0, convertedId);
+        const std::string_view group = shownUtf8(select.get(), 1, convertedGroup);
+        const std::string_view companyName = shownUtf8(select.get(), 2, convertedName);
+        const qsizetype supplier = supplierIds.size();
+        supplierIds.append(QString::fromUtf8(supplierId.data(), qsizetype(supplierId.size())));
+        // As SupplierEntries::hasGroupEntry, groupEntry and nameEntry make them.
+        if (!group.empty() && companyName.substr(0, group.size()) != group) {
+            entry.assign(group).append(companyName).append(" | ").append(supplierId);
+            texts.append(entry);
+            supplierOf.push_back(supplier);
+        }
+        entry.assign(companyName).append(" | ").append(supplierId);
+        texts.append(entry);
+        supplierOf.push_back(supplier);
+    }
+    if (step != SQLITE_DONE)
+        return std::nullopt;
+    const std::vector<qsizetype> order = ListOrder::sortedPositionsUtf8(
+        texts.size(), [&texts](qsizetype row) { return texts.utf8(row); },
+        [&](qsizetype a, qsizetype b) {
+            return supplierIds.at(supplierOf[size_t(a)]) < supplierIds.at(supplierOf[size_t(b)]);
+        });
+    QList<SupplierListEntry> entries;
+    entries.reserve(texts.size());
+    for (const qsizetype row : order)
+        entries.append({texts.text(row), supplierIds.at(supplierOf[size_t(row)])});
+    return entries;
+}
+
+// The cursor's own read, sorted.
+Result<std::shared_ptr<const TextList>> readThroughCursor(TableCursor& cursor, const QString& field) {
+    Result<QStringList> texts = CursorSteps::readColumn(cursor, field);
+    if (!texts)
+        return texts.status();
+    auto list = std::make_shared<TextList>(*texts);
+    list->sort();
+    return std::shared_ptr<const TextList>(std::move(list));
+}
+
+} // namespace
+
+Result<std::shared_ptr<const TextList>> sortedColumn(TableCursor& cursor, const QString& field) {
+    const std::optional<Direct> direct = directRead(cursor, {field});
+    if (!direct)
+        return readThroughCursor(cursor, field);
+    const QString name = keptName(*direct->file, cursor.recordSource(), field);
+    const std::optional<FileState> before = fileState(*direct->file, direct->db);
+    if (const Kept* kept = keptList(name, direct->file, before))
+        return std::get<std::shared_ptr<const TextList>>(kept->list);
+    std::shared_ptr<TextList> texts = readInIndexOrder(direct->db, cursor.recordSource(), field);
+    if (!texts)
+        return readThroughCursor(cursor, field);
+    texts->sort();
+    std::shared_ptr<const TextList> sorted = std::move(texts);
+    keep(name, direct->file, before, direct->db, sorted);
+    return sorted;
+}
+
+Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers) {
+    namespace Field = Schema::Supplier;
+    const auto throughCursor = [&suppliers]() -> Result<QList<SupplierListEntry>> {
+        Result<QList<SupplierListEntry>> entries = SupplierEntries::readAll(suppliers);
+        if (!entries)
+            return entries.status();
+        QList<SupplierListEntry> sorted = std::move(entries).value();
+        SupplierEntries::sortEntries(sorted);
+        return sorted;
+    };
+    const std::optional<Direct> direct =
+        directRead(suppliers, {QString::fromLatin1(Field::SupplierID), QString::fromLatin1(Field::Group),
+                               QString::fromLatin1(Field::AddressLine1)});
+    if (!direct)
+        return throughCursor();
+    const QString name = keptName(*direct->file, suppliers.recordSource(), QStringLiteral("entries"));
+    const std::optional<FileState> before = fileState(*direct->file, direct->db);
+    if (const Kept* kept = keptList(name, direct->file, before))
+        return std::get<QList<SupplierListEntry>>(kept->list);
+    std::optional<QList<SupplierListEntry>> entries = readSupplierEntries(direct->db);
+    if (!entries)
+        return throughCursor();
+    keep(name, direct->file, before, direct->db, *entries);
+    return std::move(*entries);
+}
+
+void forgetKeptLists() {
+    keptLists().clear();
+}
+
+} // namespace Marrowick::ListReading

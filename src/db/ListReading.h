@@ -1,0 +1,41 @@
+#pragma once
+
+#include "common/Result.h"
+#include "db/SupplierListEntry.h"
+#include "db/TextList.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace Marrowick {
+
+class TableCursor;
+
+// The long lists of the windows (every tool ID, every ID format, every supplier entry) read in one pass
+// beside a table cursor, which does not move, and handed over sorted in list order (ListOrder), as bound
+// fields show the texts. Pending edits of the cursor are stored first, as TableCursor::readColumns does.
+//
+// On a file the texts are read through the engine itself, in the order of the table's case-blind index,
+// straight into compact storage: the list is then nearly always in list order already. The sorted list is
+// kept for the next reader: while nothing was stored in the file since (by this program through its shared
+// connection, or by any other program), the next read of the same list hands out the same list again,
+// and the Tool Stock window and the Order Form share one list of tools. On a server every read goes to the
+// server.
+//
+// A failure is the one TableCursor::readColumns gives.
+namespace ListReading {
+
+// Every record's field (a text field) in list order.
+Result<std::shared_ptr<const TextList>> sortedColumn(TableCursor& cursor, const QString& field);
+
+// The entries of every supplier of the table the cursor on Supplier is open on, sorted as
+// SupplierEntries::sortEntries sorts them.
+Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers);
+
+// Forgets every list kept: the next reads go to the database.
+void forgetKeptLists();
+
+} // namespace ListReading
+} // namespace Marrowick
