@@ -418,6 +418,10 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
             // Every stored change reaches the disk before the statement returns.
             if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
                 problem = query.lastError().text();
+            // Room for the pages a booking reads and then writes: an order list's lines lie scattered over
+            // the table, and a cache smaller than them reads each page from the file twice.
+            if (problem.isEmpty() && !query.exec(QStringLiteral("PRAGMA cache_size = -8192")))
+                problem = query.lastError().text();
             // A writer elsewhere holding the file would make every store fail later: say so now.
             // Taking and giving back the write lock writes nothing to the file.
             if (problem.isEmpty() && !file->readOnly) {
