@@ -341,6 +341,26 @@ static const QString& serverStoresTemplate() {
     return made;
 }
 
+// The statements that fill a new stores database: tools of FormatCount ID formats, the formats, suppliers
+// whose IDs have supplierDigits digits, and orderLists order lists.
+static QStringList storesRows(int tools, int suppliers, int orderLists, int supplierDigits) {
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
+                                           "i < %1) ");
+    return {numbers.arg(tools - 1) +
+                QStringLiteral("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
+                               "SELECT printf('F%04d %06d', i % %1, i), 'tool ' || i, (i % 100) / 4.0, "
+                               "i % 50, 0 FROM n")
+                    .arg(FormatCount),
+            numbers.arg(FormatCount - 1) +
+                QStringLiteral("INSERT INTO IDFormat (FormatID, Word2, DescWord1) SELECT printf('F%04d', i), "
+                               "'DIA', 'ID Family' FROM n"),
+            numbers.arg(suppliers - 1) +
+                QStringLiteral("INSERT INTO Supplier (SupplierID, \"Group\", AddressLine1) SELECT printf('SUPPLIER %0") +
+                QString::number(supplierDigits) +
+                QStringLiteral("d', i), 'GROUP ' || (i % 20), 'Company ' || i FROM n"),
+            orderLinesInsert(orderLists)};
+}
+
 const QString& storesDatabase() {
     if (onServer()) {
         static const QString location = newServerDatabase(serverStoresTemplate());
@@ -348,20 +368,7 @@ const QString& storesDatabase() {
     }
     static const QString path = [] {
         const QString made = newStoresDatabase(QStringLiteral("Stores.mdb"));
-        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
-                                               "i < %1) ");
-        fill(made, {numbers.arg(ToolCount - 1) +
-                        QStringLiteral("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
-                                       "SELECT printf('F%04d %06d', i % %1, i), 'tool ' || i, (i % 100) / 4.0, "
-                                       "i % 50, 0 FROM n")
-                            .arg(FormatCount),
-                    numbers.arg(FormatCount - 1) +
-                        QStringLiteral("INSERT INTO IDFormat (FormatID, Word2, DescWord1) SELECT printf('F%04d', i), "
-                                       "'DIA', 'ID Family' FROM n"),
-                    numbers.arg(SupplierCount - 1) +
-                        QStringLiteral("INSERT INTO Supplier (SupplierID, \"Group\", AddressLine1) SELECT "
-                                       "printf('SUPPLIER %04d', i), 'GROUP ' || (i % 20), 'Company ' || i FROM n"),
-                    orderLinesInsert(OrderListCount)});
+        fill(made, storesRows(ToolCount, SupplierCount, OrderListCount, 4));
         return made;
     }();
     return path;
@@ -373,20 +380,7 @@ QString listsDatabase(int tools, int suppliers, int orderLists) {
     if (!made.contains(key)) {
         const QString path =
             newStoresDatabase(QStringLiteral("Lists_%1_%2_%3.mdb").arg(tools).arg(suppliers).arg(orderLists));
-        const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE "
-                                               "i < %1) ");
-        fill(path, {numbers.arg(tools - 1) +
-                        QStringLiteral("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) "
-                                       "SELECT printf('F%04d %06d', i % %1, i), 'tool ' || i, (i % 100) / 4.0, "
-                                       "i % 50, 0 FROM n")
-                            .arg(FormatCount),
-                    numbers.arg(FormatCount - 1) +
-                        QStringLiteral("INSERT INTO IDFormat (FormatID, Word2, DescWord1) SELECT printf('F%04d', i), "
-                                       "'DIA', 'ID Family' FROM n"),
-                    numbers.arg(suppliers - 1) +
-                        QStringLiteral("INSERT INTO Supplier (SupplierID, \"Group\", AddressLine1) SELECT "
-                                       "printf('SUPPLIER %05d', i), 'GROUP ' || (i % 20), 'Company ' || i FROM n"),
-                    orderLinesInsert(orderLists)});
+        fill(path, storesRows(tools, suppliers, orderLists, 5));
         made.insert(key, path);
     }
     return made.value(key);
