@@ -6,12 +6,11 @@
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
+#include "engine/FileStatement.h"
 
 #include <QHash>
 #include <QLocale>
-#include <QSqlDriver>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <optional>
@@ -20,34 +19,6 @@
 namespace Marrowick::ListReading {
 
 namespace {
-
-sqlite3* engineHandle(const QSqlDatabase& db) {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
-// A statement run straight on the engine, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const QString& sql) {
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
-            m_statement = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_statement != nullptr; }
-    sqlite3_stmt* get() const { return m_statement; }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
 
 // What moves whenever anything is stored in the file: data_version when another connection (another
 // program, or another connection of this one) has committed a change, the count of records this
@@ -63,22 +34,22 @@ struct FileState {
 };
 
 std::optional<qint64> pragmaNumber(sqlite3* db, const char* sql) {
-    Statement pragma(db, QString::fromLatin1(sql));
-    if (!pragma.ok() || sqlite3_step(pragma.get()) != SQLITE_ROW)
+    FileStatement pragma;
+    if (!pragma.prepare(db, QString::fromLatin1(sql)) || pragma.step() != FileStatement::Step::Row)
         return std::nullopt;
-    return sqlite3_column_int64(pragma.get(), 0);
+    return pragma.integer(0);
 }
 
 // The state of the file now; none inside a transaction, whose changes may still be taken back, or when
 // the look fails (another program writing the file): the list is then read and not kept.
 std::optional<FileState> fileState(const DatabaseFiles::OpenFile& file, sqlite3* db) {
-    if (file.transactionDepth > 0 || !sqlite3_get_autocommit(db))
+    if (file.transactionDepth > 0 || FileStatement::inTransaction(db))
         return std::nullopt;
     const std::optional<qint64> dataVersion = pragmaNumber(db, "PRAGMA data_version");
     const std::optional<qint64> schemaVersion = pragmaNumber(db, "PRAGMA schema_version");
     if (!dataVersion || !schemaVersion)
         return std::nullopt;
-    return FileState{*dataVersion, *schemaVersion, sqlite3_total_changes64(db)};
+    return FileState{*dataVersion, *schemaVersion, FileStatement::changesMade(db)};
 }
 
 // A list read from a file, with the file's state when it was read.
@@ -127,37 +98,28 @@ void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& f
 
 // A field as a bound field of a text field shows it: text as stored, a number as its text, empty when
 // empty.
-void appendShown(sqlite3_stmt* statement, int column, TextList& texts) {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        texts.appendNull();
-        break;
-    case SQLITE_INTEGER:
-        texts.append(QString::number(sqlite3_column_int64(statement, column)));
-        break;
-    case SQLITE_FLOAT:
-        texts.append(QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest));
-        break;
-    default: {
-        // Text (and a blob) as its UTF-8 bytes, which the list shows as QString::fromUtf8 does.
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        texts.append(std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(statement, column))));
-        break;
-    }
-    }
+QString shownNumber(const FileStatement& statement, int column) {
+    if (statement.kind(column) == FileStatement::Kind::Integer)
+        return QString::number(statement.integer(column));
+    return QString::number(statement.real(column), 'g', QLocale::FloatingPointShortest);
 }
 
-QString shownText(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_NULL:
-        return QString();
-    case SQLITE_INTEGER:
-        return QString::number(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT:
-        return QString::number(sqlite3_column_double(statement, column), 'g', QLocale::FloatingPointShortest);
-    default:
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                                 sqlite3_column_bytes(statement, column));
+void appendShown(const FileStatement& statement, int column, TextList& texts) {
+    switch (statement.kind(column)) {
+    case FileStatement::Kind::Null:
+        texts.appendNull();
+        break;
+    case FileStatement::Kind::Integer:
+    case FileStatement::Kind::Real:
+        texts.append(shownNumber(statement, column));
+        break;
+    case FileStatement::Kind::Text:
+    case FileStatement::Kind::Binary: {
+        // Text (and a blob) as its UTF-8 bytes, which the list shows as QString::fromUtf8 does.
+        const QByteArrayView bytes = statement.bytes(column);
+        texts.append(std::string_view(bytes.data(), size_t(bytes.size())));
+        break;
+    }
     }
 }
 
@@ -181,7 +143,7 @@ std::optional<Direct> directRead(TableCursor& cursor, const QStringList& fields)
     std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(cursor.databaseName());
     if (!file || !file->engine || file->engine->onServer())
         return std::nullopt;
-    sqlite3* db = engineHandle(file->database());
+    sqlite3* db = FileStatement::handleOf(file->database());
     if (!db)
         return std::nullopt;
     return Direct{std::move(file), db};
@@ -191,22 +153,22 @@ std::optional<Direct> directRead(TableCursor& cursor, const QStringList& fields)
 // read then gives the failure).
 std::shared_ptr<TextList> readInIndexOrder(sqlite3* db, const QString& table, const QString& field) {
     const QString column = quoteIdentifier(field);
-    Statement select(db, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY %3")
-                             .arg(column, quoteIdentifier(table), Engine::file().keyOrder(column, false)));
-    if (!select.ok())
+    FileStatement select;
+    if (!select.prepare(db, QStringLiteral("SELECT %1, rowid FROM %2 ORDER BY %3")
+                                .arg(column, quoteIdentifier(table), Engine::file().keyOrder(column, false))))
         return nullptr;
     auto texts = std::make_shared<TextList>();
     // The empty fields and empty texts, which come first: the index puts the empty fields before the
     // empty texts, the list keeps them in stored order, as texts equal in every letter.
     std::vector<std::pair<qint64, bool>> emptyRows;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-        appendShown(select.get(), 0, *texts);
+    FileStatement::Step step = FileStatement::Step::Row;
+    while ((step = select.step()) == FileStatement::Step::Row) {
+        appendShown(select, 0, *texts);
         const qsizetype row = texts->size() - 1;
         if (row == qsizetype(emptyRows.size()) && texts->utf8(row).empty())
-            emptyRows.emplace_back(sqlite3_column_int64(select.get(), 1), texts->isNull(row));
+            emptyRows.emplace_back(select.integer(1), texts->isNull(row));
     }
-    if (step != SQLITE_DONE)
+    if (step != FileStatement::Step::Done)
         return nullptr;
     std::sort(emptyRows.begin(), emptyRows.end());
     for (size_t row = 0; row < emptyRows.size(); ++row)
@@ -215,13 +177,13 @@ std::shared_ptr<TextList> readInIndexOrder(sqlite3* db, const QString& table, co
 }
 
 // A field of text as UTF-8: as stored for text, else as its bound field shows it.
-std::string_view shownUtf8(sqlite3_stmt* statement, int column, QByteArray& converted) {
-    const int type = sqlite3_column_type(statement, column);
-    if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
-        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return std::string_view(bytes ? bytes : "", size_t(sqlite3_column_bytes(statement, column)));
+std::string_view shownUtf8(const FileStatement& statement, int column, QByteArray& converted) {
+    const FileStatement::Kind kind = statement.kind(column);
+    if (kind == FileStatement::Kind::Text || kind == FileStatement::Kind::Binary) {
+        const QByteArrayView bytes = statement.bytes(column);
+        return std::string_view(bytes.data(), size_t(bytes.size()));
     }
-    converted = shownText(statement, column).toUtf8();
+    converted = kind == FileStatement::Kind::Null ? QByteArray() : shownNumber(statement, column).toUtf8();
     return std::string_view(converted.constData(), size_t(converted.size()));
 }
 
@@ -229,12 +191,12 @@ std::string_view shownUtf8(sqlite3_stmt* statement, int column, QByteArray& conv
 // in its place.
 std::optional<QList<SupplierListEntry>> readSupplierEntries(sqlite3* db) {
     namespace Field = Schema::Supplier;
-    Statement select(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY rowid")
-                             .arg(quoteIdentifier(QString::fromLatin1(Field::SupplierID)),
-                                  quoteIdentifier(QString::fromLatin1(Field::Group)),
-                                  quoteIdentifier(QString::fromLatin1(Field::AddressLine1)),
-                                  quoteIdentifier(QString::fromLatin1(Field::Table))));
-    if (!select.ok())
+    FileStatement select;
+    if (!select.prepare(db, QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY rowid")
+                                .arg(quoteIdentifier(QString::fromLatin1(Field::SupplierID)),
+                                     quoteIdentifier(QString::fromLatin1(Field::Group)),
+                                     quoteIdentifier(QString::fromLatin1(Field::AddressLine1)),
+                                     quoteIdentifier(QString::fromLatin1(Field::Table)))))
         return std::nullopt;
     TextList texts;
     std::vector<qsizetype> supplierOf; // of each entry
@@ -243,11 +205,11 @@ std::optional<QList<SupplierListEntry>> readSupplierEntries(sqlite3* db) {
     QByteArray convertedId;
     QByteArray convertedGroup;
     QByteArray convertedName;
-    int step = SQLITE_ROW;
-    while ((step = sqlite3_step(select.get())) == SQLITE_ROW) {
-        const std::string_view supplierId = shownUtf8(select.get(), 0, convertedId);
-        const std::string_view group = shownUtf8(select.get(), 1, convertedGroup);
-        const std::string_view companyName = shownUtf8(select.get(), 2, convertedName);
+    FileStatement::Step step = FileStatement::Step::Row;
+    while ((step = select.step()) == FileStatement::Step::Row) {
+        const std::string_view supplierId = shownUtf8(select, 0, convertedId);
+        const std::string_view group = shownUtf8(select, 1, convertedGroup);
+        const std::string_view companyName = shownUtf8(select, 2, convertedName);
         const qsizetype supplier = supplierIds.size();
         supplierIds.append(QString::fromUtf8(supplierId.data(), qsizetype(supplierId.size())));
         // As SupplierEntries::hasGroupEntry, groupEntry and nameEntry make them.
@@ -260,7 +222,7 @@ std::optional<QList<SupplierListEntry>> readSupplierEntries(sqlite3* db) {
         texts.append(entry);
         supplierOf.push_back(supplier);
     }
-    if (step != SQLITE_DONE)
+    if (step != FileStatement::Step::Done)
         return std::nullopt;
     const std::vector<qsizetype> order = ListOrder::sortedPositionsUtf8(
         texts.size(), [&texts](qsizetype row) { return texts.utf8(row); },

@@ -1,13 +1,11 @@
 #include "engine/RowReader.h"
 
-#include "engine/Engine.h"
+#include "engine/FileStatement.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <sqlite3.h>
 
 #include <vector>
 
@@ -15,63 +13,12 @@ namespace Marrowick {
 
 namespace {
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool validUtf8(const unsigned char* text, qsizetype size) {
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char c = text[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int follow = 0;
-        unsigned char low = 0x80;
-        unsigned char high = 0xbf;
-        if (c >= 0xc2 && c <= 0xdf) {
-            follow = 1;
-        } else if (c >= 0xe0 && c <= 0xef) {
-            follow = 2;
-            if (c == 0xe0)
-                low = 0xa0;
-            else if (c == 0xed)
-                high = 0x9f;
-        } else if (c >= 0xf0 && c <= 0xf4) {
-            follow = 3;
-            if (c == 0xf0)
-                low = 0x90;
-            else if (c == 0xf4)
-                high = 0x8f;
-        } else {
-            return false;
-        }
-        if (i + follow >= size)
-            return false;
-        if (text[i + 1] < low || text[i + 1] > high)
-            return false;
-        for (int k = 2; k <= follow; ++k) {
-            if (text[i + k] < 0x80 || text[i + k] > 0xbf)
-                return false;
-        }
-        i += follow + 1;
-    }
-    return true;
-}
-
-bool allAscii(const unsigned char* text, qsizetype size) {
-    for (qsizetype i = 0; i < size; ++i) {
-        if (text[i] >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 // The file: the statement runs on the engine's own handle of the connection.
 class FileRowReader final : public RowReader {
 public:
-    FileRowReader(sqlite3* handle, sqlite3_stmt* statement)
-        : m_handle(handle), m_statement(statement), m_columns(sqlite3_column_count(statement)),
+    explicit FileRowReader(std::unique_ptr<FileStatement> statement)
+        : m_statement(std::move(statement)), m_columns(m_statement->columnCount()),
           m_converted(static_cast<std::size_t>(m_columns)), m_isConverted(static_cast<std::size_t>(m_columns)) {}
-    ~FileRowReader() override { sqlite3_finalize(m_statement); }
 
     int columnCount() const override { return m_columns; }
 
@@ -79,75 +26,53 @@ public:
         if (m_done)
             return false;
         std::fill(m_isConverted.begin(), m_isConverted.end(), false);
-        const int step = sqlite3_step(m_statement);
-        if (step == SQLITE_ROW)
+        // The read lock goes with the end of the pass, not with the reader.
+        const FileStatement::Step step = m_statement->step();
+        if (step == FileStatement::Step::Row)
             return true;
         m_done = true;
-        if (step != SQLITE_DONE)
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_handle));
-        // The read lock goes with the end of the pass, not with the reader.
-        sqlite3_reset(m_statement);
+        if (step == FileStatement::Step::Failed)
+            m_error = m_statement->errorText();
         return false;
     }
 
     Status status() const override { return m_error.isEmpty() ? Status::success() : Status::failure(m_error); }
 
     CellKind kind(int column) const override {
-        switch (sqlite3_column_type(m_statement, column)) {
-        case SQLITE_INTEGER:
+        switch (m_statement->kind(column)) {
+        case FileStatement::Kind::Integer:
             return CellKind::Integer;
-        case SQLITE_FLOAT:
+        case FileStatement::Kind::Real:
             return CellKind::Real;
-        case SQLITE_BLOB:
+        case FileStatement::Kind::Binary:
             return CellKind::Binary;
-        case SQLITE_NULL:
+        case FileStatement::Kind::Null:
             return CellKind::Null;
-        default:
-            return CellKind::Text;
+        case FileStatement::Kind::Text:
+            break;
         }
+        return CellKind::Text;
     }
-    qint64 integer(int column) const override { return sqlite3_column_int64(m_statement, column); }
-    double real(int column) const override { return sqlite3_column_double(m_statement, column); }
+    qint64 integer(int column) const override { return m_statement->integer(column); }
+    double real(int column) const override { return m_statement->real(column); }
 
     QByteArrayView bytes(int column) const override {
         const auto at = static_cast<std::size_t>(column);
         if (m_isConverted[at])
             return m_converted[at];
-        if (sqlite3_column_type(m_statement, column) == SQLITE_BLOB) {
-            const void* blob = sqlite3_column_blob(m_statement, column);
-            return QByteArrayView(static_cast<const char*>(blob), sqlite3_column_bytes(m_statement, column));
-        }
-        const unsigned char* text = sqlite3_column_text(m_statement, column);
-        const qsizetype size = sqlite3_column_bytes(m_statement, column);
-        if (allAscii(text, size) || validUtf8(text, size))
-            return QByteArrayView(reinterpret_cast<const char*>(text), size);
+        const QByteArrayView stored = m_statement->bytes(column);
+        if (m_statement->kind(column) == FileStatement::Kind::Binary || isValidUtf8(stored))
+            return stored;
         // Not UTF-8: as Qt SQL reads it, through the engine's UTF-16.
-        m_converted[at] = value(column).toString().toUtf8();
+        m_converted[at] = m_statement->text(column).toUtf8();
         m_isConverted[at] = true;
         return m_converted[at];
     }
 
-    QVariant value(int column) const override {
-        switch (sqlite3_column_type(m_statement, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_statement, column));
-        case SQLITE_BLOB: {
-            const void* blob = sqlite3_column_blob(m_statement, column);
-            return QVariant(QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(m_statement, column)));
-        }
-        case SQLITE_NULL:
-            return QVariant(QMetaType::fromType<QString>());
-        default:
-            return QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(m_statement, column)),
-                                    sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar))));
-        }
-    }
+    QVariant value(int column) const override { return m_statement->value(column); }
 
 private:
-    sqlite3* m_handle;
-    sqlite3_stmt* m_statement;
+    std::unique_ptr<FileStatement> m_statement;
     int m_columns;
     bool m_done = false;
     QString m_error;
@@ -182,31 +107,15 @@ private:
     int m_columns = 0;
 };
 
-sqlite3* fileHandle(const QSqlDatabase& db) {
-    if (!db.isOpen() || Engine::of(db).onServer() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 } // namespace
 
 Result<std::unique_ptr<RowReader>> RowReader::open(const QSqlDatabase& db, const QString& select) {
     using R = Result<std::unique_ptr<RowReader>>;
-    if (sqlite3* handle = fileHandle(db)) {
-        const QByteArray sql = select.toUtf8();
-        sqlite3_stmt* statement = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.constData(), static_cast<int>(sql.size()), &statement, nullptr) !=
-            SQLITE_OK) {
-            const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
-            sqlite3_finalize(statement);
-            return R::failure(error);
-        }
-        if (!statement)
-            return R::failure(QStringLiteral("no statement to run"));
-        return R(std::make_unique<FileRowReader>(handle, statement));
+    if (sqlite3* handle = FileStatement::handleOf(db)) {
+        auto statement = std::make_unique<FileStatement>();
+        if (!statement->prepare(handle, select))
+            return R::failure(statement->errorText());
+        return R(std::make_unique<FileRowReader>(std::move(statement)));
     }
     auto reader = std::make_unique<QueryRowReader>(db);
     if (Status started = reader->start(select); !started)

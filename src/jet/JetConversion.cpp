@@ -1,6 +1,7 @@
 #include "jet/JetConversion.h"
 
 #include "engine/Connections.h"
+#include "engine/FileStatement.h"
 #include "db/StockMoves.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -17,12 +18,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
-#include <sqlite3.h>
 
 #include <memory>
 #include <vector>
@@ -183,95 +182,8 @@ private:
     std::unique_ptr<PrivateConnection> m_connection;
 };
 
-// An INSERT prepared on the new file's own connection, its values bound through the engine's interface as
-// Qt SQL binds the same QVariant (a null text or bytes as NULL, text as UTF-16, whole numbers as integers),
-// without a QVariant or a bound name made for every cell. The new file is always an SQLite file.
-class FileInsert {
-public:
-    ~FileInsert() { sqlite3_finalize(m_statement); }
-
-    Status prepare(const QSqlDatabase& db, const QString& sql) {
-        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-            return Status::failure(QStringLiteral("the new file's engine cannot be reached"));
-        m_db = *static_cast<sqlite3* const*>(handle.constData());
-        const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &m_statement, nullptr) !=
-            SQLITE_OK)
-            return Status::failure(QString::fromUtf8(sqlite3_errmsg(m_db)));
-        m_texts.resize(static_cast<std::size_t>(sqlite3_bind_parameter_count(m_statement)));
-        return Status::success();
-    }
-
-    void bindNull(int i) { sqlite3_bind_null(m_statement, i + 1); }
-    void bindInteger(int i, qint64 value) { sqlite3_bind_int64(m_statement, i + 1, value); }
-    void bindReal(int i, double value) { sqlite3_bind_double(m_statement, i + 1, value); }
-    // The text stays with the statement until the row is written.
-    void bindText(int i, QString text) {
-        if (text.isNull()) {
-            bindNull(i);
-            return;
-        }
-        QString& kept = m_texts[static_cast<std::size_t>(i)];
-        kept = std::move(text);
-        sqlite3_bind_text16(m_statement, i + 1, kept.utf16(), static_cast<int>(kept.size() * 2), SQLITE_STATIC);
-    }
-    void bindBytes(int i, const QByteArray& bytes) {
-        if (bytes.isNull())
-            bindNull(i);
-        else
-            sqlite3_bind_blob(m_statement, i + 1, bytes.constData(), static_cast<int>(bytes.size()),
-                              SQLITE_TRANSIENT);
-    }
-    // A value as Qt SQL binds it.
-    void bind(int i, const QVariant& value) {
-        if (!value.isValid() || value.isNull()) {
-            bindNull(i);
-            return;
-        }
-        switch (value.typeId()) {
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            bindInteger(i, value.toLongLong());
-            break;
-        case QMetaType::Double:
-            bindReal(i, value.toDouble());
-            break;
-        case QMetaType::QByteArray:
-            bindBytes(i, *static_cast<const QByteArray*>(value.constData()));
-            break;
-        case QMetaType::QString:
-            bindText(i, *static_cast<const QString*>(value.constData()));
-            break;
-        default:
-            bindText(i, value.toString());
-            break;
-        }
-    }
-
-    // Writes the row bound. False when the engine refused it; then constraint() and error() say why.
-    bool exec() {
-        const int step = sqlite3_step(m_statement);
-        m_code = step == SQLITE_DONE ? SQLITE_OK : sqlite3_extended_errcode(m_db);
-        if (m_code != SQLITE_OK)
-            m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
-        sqlite3_reset(m_statement);
-        return m_code == SQLITE_OK;
-    }
-    bool constraint() const { return (m_code & 0xff) == SQLITE_CONSTRAINT; }
-    const QString& error() const { return m_error; }
-
-private:
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_statement = nullptr;
-    std::vector<QString> m_texts;
-    int m_code = SQLITE_OK;
-    QString m_error;
-};
-
 // Binds the value for a text field of the stores tables (storesText()).
-void bindStoresText(FileInsert& insert, int i, const QVariant& value) {
+void bindStoresText(FileStatement& insert, int i, const QVariant& value) {
     if (!value.isValid() || value.isNull())
         insert.bindNull(i);
     else if (value.typeId() == QMetaType::QString)
@@ -281,7 +193,7 @@ void bindStoresText(FileInsert& insert, int i, const QVariant& value) {
 }
 
 // Binds the value for a number column (numberValue()).
-void bindNumber(FileInsert& insert, int i, const QVariant& value) {
+void bindNumber(FileStatement& insert, int i, const QVariant& value) {
     if (!value.isValid() || value.isNull()) {
         insert.bindNull(i);
         return;
@@ -419,13 +331,18 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
         quoted.append(quoteIdentifier(name));
         marks.append(QStringLiteral("?"));
     }
-    FileInsert insert;
-    if (Status prepared = insert.prepare(building.db(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                            .arg(quoteIdentifier(target), quoted.join(", "),
-                                                                 marks.join(", ")));
-        !prepared)
+    // Rows go straight through the new file's engine, without a QVariant or a bound name made for every
+    // value; the new file is always an SQLite file.
+    FileStatement insert;
+    sqlite3* handle = FileStatement::handleOf(building.db());
+    if (!handle)
+        return Status::failure(QStringLiteral("The table %1 cannot be written in the new file: its engine cannot be "
+                                              "reached")
+                                   .arg(table));
+    if (!insert.prepare(handle, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(quoteIdentifier(target), quoted.join(", "), marks.join(", "))))
         return Status::failure(
-            QStringLiteral("The table %1 cannot be written in the new file: %2").arg(table, prepared.error()));
+            QStringLiteral("The table %1 cannot be written in the new file: %2").arg(table, insert.errorText()));
 
     expected = reader.storedRowCount();
     while (reader.next()) {
@@ -448,13 +365,13 @@ Status copyTable(const QString& jetPath, const QString& table, Building& buildin
                 break;
             }
         }
-        if (insert.exec()) {
+        if (insert.step() != FileStatement::Step::Failed) {
             ++counts.rows;
         } else {
-            if (!insert.constraint())
+            if (!insert.refusedConstraint())
                 return Status::failure(QStringLiteral("A row of the table %1 cannot be written in the new file: %2")
-                                           .arg(table, insert.error()));
-            RefusedRow row{table, insert.error(), {}};
+                                           .arg(table, insert.errorText()));
+            RefusedRow row{table, insert.errorText(), {}};
             for (int c = 0; c < reader.columnCount(); ++c)
                 row.cells.append(reader.text(c));
             if (counts.refusedRows.size() < NamedRefusedRows)

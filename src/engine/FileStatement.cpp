@@ -1,0 +1,241 @@
+#include "engine/FileStatement.h"
+
+#include <QSqlDriver>
+
+#include <sqlite3.h>
+
+namespace Marrowick {
+
+sqlite3* FileStatement::handleOf(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+qint64 FileStatement::changesMade(sqlite3* handle) {
+    return sqlite3_total_changes64(handle);
+}
+
+bool FileStatement::inTransaction(sqlite3* handle) {
+    return sqlite3_get_autocommit(handle) == 0;
+}
+
+FileStatement::~FileStatement() {
+    release();
+}
+
+bool FileStatement::prepare(sqlite3* handle, const QString& sql) {
+    release();
+    m_handle = handle;
+    m_errorCode = 0;
+    m_errorText.clear();
+    const QByteArray text = sql.toUtf8();
+    const int prepared = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr);
+    if (prepared != SQLITE_OK || !m_statement) {
+        noteFailure(prepared == SQLITE_OK ? SQLITE_MISUSE : sqlite3_extended_errcode(handle));
+        if (prepared == SQLITE_OK)
+            m_errorText = QStringLiteral("no statement to run");
+        release();
+        return false;
+    }
+    m_texts.assign(size_t(sqlite3_bind_parameter_count(m_statement)), QString());
+    return true;
+}
+
+void FileStatement::release() {
+    sqlite3_finalize(m_statement);
+    m_statement = nullptr;
+    m_texts.clear();
+}
+
+void FileStatement::bindNull(int parameter) {
+    sqlite3_bind_null(m_statement, parameter + 1);
+}
+
+void FileStatement::bindInteger(int parameter, qint64 value) {
+    sqlite3_bind_int64(m_statement, parameter + 1, value);
+}
+
+void FileStatement::bindReal(int parameter, double value) {
+    sqlite3_bind_double(m_statement, parameter + 1, value);
+}
+
+void FileStatement::bindText(int parameter, const QString& text) {
+    if (text.isNull()) {
+        bindNull(parameter);
+        return;
+    }
+    // Kept (shared, not copied) so that the engine may read it in place until the row is written.
+    QString& kept = m_texts[size_t(parameter)];
+    kept = text;
+    sqlite3_bind_text16(m_statement, parameter + 1, kept.utf16(), int(kept.size() * 2), SQLITE_STATIC);
+}
+
+void FileStatement::bindBytes(int parameter, const QByteArray& bytes) {
+    if (bytes.isNull())
+        bindNull(parameter);
+    else
+        sqlite3_bind_blob(m_statement, parameter + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+void FileStatement::bind(int parameter, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        bindNull(parameter);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool:
+        bindInteger(parameter, value.toLongLong());
+        break;
+    case QMetaType::Double:
+        bindReal(parameter, value.toDouble());
+        break;
+    case QMetaType::QByteArray:
+        bindBytes(parameter, *static_cast<const QByteArray*>(value.constData()));
+        break;
+    case QMetaType::QString:
+        bindText(parameter, *static_cast<const QString*>(value.constData()));
+        break;
+    default:
+        bindText(parameter, value.toString());
+        break;
+    }
+}
+
+FileStatement::Step FileStatement::step() {
+    const int stepped = sqlite3_step(m_statement);
+    if (stepped == SQLITE_ROW)
+        return Step::Row;
+    if (stepped == SQLITE_DONE) {
+        sqlite3_reset(m_statement);
+        return Step::Done;
+    }
+    noteFailure(sqlite3_extended_errcode(m_handle));
+    sqlite3_reset(m_statement);
+    return Step::Failed;
+}
+
+void FileStatement::reset() {
+    sqlite3_reset(m_statement);
+}
+
+int FileStatement::rowsChanged() const {
+    return sqlite3_changes(m_handle);
+}
+
+int FileStatement::columnCount() const {
+    return sqlite3_column_count(m_statement);
+}
+
+FileStatement::Kind FileStatement::kind(int column) const {
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return Kind::Integer;
+    case SQLITE_FLOAT:
+        return Kind::Real;
+    case SQLITE_BLOB:
+        return Kind::Binary;
+    case SQLITE_NULL:
+        return Kind::Null;
+    default:
+        return Kind::Text;
+    }
+}
+
+qint64 FileStatement::integer(int column) const {
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double FileStatement::real(int column) const {
+    return sqlite3_column_double(m_statement, column);
+}
+
+QByteArrayView FileStatement::bytes(int column) const {
+    if (sqlite3_column_type(m_statement, column) == SQLITE_BLOB)
+        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
+                              sqlite3_column_bytes(m_statement, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QByteArrayView(text ? text : "", sqlite3_column_bytes(m_statement, column));
+}
+
+QString FileStatement::text(int column) const {
+    const void* text = sqlite3_column_text16(m_statement, column);
+    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar)));
+}
+
+QVariant FileStatement::value(int column) const {
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_BLOB: {
+        const QByteArrayView blob = bytes(column);
+        return QVariant(QByteArray(blob.data(), blob.size()));
+    }
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default:
+        return QVariant(text(column));
+    }
+}
+
+bool FileStatement::refusedConstraint() const {
+    return (m_errorCode & 0xff) == SQLITE_CONSTRAINT;
+}
+
+void FileStatement::noteFailure(int code) {
+    m_errorCode = code;
+    m_errorText = QString::fromUtf8(sqlite3_errmsg(m_handle));
+}
+
+bool isValidUtf8(QByteArrayView bytes) {
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype size = bytes.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const unsigned char c = text[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xbf;
+        if (c >= 0xc2 && c <= 0xdf) {
+            follow = 1;
+        } else if (c >= 0xe0 && c <= 0xef) {
+            follow = 2;
+            if (c == 0xe0)
+                low = 0xa0;
+            else if (c == 0xed)
+                high = 0x9f;
+        } else if (c >= 0xf0 && c <= 0xf4) {
+            follow = 3;
+            if (c == 0xf0)
+                low = 0x90;
+            else if (c == 0xf4)
+                high = 0x8f;
+        } else {
+            return false;
+        }
+        if (i + follow >= size)
+            return false;
+        if (text[i + 1] < low || text[i + 1] > high)
+            return false;
+        for (int k = 2; k <= follow; ++k) {
+            if (text[i + k] < 0x80 || text[i + k] > 0xbf)
+                return false;
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+} // namespace Marrowick
