@@ -108,9 +108,11 @@ public:
 
     // The current record's field as stored (QVariant() when empty), with pending edits applied.
     QVariant value(const QString& field) const;
+    QVariant value(const char* field) const; // a field named as the schema names it, read without a copy of the name
     // The field as a bound field shows it: text as stored, a number as its plain decimal text,
     // an empty field (and any field at eof()) as empty text.
     QString text(const QString& field) const;
+    QString text(const char* field) const;
     // The listed fields of every record as bound fields show them, read in one pass without moving the
     // cursor: what a window needs to fill a list. One list per field, each in stored order, so that
     // column n of record r is result[n][r]. Pending edits are stored first.
@@ -134,6 +136,7 @@ public:
 
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);
+    void setText(const char* field, const QString& text);
     bool hasPendingEdits() const;
 
     // Raises the data error for a failure of the cursor's own operation outside a window's handler
