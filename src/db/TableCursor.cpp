@@ -462,6 +462,7 @@ struct TableCursor::Impl {
         if (position == 0 && spare.rows() <= BlockSize)
             walkBlock = BlockSize; // a new start (a seek, a first record): a walk from here begins small
         std::swap(block, spare);
+        spare.clear(); // the rows left behind hold their texts no longer
         blockPos = position;
         blockLive = true;
         blockGeneration = file->generation;
@@ -1250,16 +1251,17 @@ qint64 TableCursor::recordId() const {
 }
 
 Result<bool> TableCursor::moveToRecord(qint64 recordId) {
-    const QString action = QStringLiteral("move to record %1").arg(recordId);
+    // The action is named only when the move fails.
+    const auto action = [&] { return QStringLiteral("move to record %1").arg(recordId); };
     if (d->place == Place::Closed)
-        return d->notOpen(action);
+        return d->notOpen(action());
     if (Status stored = d->storePending(); !stored)
         return stored;
     if (std::optional<Failure> failure = d->resolveIndex())
-        return d->fail(action, *failure);
+        return d->fail(action(), *failure);
     RowBlock& rows = d->freshSpare();
     if (std::optional<Failure> failure = d->select(ById, {recordId}, 1, rows))
-        return d->fail(action, *failure);
+        return d->fail(action(), *failure);
     d->noMatch = false;
     d->landOnSpare(Place::After);
     Q_EMIT currentRecordChanged();
