@@ -166,19 +166,16 @@ Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& n
                                     QString::fromLatin1(Field::Comment),      QString::fromLatin1(Field::PartRef),
                                     QString::fromLatin1(Field::UnitValue)};
     static const QString index = QString::fromLatin1(Field::Index);
-    Result<QList<TableCursor::RecordTexts>> records =
-        orderItems.readMatching(index, number, fields);
-    if (!records)
-        return records.status();
     // The index ignores letter case, so numbers that differ from this one only in case share its stretch
     // of the index: their lines are passed over, not listed as lines of this order list.
-    for (const TableCursor::RecordTexts& record : *records) {
-        const QStringList& t = record.texts;
+    const Status read = orderItems.readMatching(index, number, fields, [&](qint64 id, QStringList& t) {
         if (t.at(0) != number)
-            continue;
-        lines.append(
-            OrderLine{record.id, t.at(0), t.at(1), t.at(2), t.at(3), t.at(4), t.at(5), t.at(6), t.at(7), t.at(8)});
-    }
+            return;
+        lines.append(OrderLine{id, std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
+                               std::move(t[4]), std::move(t[5]), std::move(t[6]), std::move(t[7]), std::move(t[8])});
+    });
+    if (!read)
+        return read;
     return lines;
 }
 

@@ -1341,6 +1341,16 @@ Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
 
 Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString& indexName, const QString& key,
                                                                   const QStringList& fields) {
+    QList<RecordTexts> records;
+    if (Status read = readMatching(indexName, key, fields,
+                                   [&](qint64 id, QStringList& texts) { records.append(RecordTexts{id, texts}); });
+        !read)
+        return read;
+    return records;
+}
+
+Status TableCursor::readMatching(const QString& indexName, const QString& key, const QStringList& fields,
+                                 const std::function<void(qint64, QStringList&)>& take) {
     // The action is named only when the read fails.
     const auto action = [&] { return QStringLiteral("read the records of \"%1\"").arg(key); };
     if (d->place == Place::Closed)
@@ -1390,19 +1400,15 @@ Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString&
     QSqlError error;
     if (!read->statement.readRows(&bound, 1, rows, error))
         return d->fail(action(), d->engineFailure(error));
-    QList<RecordTexts> records;
-    records.reserve(rows.rows());
     const int columns = rows.columns();
+    QStringList texts(columns);
     for (int row = 0; row < rows.rows(); ++row) {
-        RecordTexts record;
-        record.id = rows.id(row);
-        record.texts.reserve(columns);
         for (int column = 0; column < columns; ++column)
-            record.texts.append(shownText(read->kinds.at(column), rows.value(row, column)));
-        records.append(std::move(record));
+            texts[column] = shownText(read->kinds.at(column), rows.value(row, column));
+        take(rows.id(row), texts);
     }
     rows.clear(); // the texts hold what they show; the values need not stay
-    return records;
+    return Status::success();
 }
 
 void TableCursor::setText(const QString& field, const QString& text) {

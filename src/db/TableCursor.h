@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace Marrowick {
@@ -127,6 +128,10 @@ public:
         QStringList texts;
     };
     Result<QList<RecordTexts>> readMatching(const QString& indexName, const QString& key, const QStringList& fields);
+    // The same read, handing each record to take as it is read, with no list made of them: texts holds the
+    // record's fields in the order asked for, and take may move them out.
+    Status readMatching(const QString& indexName, const QString& key, const QStringList& fields,
+                        const std::function<void(qint64 id, QStringList& texts)>& take);
 
     // On a cursor on Tools: every store, new record or delete that changes a tool's Quantity, AllocatedQty
     // or CostEach is written together with a move of this kind in the stock history (created at the file's
