@@ -508,6 +508,83 @@ private Q_SLOTS:
         QCOMPARE(cursor->text(Tools::PartRef), "BBB");
     }
 
+    // Each kind of statement the cursor keeps prepared was prepared on the connection the server dropped:
+    // after the failure that finds the connection lost, the same step works again on the new one.
+    void preparedStepsWorkAgainAfterTheServerDroppedTheConnection_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"seek", "walk", "read an order list", "store", "add", "delete"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    void preparedStepsWorkAgainAfterTheServerDroppedTheConnection() {
+        MARROWICK_SERVER_ONLY();
+        QFETCH(QString, step);
+        Fixture fixture({"AAA", "BBB", "CCC"});
+        rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef) VALUES ('7', 'AAA')",
+                                 "INSERT INTO OrderItems (OrderItemsId, PartRef) VALUES ('7', 'BBB')"});
+        std::unique_ptr<TableCursor> tools = fixture.open(Tools::Table);
+        std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
+        tools->setIndex(Tools::Index);
+        int added = 0;
+        const auto run = [&]() -> Status {
+            if (step == "seek") {
+                if (Status sought = tools->seek("bbb"); !sought)
+                    return sought;
+                return tools->text(Tools::PartRef) == "BBB" ? Status::success() : Status::failure("sought wrong");
+            }
+            if (step == "walk") {
+                if (Status first = tools->moveFirst(); !first)
+                    return first;
+                for (const char* key : {"BBB", "CCC"}) {
+                    if (Status next = tools->moveNext(); !next)
+                        return next;
+                    if (tools->text(Tools::PartRef) != key)
+                        return Status::failure("walked wrong");
+                }
+                return Status::success();
+            }
+            if (step == "read an order list") {
+                const Result<QList<TableCursor::RecordTexts>> read =
+                    lines->readMatching(OrderItems::Index, "7", {OrderItems::PartRef});
+                if (!read)
+                    return read.status();
+                return read->size() == 2 ? Status::success() : Status::failure("read wrong");
+            }
+            if (step == "store") {
+                if (Status sought = tools->seek("CCC"); !sought)
+                    return sought;
+                tools->setText(Tools::Description, "stored");
+                return tools->saveCurrentRecord();
+            }
+            if (step == "add") {
+                if (Status made = tools->addNew(); !made)
+                    return made;
+                tools->setText(Tools::PartRef, QStringLiteral("NEW %1").arg(++added));
+                return tools->saveCurrentRecord();
+            }
+            if (Status sought = tools->seek("AAA"); !sought || tools->noMatch())
+                return sought ? Status::failure("nothing to delete") : sought;
+            return tools->deleteCurrent();
+        };
+        QVERIFY(run()); // prepares what the step needs
+        rawExec(fixture.path(), {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"});
+        if (step == "delete")
+            rawExec(fixture.path(), {"INSERT INTO Tools (PartRef) VALUES ('AAA')"});
+        if (tools->hasPendingEdits())
+            QVERIFY(tools->close());
+        const Status first = run();
+        if (!first) {
+            QVERIFY2(first.error().contains("connection to the server was lost"), qPrintable(first.error()));
+            if (tools->isNewRecord())
+                QVERIFY(tools->deleteCurrent()); // the new record that could not be stored
+            if (step == "store") {
+                QVERIFY(tools->refresh()); // the edit was refused with the connection; the record is read anew
+                tools->setIndex(Tools::Index);
+            }
+        }
+        QVERIFY2(run(), qPrintable(tools->lastErrorNumber() ? QString::number(tools->lastErrorNumber()) : step));
+    }
+
     // Order lines have no unique key: a line of the same order list that took a deleted line's row id
     // is another line all the same.
     void orderLineEditLandsOnlyOnTheLineItRead() {
