@@ -6,12 +6,17 @@
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 
 using namespace Marrowick;
@@ -22,6 +27,12 @@ namespace OrderItems = Schema::OrderItems;
 namespace {
 
 qint64 sink = 0; // keeps the reads from being optimised away
+
+// A figure beside a comparison: wall and process CPU milliseconds of some other way of doing the work.
+void detail(const QString& caseName, const Timing& timing) {
+    std::printf("%s%s: %.1f ms (cpu %.1f ms)\n", qPrintable(label()), qPrintable(caseName), timing.wallMs, timing.cpuMs);
+    std::fflush(stdout);
+}
 
 void openOrDie(TableCursor& cursor, const QString& path) {
     cursor.setDatabaseName(path);
@@ -118,6 +129,44 @@ MARROWICK_BENCH_SERVER_CASE(db_walk_tools) {
     if (onServer())
         report(QStringLiteral("walk all %1 Tools reading PartRef, plain SQL in one query").arg(ToolCount),
                timeMs(walkInOneQuery));
+
+    // Details beside the ratio, not in place of it. The cursor keeps every field of each record it stands
+    // on (for bound fields and for a store's check of what it read), which the plain walk above need not:
+    // the same plain walk taking every field shows what that costs through Qt SQL. On a file the cursor
+    // reads through SQLite's own interface: the plain walk through that interface is the floor.
+    const auto walkKeepingEveryField = [&] {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        query.exec(QStringLiteral("SELECT %1 FROM \"Tools\" ORDER BY rowid").arg(allColumns()));
+        const int columns = query.record().count();
+        std::vector<QVariant> record(static_cast<size_t>(columns));
+        while (query.next()) {
+            for (int i = 0; i < columns; ++i)
+                record[size_t(i)] = query.value(i);
+            sink += record[1].toString().size();
+        }
+    };
+    detail(QStringLiteral("walk all %1 Tools, plain SQL in one query taking every field").arg(ToolCount),
+           timeWork(walkKeepingEveryField));
+    if (!onServer()) {
+        const QVariant handle = db.driver()->handle();
+        sqlite3* engine = qstrcmp(handle.typeName(), "sqlite3*") == 0 ? *static_cast<sqlite3* const*>(handle.constData())
+                                                                      : nullptr;
+        if (engine) {
+            const auto walkThroughTheEngine = [&] {
+                sqlite3_stmt* statement = nullptr;
+                sqlite3_prepare_v2(engine, "SELECT rowid, * FROM \"Tools\" ORDER BY rowid", -1, &statement, nullptr);
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    sink += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)),
+                                              sqlite3_column_bytes(statement, 1))
+                                .size();
+                sqlite3_finalize(statement);
+            };
+            detail(QStringLiteral("walk all %1 Tools reading PartRef, plain SQL through SQLite's own interface")
+                       .arg(ToolCount),
+                   timeWork(walkThroughTheEngine));
+        }
+    }
 }
 
 MARROWICK_BENCH_SERVER_CASE(db_seek_tools) {

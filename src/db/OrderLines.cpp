@@ -143,15 +143,15 @@ OrderLine currentLine(const TableCursor& orderItems) {
     if (!orderItems.hasCurrentRecord())
         return line;
     line.id = orderItems.recordId();
-    line.orderItemsId = orderItems.text(QString::fromLatin1(Field::OrderItemsId));
-    line.date = orderItems.text(QString::fromLatin1(Field::Date));
-    line.rqDate = orderItems.text(QString::fromLatin1(Field::RqDate));
-    line.clockNo = orderItems.text(QString::fromLatin1(Field::ClockNo));
-    line.quantity = orderItems.text(QString::fromLatin1(Field::Quantity));
-    line.outstandingQuantity = orderItems.text(QString::fromLatin1(Field::OutstandingQuantity));
-    line.comment = orderItems.text(QString::fromLatin1(Field::Comment));
-    line.partRef = orderItems.text(QString::fromLatin1(Field::PartRef));
-    line.unitValue = orderItems.text(QString::fromLatin1(Field::UnitValue));
+    line.orderItemsId = orderItems.text(Field::OrderItemsId);
+    line.date = orderItems.text(Field::Date);
+    line.rqDate = orderItems.text(Field::RqDate);
+    line.clockNo = orderItems.text(Field::ClockNo);
+    line.quantity = orderItems.text(Field::Quantity);
+    line.outstandingQuantity = orderItems.text(Field::OutstandingQuantity);
+    line.comment = orderItems.text(Field::Comment);
+    line.partRef = orderItems.text(Field::PartRef);
+    line.unitValue = orderItems.text(Field::UnitValue);
     return line;
 }
 
@@ -160,24 +160,22 @@ Result<QList<OrderLine>> readOrderList(TableCursor& orderItems, const QString& n
     QList<OrderLine> lines;
     if (number.isEmpty())
         return lines;
-    const QStringList fields{QString::fromLatin1(Field::OrderItemsId), QString::fromLatin1(Field::Date),
-                             QString::fromLatin1(Field::RqDate),       QString::fromLatin1(Field::ClockNo),
-                             QString::fromLatin1(Field::Quantity),     QString::fromLatin1(Field::OutstandingQuantity),
-                             QString::fromLatin1(Field::Comment),      QString::fromLatin1(Field::PartRef),
-                             QString::fromLatin1(Field::UnitValue)};
-    Result<QList<TableCursor::RecordTexts>> records =
-        orderItems.readMatching(QString::fromLatin1(Field::Index), number, fields);
-    if (!records)
-        return records.status();
+    static const QStringList fields{QString::fromLatin1(Field::OrderItemsId), QString::fromLatin1(Field::Date),
+                                    QString::fromLatin1(Field::RqDate),       QString::fromLatin1(Field::ClockNo),
+                                    QString::fromLatin1(Field::Quantity),     QString::fromLatin1(Field::OutstandingQuantity),
+                                    QString::fromLatin1(Field::Comment),      QString::fromLatin1(Field::PartRef),
+                                    QString::fromLatin1(Field::UnitValue)};
+    static const QString index = QString::fromLatin1(Field::Index);
     // The index ignores letter case, so numbers that differ from this one only in case share its stretch
     // of the index: their lines are passed over, not listed as lines of this order list.
-    for (const TableCursor::RecordTexts& record : *records) {
-        const QStringList& t = record.texts;
+    const Status read = orderItems.readMatching(index, number, fields, [&](qint64 id, QStringList& t) {
         if (t.at(0) != number)
-            continue;
-        lines.append(
-            OrderLine{record.id, t.at(0), t.at(1), t.at(2), t.at(3), t.at(4), t.at(5), t.at(6), t.at(7), t.at(8)});
-    }
+            return;
+        lines.append(OrderLine{id, std::move(t[0]), std::move(t[1]), std::move(t[2]), std::move(t[3]),
+                               std::move(t[4]), std::move(t[5]), std::move(t[6]), std::move(t[7]), std::move(t[8])});
+    });
+    if (!read)
+        return read;
     return lines;
 }
 

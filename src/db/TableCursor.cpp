@@ -1,11 +1,12 @@
 #include "db/TableCursor.h"
 
 #include "db/DatabaseFiles.h"
-#include "engine/EngineErrors.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
+#include "db/TableCursorRows.h"
 #include "engine/Engine.h"
+#include "engine/EngineErrors.h"
 #include "engine/ServerLocation.h"
 
 #include <QHash>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Marrowick {
@@ -27,11 +30,6 @@ constexpr int BlockSize = 256;
 // A walk that runs on past its block reads ever larger blocks, up to this many rows: fewer queries for a
 // long walk, while a seek or a short walk reads no more than it needs.
 constexpr int LongestBlock = 8192;
-
-struct Row {
-    qint64 rowid = 0;
-    QVector<QVariant> values;
-};
 
 enum class Place {
     Closed,
@@ -49,6 +47,28 @@ struct Failure {
     QString problem;
 };
 
+// The reads a cursor makes. Each is prepared once (for each index field, with and without locking) and
+// run again with new values.
+enum Read {
+    ById,            // the record with a row id
+    FirstById,       // walks in stored order
+    AfterId,
+    LastById,
+    BeforeId,
+    FirstByKey,      // walks in index order, forward ...
+    NullKeyAfterId,
+    KeysFromEmpty,
+    SameKeyAfterId,
+    GreaterKey,
+    LastByKey,       // ... and backward
+    NullKeyBeforeId,
+    SameKeyBeforeId,
+    LesserKey,
+    NullKeysLast,
+    Seek,
+    ReadCount
+};
+
 QString shownText(Schema::FieldKind kind, const QVariant& stored) {
     if (stored.isNull())
         return QString();
@@ -59,6 +79,12 @@ QString shownText(Schema::FieldKind kind, const QVariant& stored) {
     }
     return stored.toString();
 }
+
+// Where a walk goes on from: the record it stood on.
+struct Anchor {
+    qint64 id = 0;
+    QVariant key; // the record's indexed field, in a walk in index order
+};
 
 } // namespace
 
@@ -76,22 +102,41 @@ struct TableCursor::Impl {
     QStringList fields;
     QVector<Schema::FieldKind> kinds;
     QString columnList; // rowid and every field, for SELECT
-    QHash<QString, QSqlQuery> statements;
-    QHash<QByteArray, QString> updateTexts; // UPDATE texts by the fields they write and check
+    // Reads by what they read, index field and locking; writes by the fields they write and check.
+    std::unordered_map<int, std::unique_ptr<RowStatement>> reads;
+    std::unordered_map<std::string, std::unique_ptr<RowStatement>> writes;
     quint64 statementsEpoch = 0;
+
+    // A one-pass read of some fields of the records with one key, prepared once for each such request.
+    struct MatchingRead {
+        QString index;
+        QStringList fields;
+        bool locking = false;
+        QString sql;
+        QVector<Schema::FieldKind> kinds;
+        RowStatement statement;
+    };
+    std::vector<std::unique_ptr<MatchingRead>> matchingReads;
+    RowBlock matchingRows;
 
     Place place = Place::Closed;
     bool noMatch = false;
-    Row current; // At; Gone: where the deleted record stood; New: the values so far (all empty)
-    std::optional<Row> beforeNew;
     std::map<int, QString> pending; // field position -> text
 
-    std::vector<Row> block; // rows in walk order around the current one
+    // The rows read ahead in walk order; the current record is the row at blockPos, read in place. The row
+    // at blockPos stays after the block can no longer be walked in (its generation passed, a store moved the
+    // record, the index changed): At: the current record; Gone: where the deleted record stood; New: the
+    // record before the new one, when beforeNew.
+    RowBlock block;
+    RowBlock spare; // the next block is read into this one, then the two change places
     int blockPos = -1;
+    bool blockLive = false;
     quint64 blockGeneration = 0;
     bool blockIndexed = false;
+    bool beforeNew = false;
     int walkBlock = BlockSize; // rows the next block of a forward walk reads
     int keyColumn = -1;        // field position of the chosen index's field
+    bool indexResolved = false;
 
     int lastErrorNumber = 0;
     QString lastErrorText;
@@ -129,6 +174,22 @@ struct TableCursor::Impl {
         }
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    }
+    int fieldPosition(const char* field) const {
+        const QLatin1StringView name(field);
+        for (const char* c = field; *c; ++c) {
+            if (uchar(*c) >= 0x80)
+                return fieldPosition(QString::fromUtf8(field)); // not plain ASCII: read as UTF-8
+        }
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i) == name)
+                return i;
+        }
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
                 return i;
         }
         return -1;
@@ -173,15 +234,25 @@ struct TableCursor::Impl {
         for (const QString& field : fields)
             columns.append(quoteIdentifier(field));
         columnList = columns.join(QStringLiteral(", "));
+        block.reset(int(fields.size()));
+        spare.reset(int(fields.size()));
+        blockPos = -1;
+        blockLive = false;
         return std::nullopt;
     }
 
-    // The field of the chosen index.
+    // The field of the chosen index, found once for each index chosen.
     std::optional<Failure> resolveIndex() {
-        keyColumn = -1;
-        if (indexName.isEmpty())
+        if (indexResolved)
             return std::nullopt;
-        return keyColumnOf(indexName, keyColumn);
+        keyColumn = -1;
+        if (indexName.isEmpty()) {
+            indexResolved = true;
+            return std::nullopt;
+        }
+        std::optional<Failure> failure = keyColumnOf(indexName, keyColumn);
+        indexResolved = !failure;
+        return failure;
     }
 
     // The field position of the named index's field.
@@ -212,168 +283,202 @@ struct TableCursor::Impl {
         return std::nullopt;
     }
 
-    // Makes the first of rows current, or, when there are none, stands at whenNone with no current record.
-    void landOn(std::vector<Row> rows, Place whenNone) {
-        if (rows.empty()) {
-            place = whenNone;
-            dropBlock();
-        } else {
-            setBlock(std::move(rows), 0);
-        }
-    }
-
     bool indexed() const { return keyColumn >= 0; }
 
-    // --- reading ---------------------------------------------------------------------------------
-    // The prepared statement for sql, kept for the next use; nullptr (and the failure) when the engine
-    // refuses it.
-    QSqlQuery* statement(const QString& sql, std::optional<Failure>& failure) {
-        if (file && statementsEpoch != file->connectionEpoch) {
-            // The connection was made again: what was prepared on the lost one is gone.
-            statements.clear();
-            statementsEpoch = file->connectionEpoch;
-        }
-        auto found = statements.find(sql);
-        if (found == statements.end()) {
-            QSqlQuery query(db);
-            query.setForwardOnly(true);
-            if (!query.prepare(sql)) {
-                failure = engineFailure(query.lastError());
-                return nullptr;
-            }
-            found = statements.insert(sql, query);
-        }
-        return &found.value();
+    // --- the current record ---------------------------------------------------------------------
+    qint64 currentId() const { return block.id(blockPos); }
+    const QVariant& currentValue(int field) const { return block.value(blockPos, field); }
+    Anchor anchor() const {
+        return Anchor{currentId(), indexed() ? currentValue(keyColumn) : QVariant()};
     }
 
-    // Runs a SELECT of whole rows and reads all it gives; the query is finished so that no read
-    // transaction stays open on the shared connection.
-    // Reads Past the records sought (the records after a group of equal keys, read ahead) are not locked:
-    // a booking on a server then holds only what it reads to change, not the next order list's lines.
-    enum Reach { Sought, Past };
-    std::optional<Failure> select(const QString& where, const QVariantList& values, int limit, std::vector<Row>& rows,
-                                  Reach reach = Sought) {
-        std::optional<Failure> failure;
-        // Inside a booking on a server the records read are locked until it ends, so that what it computes
-        // from them still holds when it writes.
-        const bool locking = reach == Sought && file && file->transactionDepth > 0;
-        QSqlQuery* prepared = statement(QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?%4")
-                                            .arg(columnList, quoteIdentifier(table), where,
-                                                 locking ? engine().lockForWrite() : QString()),
-                                        failure);
-        if (!prepared)
-            return failure;
-        QSqlQuery& query = *prepared;
-        int position = 0;
-        for (const QVariant& value : values)
-            query.bindValue(position++, value);
-        query.bindValue(position, limit);
-        if (!query.exec()) {
-            const Failure refused = engineFailure(query.lastError());
-            query.finish();
-            return refused;
+    // --- statements --------------------------------------------------------------------------------
+    // What was prepared on a connection made again since is prepared anew.
+    void followConnection() {
+        if (file && statementsEpoch != file->connectionEpoch) {
+            releaseStatements();
+            statementsEpoch = file->connectionEpoch;
         }
-        const int columns = fields.size();
-        rows.reserve(rows.size() + size_t(limit));
-        while (query.next()) {
-            Row row;
-            row.rowid = query.value(0).toLongLong();
-            row.values.resize(columns);
-            for (int i = 0; i < columns; ++i)
-                row.values[i] = query.value(i + 1);
-            rows.push_back(std::move(row));
+    }
+    // Each is let go of in place, as a caller may still hold it; it is prepared again at its next use.
+    void releaseStatements() {
+        for (auto& read : reads)
+            read.second->release();
+        for (auto& write : writes)
+            write.second->release();
+        for (const std::unique_ptr<MatchingRead>& read : matchingReads)
+            read->statement.release();
+    }
+    void forgetStatements() {
+        reads.clear();
+        writes.clear();
+        matchingReads.clear();
+    }
+
+    // The statement in slot, prepared from sql() when it is not; nullptr (and the failure) when the engine
+    // refuses it.
+    template <typename Sql>
+    RowStatement* prepared(std::unique_ptr<RowStatement>& slot, const Sql& sql, std::optional<Failure>& failure) {
+        if (!slot)
+            slot = std::make_unique<RowStatement>();
+        if (!slot->isPrepared()) {
+            QSqlError error;
+            if (!slot->prepare(db, sql(), error)) {
+                failure = engineFailure(error);
+                return nullptr;
+            }
         }
-        query.finish();
-        return std::nullopt;
+        return slot.get();
     }
 
     QString key() const { return quoteIdentifier(fields.at(keyColumn)); }
 
-    // Rows after anchor (from the first record without one) in the walk's order.
-    std::optional<Failure> fetchForward(const Row* anchor, std::vector<Row>& rows, int limit = BlockSize) {
-        if (!indexed()) {
-            if (!anchor)
-                return select(QStringLiteral("ORDER BY rowid"), {}, limit, rows);
-            return select(QStringLiteral("WHERE rowid > ? ORDER BY rowid"), {anchor->rowid}, limit, rows);
-        }
-        const QString k = key();
-        const Engine& sql = engine();
-        const QString blind = sql.caseBlind(k);
-        const QString value = sql.caseBlindValue();
-        const QString order = QStringLiteral(" ORDER BY ") + sql.keyOrder(k, false);
-        if (!anchor)
-            return select(order, {}, limit, rows);
-        // Equal keys follow in row id order; they and the greater keys are sought separately because
-        // SQLite does not seek on the second part of a row value comparison.
-        const QVariant anchorKey = anchor->values.at(keyColumn);
-        std::optional<Failure> failure;
-        if (anchorKey.isNull()) {
-            failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid > ? ORDER BY rowid").arg(k), {anchor->rowid},
-                             limit, rows);
-            if (!failure && rows.size() < size_t(limit))
-                failure = select(QStringLiteral("WHERE %1 >= ''").arg(blind) + order, {},
-                                 limit - int(rows.size()), rows);
-        } else {
-            failure = select(QStringLiteral("WHERE %1 = %2 AND rowid > ?").arg(blind, value) + order,
-                             {anchorKey, anchor->rowid}, limit, rows);
-            // A walk through a group of equal keys (the lines of one order list) mostly stops where the
-            // group ends: read only a few records past it.
-            const int pastGroup = rows.empty() ? limit : std::min(limit - int(rows.size()), 16);
-            if (!failure && rows.size() < size_t(limit))
-                failure =
-                    select(QStringLiteral("WHERE %1 > %2").arg(blind, value) + order, {anchorKey}, pastGroup, rows,
-                           rows.empty() ? Sought : Past);
-        }
-        return failure;
-    }
-
-    // Rows before anchor (from the last record without one), returned in walk order.
-    std::optional<Failure> fetchBackward(const Row* anchor, std::vector<Row>& rows) {
-        std::optional<Failure> failure;
-        if (!indexed()) {
-            failure =
-                anchor ? select(QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC"), {anchor->rowid}, BlockSize, rows)
-                       : select(QStringLiteral("ORDER BY rowid DESC"), {}, BlockSize, rows);
+    // The text of a read: rowid and every field of the records it finds, in its order, at most "?" of them.
+    QString readText(Read read, bool locking) const {
+        QString where;
+        if (read < FirstByKey) {
+            switch (read) {
+            case ById: where = QStringLiteral("WHERE rowid = ?"); break;
+            case FirstById: where = QStringLiteral("ORDER BY rowid"); break;
+            case AfterId: where = QStringLiteral("WHERE rowid > ? ORDER BY rowid"); break;
+            case LastById: where = QStringLiteral("ORDER BY rowid DESC"); break;
+            default: where = QStringLiteral("WHERE rowid < ? ORDER BY rowid DESC"); break;
+            }
         } else {
             const QString k = key();
             const Engine& sql = engine();
             const QString blind = sql.caseBlind(k);
             const QString value = sql.caseBlindValue();
-            const QString order = QStringLiteral(" ORDER BY ") + sql.keyOrder(k, true);
-            if (!anchor) {
-                failure = select(order, {}, BlockSize, rows);
-            } else if (const QVariant anchorKey = anchor->values.at(keyColumn); anchorKey.isNull()) {
-                failure = select(QStringLiteral("WHERE %1 IS NULL AND rowid < ? ORDER BY rowid DESC").arg(k),
-                                 {anchor->rowid}, BlockSize, rows);
-            } else {
-                failure = select(QStringLiteral("WHERE %1 = %2 AND rowid < ?").arg(blind, value) + order,
-                                 {anchorKey, anchor->rowid}, BlockSize, rows);
-                if (!failure && rows.size() < size_t(BlockSize))
-                    failure = select(QStringLiteral("WHERE %1 < %2").arg(blind, value) + order, {anchorKey},
-                                     BlockSize - int(rows.size()), rows);
-                if (!failure && rows.size() < size_t(BlockSize))
-                    failure = select(QStringLiteral("WHERE %1 IS NULL ORDER BY rowid DESC").arg(k), {},
-                                     BlockSize - int(rows.size()), rows);
+            const QString forward = QStringLiteral(" ORDER BY ") + sql.keyOrder(k, false);
+            const QString backward = QStringLiteral(" ORDER BY ") + sql.keyOrder(k, true);
+            switch (read) {
+            case FirstByKey: where = forward; break;
+            case NullKeyAfterId: where = QStringLiteral("WHERE %1 IS NULL AND rowid > ? ORDER BY rowid").arg(k); break;
+            case KeysFromEmpty: where = QStringLiteral("WHERE %1 >= ''").arg(blind) + forward; break;
+            case SameKeyAfterId: where = QStringLiteral("WHERE %1 = %2 AND rowid > ?").arg(blind, value) + forward; break;
+            case GreaterKey: where = QStringLiteral("WHERE %1 > %2").arg(blind, value) + forward; break;
+            case LastByKey: where = backward; break;
+            case NullKeyBeforeId:
+                where = QStringLiteral("WHERE %1 IS NULL AND rowid < ? ORDER BY rowid DESC").arg(k);
+                break;
+            case SameKeyBeforeId: where = QStringLiteral("WHERE %1 = %2 AND rowid < ?").arg(blind, value) + backward; break;
+            case LesserKey: where = QStringLiteral("WHERE %1 < %2").arg(blind, value) + backward; break;
+            case NullKeysLast: where = QStringLiteral("WHERE %1 IS NULL ORDER BY rowid DESC").arg(k); break;
+            default: where = QStringLiteral("WHERE %1 = %2").arg(blind, value) + forward; break; // Seek
             }
         }
-        std::reverse(rows.begin(), rows.end());
+        return QStringLiteral("SELECT %1 FROM %2 %3 LIMIT ?%4")
+            .arg(columnList, quoteIdentifier(table), where, locking ? engine().lockForWrite() : QString());
+    }
+
+    // Runs a read and appends the rows it gives to rows; the statement is finished after, so that no read
+    // transaction stays open on the shared connection.
+    // Reads Past the records sought (the records after a group of equal keys, read ahead) are not locked:
+    // a booking on a server then holds only what it reads to change, not the next order list's lines.
+    enum Reach { Sought, Past };
+    std::optional<Failure> select(Read read, std::initializer_list<QVariant> values, int limit, RowBlock& rows,
+                                  Reach reach = Sought) {
+        followConnection();
+        // Inside a booking on a server the records read are locked until it ends, so that what it computes
+        // from them still holds when it writes.
+        const bool locking = reach == Sought && file && file->transactionDepth > 0;
+        const int slot = ((read < FirstByKey ? 0 : keyColumn + 1) * ReadCount + read) * 2 + (locking ? 1 : 0);
+        std::optional<Failure> failure;
+        RowStatement* statement = prepared(reads[slot], [&] { return readText(read, locking); }, failure);
+        if (!statement)
+            return failure;
+        QVariant bound[3];
+        int count = 0;
+        for (const QVariant& value : values)
+            bound[count++] = value;
+        bound[count++] = limit;
+        rows.reserve(rows.rows() + limit);
+        QSqlError error;
+        if (!statement->readRows(bound, count, rows, error))
+            return engineFailure(error);
+        return std::nullopt;
+    }
+
+    // Rows after anchor (from the first record without one) in the walk's order.
+    std::optional<Failure> fetchForward(const Anchor* anchor, RowBlock& rows, int limit = BlockSize) {
+        if (!indexed()) {
+            if (!anchor)
+                return select(FirstById, {}, limit, rows);
+            return select(AfterId, {anchor->id}, limit, rows);
+        }
+        if (!anchor)
+            return select(FirstByKey, {}, limit, rows);
+        // Equal keys follow in row id order; they and the greater keys are sought separately because
+        // SQLite does not seek on the second part of a row value comparison.
+        std::optional<Failure> failure;
+        if (anchor->key.isNull()) {
+            failure = select(NullKeyAfterId, {anchor->id}, limit, rows);
+            if (!failure && rows.rows() < limit)
+                failure = select(KeysFromEmpty, {}, limit - rows.rows(), rows);
+        } else {
+            failure = select(SameKeyAfterId, {anchor->key, anchor->id}, limit, rows);
+            // A walk through a group of equal keys (the lines of one order list) mostly stops where the
+            // group ends: read only a few records past it.
+            const int pastGroup = rows.isEmpty() ? limit : std::min(limit - rows.rows(), 16);
+            if (!failure && rows.rows() < limit)
+                failure = select(GreaterKey, {anchor->key}, pastGroup, rows, rows.isEmpty() ? Sought : Past);
+        }
         return failure;
     }
 
+    // Rows before anchor (from the last record without one), returned in walk order.
+    std::optional<Failure> fetchBackward(const Anchor* anchor, RowBlock& rows) {
+        std::optional<Failure> failure;
+        if (!indexed()) {
+            failure = anchor ? select(BeforeId, {anchor->id}, BlockSize, rows) : select(LastById, {}, BlockSize, rows);
+        } else if (!anchor) {
+            failure = select(LastByKey, {}, BlockSize, rows);
+        } else if (anchor->key.isNull()) {
+            failure = select(NullKeyBeforeId, {anchor->id}, BlockSize, rows);
+        } else {
+            failure = select(SameKeyBeforeId, {anchor->key, anchor->id}, BlockSize, rows);
+            if (!failure && rows.rows() < BlockSize)
+                failure = select(LesserKey, {anchor->key}, BlockSize - rows.rows(), rows);
+            if (!failure && rows.rows() < BlockSize)
+                failure = select(NullKeysLast, {}, BlockSize - rows.rows(), rows);
+        }
+        rows.reverse();
+        return failure;
+    }
+
+    // The spare block, emptied for a read.
+    RowBlock& freshSpare() {
+        spare.reset(int(fields.size()));
+        return spare;
+    }
+
     bool blockValid() const {
-        return file && !block.empty() && blockPos >= 0 && blockGeneration == file->generation &&
+        return file && blockLive && blockPos >= 0 && blockPos < block.rows() && blockGeneration == file->generation &&
                blockIndexed == indexed();
     }
 
-    void setBlock(std::vector<Row> rows, int position) {
-        if (position == 0 && rows.size() <= size_t(BlockSize))
+    // The spare block, just read, becomes the block walked in, with the row at position current.
+    void takeSpare(int position) {
+        if (position == 0 && spare.rows() <= BlockSize)
             walkBlock = BlockSize; // a new start (a seek, a first record): a walk from here begins small
-        block = std::move(rows);
+        std::swap(block, spare);
+        spare.clear(); // the rows left behind hold their texts no longer
         blockPos = position;
+        blockLive = true;
         blockGeneration = file->generation;
         blockIndexed = indexed();
-        current = block.at(size_t(position));
         place = Place::At;
+    }
+
+    // Makes the first row of the spare block current, or, when it has none, stands at whenNone with no
+    // current record.
+    void landOnSpare(Place whenNone) {
+        if (spare.isEmpty()) {
+            place = whenNone;
+            dropBlock();
+        } else {
+            takeSpare(0);
+        }
     }
 
     // --- moves --------------------------------------------------------------------------------------
@@ -385,43 +490,44 @@ struct TableCursor::Impl {
     Status move(const QString& action, Direction direction, Start start) {
         if (place == Place::Closed)
             return notOpen(action);
-        if (Status stored = storePending(); !stored)
-            return stored;
+        if (!pending.empty() || place == Place::New) {
+            if (Status stored = storePending(); !stored)
+                return stored;
+        }
         if (start == FromCurrent && place != Place::At && place != Place::Gone)
             return fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
         noMatch = false;
         const int step = direction == Forward ? 1 : -1;
         const bool inBlock = start == FromCurrent && place == Place::At && blockValid() && blockPos + step >= 0 &&
-                             blockPos + step < int(block.size());
+                             blockPos + step < block.rows();
         if (inBlock) {
             blockPos += step;
-            current = block.at(size_t(blockPos));
         } else {
             if (std::optional<Failure> failure = resolveIndex())
                 return fail(action, *failure);
-            std::vector<Row> rows;
-            const Row* anchor = start == FromCurrent ? &current : nullptr;
+            std::optional<Anchor> from;
+            if (start == FromCurrent)
+                from = anchor();
             const bool walkingOn = direction == Forward && start == FromCurrent;
             walkBlock = walkingOn ? std::min(walkBlock * 2, LongestBlock) : BlockSize;
-            if (std::optional<Failure> failure =
-                    direction == Forward ? fetchForward(anchor, rows, walkBlock) : fetchBackward(anchor, rows))
+            RowBlock& rows = freshSpare();
+            if (std::optional<Failure> failure = direction == Forward
+                                                     ? fetchForward(from ? &*from : nullptr, rows, walkBlock)
+                                                     : fetchBackward(from ? &*from : nullptr, rows))
                 return fail(action, *failure);
-            if (rows.empty()) {
+            if (rows.isEmpty()) {
                 place = start == FromEnd ? Place::Empty : (direction == Forward ? Place::After : Place::Before);
                 dropBlock();
             } else {
-                const int position = direction == Forward ? 0 : int(rows.size()) - 1;
-                setBlock(std::move(rows), position);
+                takeSpare(direction == Forward ? 0 : rows.rows() - 1);
             }
         }
         Q_EMIT q->currentRecordChanged();
         return Status::success();
     }
 
-    void dropBlock() {
-        block.clear();
-        blockPos = -1;
-    }
+    // The block can no longer be walked in; the row at blockPos stays, as what the cursor stands on.
+    void dropBlock() { blockLive = false; }
 
     // --- storing ---------------------------------------------------------------------------------
     // A store or delete must reach only the record the cursor read. Its row id alone does not say so:
@@ -449,25 +555,34 @@ struct TableCursor::Impl {
         }
         return checked;
     }
+    // The statement of a write, by a shape that tells what it writes and checks; prepared once for each.
+    template <typename Sql>
+    RowStatement* writeStatement(const std::string& shape, const Sql& sql, std::optional<Failure>& failure) {
+        followConnection();
+        return prepared(writes[shape], sql, failure);
+    }
+    static void addFields(std::string& shape, const std::vector<int>& fieldList) {
+        for (const int field : fieldList)
+            shape.append(reinterpret_cast<const char*>(&field), sizeof field);
+    }
     // The UPDATE that writes the fields written where the record still holds what was read in the checked
-    // ones; built once for each such pair of field sets.
-    const QString& updateText(const std::vector<int>& written, const std::vector<int>& checked) {
-        QByteArray shape;
-        for (const int field : written)
-            shape.append(reinterpret_cast<const char*>(&field), sizeof field);
-        shape.append('|');
-        for (const int field : checked)
-            shape.append(reinterpret_cast<const char*>(&field), sizeof field);
-        auto found = updateTexts.find(shape);
-        if (found == updateTexts.end()) {
-            QStringList assignments;
-            for (const int field : written)
-                assignments.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" = ?"));
-            found = updateTexts.insert(shape, QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                  .arg(quoteIdentifier(table), assignments.join(", "),
-                                                       sameRecord(checked)));
-        }
-        return found.value();
+    // ones.
+    RowStatement* updateStatement(const std::vector<int>& written, const std::vector<int>& checked,
+                                  std::optional<Failure>& failure) {
+        std::string shape(1, 'U');
+        addFields(shape, written);
+        shape.push_back('|');
+        addFields(shape, checked);
+        return writeStatement(
+            shape,
+            [&] {
+                QStringList assignments;
+                for (const int field : written)
+                    assignments.append(quoteIdentifier(fields.at(field)) + QStringLiteral(" = ?"));
+                return QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                    .arg(quoteIdentifier(table), assignments.join(", "), sameRecord(checked));
+            },
+            failure);
     }
     QString sameRecord(const std::vector<int>& checked) const {
         QStringList conditions{QStringLiteral("rowid = ?")};
@@ -475,24 +590,24 @@ struct TableCursor::Impl {
             conditions.append(quoteIdentifier(fields.at(field)) + engine().sameAsValue());
         return conditions.join(QStringLiteral(" AND "));
     }
-    void bindSameRecord(QSqlQuery& query, int position, const std::vector<int>& checked) const {
-        query.bindValue(position++, current.rowid);
+    void bindSameRecord(std::vector<QVariant>& values, const std::vector<int>& checked) const {
+        values.push_back(currentId());
         for (const int field : checked)
-            query.bindValue(position++, current.values.at(field));
+            values.push_back(currentValue(field));
     }
     // The record's key as read, to name it in a message; empty in a table without a unique key.
     QString recordKey() const {
         const std::vector<int> identity = identityFields();
-        if (identity.size() != 1 || identity.front() >= current.values.size())
+        if (identity.size() != 1 || identity.front() >= block.columns() || blockPos < 0 || blockPos >= block.rows())
             return QString();
-        return current.values.at(identity.front()).toString();
+        return currentValue(identity.front()).toString();
     }
 
     // The failure of a store or delete that found the record not as the cursor read it.
     Status recordNotAsRead(const QString& action, const QString& consequence) {
         QSqlQuery query(db);
         query.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE rowid = ?").arg(quoteIdentifier(table)));
-        query.addBindValue(current.rowid);
+        query.addBindValue(currentId());
         const bool stillThere = query.exec() && query.next();
         query.finish();
         if (!stillThere)
@@ -510,12 +625,13 @@ struct TableCursor::Impl {
     // program had changed the record. A field another cursor holds an edit of keeps what that cursor
     // read: the edit was typed against the old value and must not overwrite this change unseen.
     void followStoredEdit(int field, const QVariant& value) {
+        const qint64 id = currentId();
         for (TableCursor* other : file->cursors) {
             Impl& o = *other->d;
-            if (other != q && o.place == Place::At && o.current.rowid == current.rowid &&
-                o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.current.values.size() &&
+            if (other != q && o.place == Place::At && o.currentId() == id &&
+                o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.block.columns() &&
                 o.pending.count(field) == 0)
-                o.current.values[field] = value;
+                o.block.value(o.blockPos, field) = value;
         }
     }
 
@@ -547,13 +663,9 @@ struct TableCursor::Impl {
     // Leaves a new record that was never stored; there is no current record until the next move.
     void discardNew() {
         pending.clear();
-        if (beforeNew) {
-            current = *beforeNew;
-            place = Place::Gone;
-        } else {
-            place = Place::Before;
-        }
-        beforeNew.reset();
+        // The record before the new one stands in the block at blockPos still.
+        place = beforeNew ? Place::Gone : Place::Before;
+        beforeNew = false;
         dropBlock();
     }
 
@@ -674,13 +786,13 @@ struct TableCursor::Impl {
             return fail(NoCurrentRecord, QStringLiteral("store the edits of %1").arg(names.join(QStringLiteral(", "))),
                         QStringLiteral("there is no current record"));
         }
-        QVariantList values;
+        std::vector<QVariant> values;
         std::vector<int> written;
         for (const auto& [field, text] : pending) {
             QVariant value;
             if (std::optional<Failure> failure = convert(field, text, value))
                 return fail(QStringLiteral("store the record"), *failure);
-            values.append(value);
+            values.push_back(value);
             written.push_back(field);
         }
         const std::vector<int> checked = checkedFields(written);
@@ -691,19 +803,14 @@ struct TableCursor::Impl {
                 return fail(QStringLiteral("store the record"), *failure);
         }
         std::optional<Failure> refused;
-        QSqlQuery* prepared = statement(updateText(written, checked), refused);
-        if (!prepared)
+        RowStatement* update = updateStatement(written, checked, refused);
+        if (!update)
             return fail(QStringLiteral("store the record"), *refused);
-        QSqlQuery& update = *prepared;
-        int position = 0;
-        for (const QVariant& value : values)
-            update.bindValue(position++, value);
-        bindSameRecord(update, position, checked);
-        const bool executed = update.exec();
-        const int affected = executed ? update.numRowsAffected() : 0;
-        const QSqlError error = update.lastError();
-        update.finish();
-        if (!executed)
+        std::vector<QVariant> bound = values;
+        bindSameRecord(bound, checked);
+        int affected = 0;
+        QSqlError error;
+        if (!update->write(bound.data(), int(bound.size()), affected, nullptr, error))
             return fail(QStringLiteral("store the record"), engineFailure(error));
         const bool wasValid = blockValid();
         ++file->generation;
@@ -712,28 +819,27 @@ struct TableCursor::Impl {
             return storeRefused(written);
         }
         if (history) {
-            QVector<QVariant> after = current.values;
+            const QVector<QVariant> before = block.rowValues(blockPos);
+            QVector<QVariant> after = before;
             for (size_t i = 0; i < written.size(); ++i)
-                after[written[i]] = values.at(int(i));
-            if (std::optional<Failure> failure = history->finish(figuresMove(current.values, after)))
+                after[written[i]] = values.at(i);
+            if (std::optional<Failure> failure = history->finish(figuresMove(before, after)))
                 return fail(QStringLiteral("store the record"), *failure);
         }
         bool keyChanged = false;
-        position = 0;
+        size_t position = 0;
         for (const auto& edit : pending) {
             keyChanged = keyChanged || edit.first == keyColumn;
-            current.values[edit.first] = values.at(position);
+            block.value(blockPos, edit.first) = values.at(position);
             followStoredEdit(edit.first, values.at(position));
             ++position;
         }
         pending.clear();
         // The block read ahead stays good unless the change moved the record in the walk's order.
-        if (wasValid && !(keyChanged && indexed())) {
-            block[size_t(blockPos)] = current;
+        if (wasValid && !(keyChanged && indexed()))
             blockGeneration = file->generation;
-        } else {
+        else
             dropBlock();
-        }
         return Status::success();
     }
 
@@ -748,11 +854,11 @@ struct TableCursor::Impl {
         const QString key = recordKey();
         const QString action =
             key.isEmpty() ? QStringLiteral("store the record") : QStringLiteral("store the record \"%1\"").arg(key);
-        std::vector<Row> rows;
-        const bool reread = !select(QStringLiteral("WHERE rowid = ?"), {current.rowid}, 1, rows) && rows.size() == 1;
+        RowBlock& rows = freshSpare();
+        const bool reread = !select(ById, {currentId()}, 1, rows) && rows.rows() == 1;
         bool sameIdentity = reread;
         for (const int field : identityFields())
-            sameIdentity = sameIdentity && rows.front().values.at(field) == current.values.at(field);
+            sameIdentity = sameIdentity && rows.value(0, field) == currentValue(field);
         if (!sameIdentity) {
             place = Place::Gone;
             Q_EMIT q->currentRecordChanged();
@@ -760,10 +866,10 @@ struct TableCursor::Impl {
         }
         QStringList changed;
         for (const int field : written) {
-            if (rows.front().values.at(field) != current.values.at(field))
+            if (rows.value(0, field) != currentValue(field))
                 changed.append(fields.at(field));
         }
-        landOn(std::move(rows), Place::Gone);
+        landOnSpare(Place::Gone);
         Q_EMIT q->currentRecordChanged();
         return fail(RecordChanged, action,
                     QStringLiteral("another program changed %1 since it was read; the edits of %2 were not stored, "
@@ -772,71 +878,108 @@ struct TableCursor::Impl {
     }
 
     Status storeNew() {
-        QStringList names;
-        QStringList marks;
-        QVariantList values;
+        std::vector<QVariant> values;
+        std::vector<int> written;
         for (const auto& [field, text] : pending) {
             QVariant value;
             if (std::optional<Failure> failure = convert(field, text, value))
                 return fail(QStringLiteral("store the new record"), *failure);
-            names.append(quoteIdentifier(fields.at(field)));
-            marks.append(QStringLiteral("?"));
-            values.append(value);
+            values.push_back(value);
+            written.push_back(field);
         }
-        std::vector<int> written;
-        for (const auto& edit : pending)
-            written.push_back(edit.first);
         std::optional<HistoryScope> history;
         if (recordsHistory(written)) {
             history.emplace(*this);
             if (std::optional<Failure> failure = history->begin())
                 return fail(QStringLiteral("store the new record"), *failure);
         }
+        std::string shape(1, 'I');
+        addFields(shape, written);
         std::optional<Failure> refused;
-        QSqlQuery* prepared =
-            statement(names.isEmpty()
-                          ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(quoteIdentifier(table))
-                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
-                                .arg(quoteIdentifier(table), names.join(", "), marks.join(", ")),
-                      refused);
-        if (!prepared)
+        RowStatement* insert = writeStatement(
+            shape,
+            [&] {
+                if (written.empty())
+                    return QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(quoteIdentifier(table));
+                QStringList names;
+                QStringList marks;
+                for (const int field : written) {
+                    names.append(quoteIdentifier(fields.at(field)));
+                    marks.append(QStringLiteral("?"));
+                }
+                return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
+                    .arg(quoteIdentifier(table), names.join(", "), marks.join(", "));
+            },
+            refused);
+        if (!insert)
             return fail(QStringLiteral("store the new record"), *refused);
-        QSqlQuery& insert = *prepared;
-        for (int i = 0; i < values.size(); ++i)
-            insert.bindValue(i, values.at(i));
-        const bool executed = insert.exec() && insert.next();
-        const QVariant rowid = executed ? insert.value(0) : QVariant();
-        const QSqlError error = insert.lastError();
-        insert.finish();
-        if (!executed)
+        int affected = 0;
+        QVariant rowid;
+        QSqlError error;
+        if (!insert->write(values.data(), int(values.size()), affected, &rowid, error))
             return fail(QStringLiteral("store the new record"), engineFailure(error));
         ++file->generation;
-        Row row;
-        row.rowid = rowid.toLongLong();
-        row.values.resize(fields.size());
-        int position = 0;
-        for (const auto& edit : pending)
-            row.values[edit.first] = values.at(position++);
+        RowBlock& row = freshSpare();
+        row.append(rowid.toLongLong());
+        for (size_t i = 0; i < written.size(); ++i)
+            row.value(0, written[i]) = values[i];
         if (history) {
-            if (std::optional<Failure> failure = history->finish(figuresMove(QVector<QVariant>(fields.size()), row.values)))
+            if (std::optional<Failure> failure =
+                    history->finish(figuresMove(QVector<QVariant>(fields.size()), row.rowValues(0))))
                 return fail(QStringLiteral("store the new record"), *failure);
         }
         pending.clear();
-        beforeNew.reset();
-        setBlock({row}, 0);
+        beforeNew = false;
+        takeSpare(0);
         return Status::success();
     }
 
+    // --- fields of the current record ------------------------------------------------------------
+    QVariant valueAt(int position) const {
+        if (position < 0)
+            return QVariant();
+        if (auto edit = pending.find(position); edit != pending.end()) {
+            QVariant converted;
+            if (convert(position, edit->second, converted))
+                return edit->second; // not a number: the text as typed
+            return converted;
+        }
+        if (place != Place::At)
+            return QVariant();
+        return currentValue(position);
+    }
+    // How a bound field shows a stored value: a number as its plain decimal text, an empty field as empty text.
+    QString textAt(int position) const {
+        if (position < 0)
+            return QString();
+        if (auto edit = pending.find(position); edit != pending.end())
+            return edit->second;
+        if (place != Place::At)
+            return QString();
+        return shownText(kinds.at(position), currentValue(position));
+    }
+    void setTextAt(int position, const QString& field, const QString& text) {
+        if (position < 0) {
+            qWarning("Table %s has no field %s", qPrintable(recordSource), qPrintable(field));
+            return;
+        }
+        if (text == textAt(position))
+            return;
+        pending[position] = text;
+    }
+
     void detach() {
-        statements.clear();
-        updateTexts.clear();
+        forgetStatements();
         if (file)
             file->cursors.erase(q);
         file.reset();
         db = QSqlDatabase();
         dropBlock();
+        blockPos = -1;
+        block.clear();
+        spare.clear();
         pending.clear();
-        beforeNew.reset();
+        beforeNew = false;
         place = Place::Closed;
         noMatch = false;
     }
@@ -893,12 +1036,12 @@ Status TableCursor::refresh() {
     }
     d->indexName.clear();
     d->keyColumn = -1;
+    d->indexResolved = false;
     d->noMatch = false;
     d->pending.clear();
-    d->beforeNew.reset();
+    d->beforeNew = false;
     d->dropBlock();
-    d->statements.clear(); // the table may have changed shape
-    d->updateTexts.clear();
+    d->forgetStatements(); // the table may have changed shape
     if (std::optional<Failure> failure = d->readLayout()) {
         const Status status = d->fail(QStringLiteral("open the table"), *failure);
         d->detach();
@@ -906,17 +1049,18 @@ Status TableCursor::refresh() {
         return status;
     }
     d->place = Place::Before;
-    std::vector<Row> rows;
+    d->resolveIndex();
+    RowBlock& rows = d->freshSpare();
     if (std::optional<Failure> failure = d->fetchForward(nullptr, rows)) {
         const Status status = d->fail(QStringLiteral("open the table"), *failure);
         d->detach();
         Q_EMIT currentRecordChanged();
         return status;
     }
-    if (rows.empty())
+    if (rows.isEmpty())
         d->place = Place::Empty;
     else
-        d->setBlock(std::move(rows), 0);
+        d->takeSpare(0);
     Q_EMIT currentRecordChanged();
     return Status::success();
 }
@@ -940,6 +1084,7 @@ void TableCursor::setIndex(const QString& indexName) {
         return;
     d->indexName = indexName;
     d->keyColumn = -1;
+    d->indexResolved = false;
     if (d->place != Place::Closed)
         d->resolveIndex(); // an unknown index is reported by the next seek or move
     d->dropBlock();
@@ -950,25 +1095,23 @@ const QString& TableCursor::index() const {
 }
 
 Status TableCursor::seek(const QString& key) {
-    const QString action = QStringLiteral("seek \"%1\"").arg(key);
+    // The action is named only when the seek fails.
+    const auto action = [&] { return QStringLiteral("seek \"%1\"").arg(key); };
     if (d->place == Place::Closed)
-        return d->notOpen(action);
-    if (Status stored = d->storePending(); !stored)
-        return stored;
+        return d->notOpen(action());
+    if (!d->pending.empty() || d->place == Place::New) {
+        if (Status stored = d->storePending(); !stored)
+            return stored;
+    }
     if (d->indexName.isEmpty())
-        return d->fail(NoCurrentIndex, action, QStringLiteral("no index is chosen"));
+        return d->fail(NoCurrentIndex, action(), QStringLiteral("no index is chosen"));
     if (std::optional<Failure> failure = d->resolveIndex())
-        return d->fail(action, *failure);
-    std::vector<Row> rows;
-    const QString k = d->key();
-    if (std::optional<Failure> failure =
-            d->select(QStringLiteral("WHERE %1 = %2 ORDER BY %3")
-                          .arg(d->engine().caseBlind(k), d->engine().caseBlindValue(), d->engine().keyOrder(k, false)),
-                      {key},
-                      BlockSize, rows))
-        return d->fail(action, *failure);
-    d->noMatch = rows.empty();
-    d->landOn(std::move(rows), Place::NoMatch);
+        return d->fail(action(), *failure);
+    RowBlock& rows = d->freshSpare();
+    if (std::optional<Failure> failure = d->select(Seek, {key}, BlockSize, rows))
+        return d->fail(action(), *failure);
+    d->noMatch = rows.isEmpty();
+    d->landOnSpare(Place::NoMatch);
     Q_EMIT currentRecordChanged();
     return Status::success();
 }
@@ -1029,12 +1172,9 @@ Status TableCursor::addNew() {
         return d->notOpen(action);
     if (Status stored = d->storePending(); !stored)
         return stored;
-    if (d->place == Place::At || d->place == Place::Gone)
-        d->beforeNew = d->current;
-    else
-        d->beforeNew.reset();
-    d->current = Row{};
-    d->current.values.resize(d->fields.size());
+    // The record the cursor stood on stays in the block, for a new record dropped unstored.
+    d->beforeNew = (d->place == Place::At || d->place == Place::Gone) && d->blockPos >= 0 &&
+                   d->blockPos < d->block.rows();
     d->place = Place::New;
     Q_EMIT currentRecordChanged();
     return Status::success();
@@ -1075,21 +1215,23 @@ Status TableCursor::deleteCurrent() {
             return d->fail(action, *failure);
     }
     std::optional<Failure> refused;
-    QSqlQuery* prepared = d->statement(
-        QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord(d->identityFields())),
+    const std::vector<int> identity = d->identityFields();
+    std::string shape(1, 'D');
+    Impl::addFields(shape, identity);
+    RowStatement* remove = d->writeStatement(
+        shape,
+        [&] { return QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdentifier(d->table), d->sameRecord(identity)); },
         refused);
-    if (!prepared)
+    if (!remove)
         return d->fail(action, *refused);
-    QSqlQuery& remove = *prepared;
-    d->bindSameRecord(remove, 0, d->identityFields());
-    const bool executed = remove.exec();
-    const int affected = executed ? remove.numRowsAffected() : 0;
-    const QSqlError error = remove.lastError();
-    remove.finish();
-    if (!executed)
+    std::vector<QVariant> bound;
+    d->bindSameRecord(bound, identity);
+    int affected = 0;
+    QSqlError error;
+    if (!remove->write(bound.data(), int(bound.size()), affected, nullptr, error))
         return d->fail(action, d->engineFailure(error));
     if (history && affected > 0) {
-        StockMove move = d->figuresMove(d->current.values, QVector<QVariant>(d->fields.size()));
+        StockMove move = d->figuresMove(d->block.rowValues(d->blockPos), QVector<QVariant>(d->fields.size()));
         move.note = QStringLiteral("tool deleted");
         if (std::optional<Failure> failure = history->finish(move))
             return d->fail(action, *failure);
@@ -1105,30 +1247,30 @@ Status TableCursor::deleteCurrent() {
 }
 
 qint64 TableCursor::recordId() const {
-    return d->place == Place::At ? d->current.rowid : 0;
+    return d->place == Place::At ? d->currentId() : 0;
 }
 
 Result<bool> TableCursor::moveToRecord(qint64 recordId) {
-    const QString action = QStringLiteral("move to record %1").arg(recordId);
+    // The action is named only when the move fails.
+    const auto action = [&] { return QStringLiteral("move to record %1").arg(recordId); };
     if (d->place == Place::Closed)
-        return d->notOpen(action);
+        return d->notOpen(action());
     if (Status stored = d->storePending(); !stored)
         return stored;
     if (std::optional<Failure> failure = d->resolveIndex())
-        return d->fail(action, *failure);
-    std::vector<Row> rows;
-    if (std::optional<Failure> failure = d->select(QStringLiteral("WHERE rowid = ?"), {recordId}, 1, rows))
-        return d->fail(action, *failure);
+        return d->fail(action(), *failure);
+    RowBlock& rows = d->freshSpare();
+    if (std::optional<Failure> failure = d->select(ById, {recordId}, 1, rows))
+        return d->fail(action(), *failure);
     d->noMatch = false;
-    d->landOn(std::move(rows), Place::After);
+    d->landOnSpare(Place::After);
     Q_EMIT currentRecordChanged();
     return d->place == Place::At;
 }
 
 void TableCursor::dropStatements() {
-    // Each is replaced in place, as a caller may still hold it; the next statement() clears them all.
-    for (QSqlQuery& statement : d->statements)
-        statement = QSqlQuery(d->db);
+    // Each is let go of in place, as a caller may still hold it, and prepared again at its next use.
+    d->releaseStatements();
 }
 
 void TableCursor::followRollback() {
@@ -1139,43 +1281,32 @@ void TableCursor::followRollback() {
         d->discardNew();
     d->dropBlock();
     if (d->place == Place::At || d->place == Place::Gone) {
-        std::vector<Row> rows;
-        if (d->select(QStringLiteral("WHERE rowid = ?"), {d->current.rowid}, 1, rows))
+        RowBlock& rows = d->freshSpare();
+        if (d->select(ById, {d->currentId()}, 1, rows))
             rows.clear(); // a record that cannot be read again is shown as gone
-        d->landOn(std::move(rows), Place::Gone);
+        d->landOnSpare(Place::Gone);
     }
     Q_EMIT currentRecordChanged();
 }
 
 QVariant TableCursor::value(const QString& field) const {
-    const int position = d->fieldPosition(field);
-    if (position < 0)
-        return QVariant();
-    if (auto edit = d->pending.find(position); edit != d->pending.end()) {
-        QVariant converted;
-        if (d->convert(position, edit->second, converted))
-            return edit->second; // not a number: the text as typed
-        return converted;
-    }
-    if (d->place != Place::At)
-        return QVariant();
-    return d->current.values.at(position);
+    return d->valueAt(d->fieldPosition(field));
 }
 
-// How a bound field shows a stored value: a number as its plain decimal text, an empty field as empty text.
+QVariant TableCursor::value(const char* field) const {
+    return d->valueAt(d->fieldPosition(field));
+}
+
 void TableCursor::setStockHistory(const QString& kind) {
     d->historyKind = kind;
 }
 
 QString TableCursor::text(const QString& field) const {
-    const int position = d->fieldPosition(field);
-    if (position < 0)
-        return QString();
-    if (auto edit = d->pending.find(position); edit != d->pending.end())
-        return edit->second;
-    if (d->place != Place::At)
-        return QString();
-    return shownText(d->kinds.at(position), d->current.values.at(position));
+    return d->textAt(d->fieldPosition(field));
+}
+
+QString TableCursor::text(const char* field) const {
+    return d->textAt(d->fieldPosition(field));
 }
 
 Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
@@ -1210,63 +1341,86 @@ Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
 
 Result<QList<TableCursor::RecordTexts>> TableCursor::readMatching(const QString& indexName, const QString& key,
                                                                   const QStringList& fields) {
-    const QString action = QStringLiteral("read the records of \"%1\"").arg(key);
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
-    if (Status stored = d->storePending(); !stored)
-        return stored;
-    int keyPosition = -1;
-    if (std::optional<Failure> unknown = d->keyColumnOf(indexName, keyPosition))
-        return d->fail(action, *unknown);
-    const QString keyColumn = quoteIdentifier(d->fields.at(keyPosition));
-    QStringList columns{QStringLiteral("rowid")};
-    QVector<Schema::FieldKind> kinds;
-    if (std::optional<Failure> failure = d->columnsOf(fields, columns, kinds))
-        return d->fail(action, *failure);
-    std::optional<Failure> refused;
-    QSqlQuery* prepared =
-        d->statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 ORDER BY %5%6")
-                         .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table),
-                              d->engine().caseBlind(keyColumn), d->engine().caseBlindValue(),
-                              d->engine().keyOrder(keyColumn, false),
-                              d->file->transactionDepth > 0 ? d->engine().lockForWrite() : QString()),
-                     refused);
-    if (!prepared)
-        return d->fail(action, *refused);
-    QSqlQuery& query = *prepared;
-    query.bindValue(0, key);
-    if (!query.exec()) {
-        const Failure failed = d->engineFailure(query.lastError());
-        query.finish();
-        return d->fail(action, failed);
-    }
     QList<RecordTexts> records;
-    while (query.next()) {
-        RecordTexts record;
-        record.id = query.value(0).toLongLong();
-        record.texts.reserve(kinds.size());
-        for (int column = 0; column < kinds.size(); ++column)
-            record.texts.append(shownText(kinds.at(column), query.value(column + 1)));
-        records.append(std::move(record));
-    }
-    const QSqlError error = query.lastError();
-    query.finish(); // no read transaction stays open on the shared connection
-    if (error.isValid())
-        return d->fail(action, d->engineFailure(error));
+    if (Status read = readMatching(indexName, key, fields,
+                                   [&](qint64 id, QStringList& texts) { records.append(RecordTexts{id, texts}); });
+        !read)
+        return read;
     return records;
+}
+
+Status TableCursor::readMatching(const QString& indexName, const QString& key, const QStringList& fields,
+                                 const std::function<void(qint64, QStringList&)>& take) {
+    // The action is named only when the read fails.
+    const auto action = [&] { return QStringLiteral("read the records of \"%1\"").arg(key); };
+    if (d->place == Place::Closed)
+        return d->notOpen(action());
+    if (!d->pending.empty() || d->place == Place::New) {
+        if (Status stored = d->storePending(); !stored)
+            return stored;
+    }
+    d->followConnection();
+    const bool locking = d->file->transactionDepth > 0;
+    Impl::MatchingRead* read = nullptr;
+    for (const std::unique_ptr<Impl::MatchingRead>& known : d->matchingReads) {
+        if (known->locking == locking && known->index == indexName && known->fields == fields) {
+            read = known.get();
+            break;
+        }
+    }
+    if (!read) {
+        int keyPosition = -1;
+        if (std::optional<Failure> unknown = d->keyColumnOf(indexName, keyPosition))
+            return d->fail(action(), *unknown);
+        const QString keyColumn = quoteIdentifier(d->fields.at(keyPosition));
+        QStringList columns{QStringLiteral("rowid")};
+        QVector<Schema::FieldKind> kinds;
+        if (std::optional<Failure> failure = d->columnsOf(fields, columns, kinds))
+            return d->fail(action(), *failure);
+        auto made = std::make_unique<Impl::MatchingRead>();
+        made->index = indexName;
+        made->fields = fields;
+        made->locking = locking;
+        made->kinds = kinds;
+        made->sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3 = %4 ORDER BY %5%6")
+                        .arg(columns.join(QStringLiteral(", ")), quoteIdentifier(d->table),
+                             d->engine().caseBlind(keyColumn), d->engine().caseBlindValue(),
+                             d->engine().keyOrder(keyColumn, false), locking ? d->engine().lockForWrite() : QString());
+        read = made.get();
+        d->matchingReads.push_back(std::move(made));
+    }
+    if (!read->statement.isPrepared()) {
+        QSqlError refused;
+        if (!read->statement.prepare(d->db, read->sql, refused))
+            return d->fail(action(), d->engineFailure(refused));
+    }
+    RowBlock& rows = d->matchingRows;
+    rows.reset(int(read->kinds.size()));
+    const QVariant bound(key);
+    QSqlError error;
+    if (!read->statement.readRows(&bound, 1, rows, error))
+        return d->fail(action(), d->engineFailure(error));
+    const int columns = rows.columns();
+    QStringList texts(columns);
+    for (int row = 0; row < rows.rows(); ++row) {
+        for (int column = 0; column < columns; ++column)
+            texts[column] = shownText(read->kinds.at(column), rows.value(row, column));
+        take(rows.id(row), texts);
+    }
+    rows.clear(); // the texts hold what they show; the values need not stay
+    return Status::success();
 }
 
 void TableCursor::setText(const QString& field, const QString& text) {
     if (d->place == Place::Closed)
         return; // the failure to open was reported; there is nothing to store into
-    const int position = d->fieldPosition(field);
-    if (position < 0) {
-        qWarning("Table %s has no field %s", qPrintable(d->recordSource), qPrintable(field));
+    d->setTextAt(d->fieldPosition(field), field, text);
+}
+
+void TableCursor::setText(const char* field, const QString& text) {
+    if (d->place == Place::Closed)
         return;
-    }
-    if (text == this->text(field))
-        return;
-    d->pending[position] = text;
+    d->setTextAt(d->fieldPosition(field), QString::fromUtf8(field), text);
 }
 
 bool TableCursor::hasPendingEdits() const {

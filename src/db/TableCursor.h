@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace Marrowick {
@@ -108,9 +109,11 @@ public:
 
     // The current record's field as stored (QVariant() when empty), with pending edits applied.
     QVariant value(const QString& field) const;
+    QVariant value(const char* field) const; // a field named as the schema names it, read without a copy of the name
     // The field as a bound field shows it: text as stored, a number as its plain decimal text,
     // an empty field (and any field at eof()) as empty text.
     QString text(const QString& field) const;
+    QString text(const char* field) const;
     // The listed fields of every record as bound fields show them, read in one pass without moving the
     // cursor: what a window needs to fill a list. One list per field, each in stored order, so that
     // column n of record r is result[n][r]. Pending edits are stored first.
@@ -125,6 +128,10 @@ public:
         QStringList texts;
     };
     Result<QList<RecordTexts>> readMatching(const QString& indexName, const QString& key, const QStringList& fields);
+    // The same read, handing each record to take as it is read, with no list made of them: texts holds the
+    // record's fields in the order asked for, and take may move them out.
+    Status readMatching(const QString& indexName, const QString& key, const QStringList& fields,
+                        const std::function<void(qint64 id, QStringList& texts)>& take);
 
     // On a cursor on Tools: every store, new record or delete that changes a tool's Quantity, AllocatedQty
     // or CostEach is written together with a move of this kind in the stock history (created at the file's
@@ -134,6 +141,7 @@ public:
 
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);
+    void setText(const char* field, const QString& text);
     bool hasPendingEdits() const;
 
     // Raises the data error for a failure of the cursor's own operation outside a window's handler

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace Marrowick;
@@ -48,6 +50,18 @@ QStringList walk(TableCursor& cursor, const QString& field) {
             break;
     }
     return seen;
+}
+
+// Tools enough for several blocks read ahead, whose keys are added in another order than the index's.
+constexpr int BlockRecords = 1000;
+QString keyAt(int i) {
+    return QStringLiteral("K%1").arg((i * 7919) % BlockRecords, 4, 10, QLatin1Char('0'));
+}
+void fillTools(const QString& path) {
+    QStringList inserts;
+    for (int i = 0; i < BlockRecords; ++i)
+        inserts.append(QStringLiteral("INSERT INTO Tools (PartRef, Description) VALUES ('%1', 'about %1')").arg(keyAt(i)));
+    rawExec(path, inserts);
 }
 
 QStringList walkBack(TableCursor& cursor, const QString& field) {
@@ -494,6 +508,83 @@ private Q_SLOTS:
         QCOMPARE(cursor->text(Tools::PartRef), "BBB");
     }
 
+    // Each kind of statement the cursor keeps prepared was prepared on the connection the server dropped:
+    // after the failure that finds the connection lost, the same step works again on the new one.
+    void preparedStepsWorkAgainAfterTheServerDroppedTheConnection_data() {
+        QTest::addColumn<QString>("step");
+        for (const char* step : {"seek", "walk", "read an order list", "store", "add", "delete"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    void preparedStepsWorkAgainAfterTheServerDroppedTheConnection() {
+        MARROWICK_SERVER_ONLY();
+        QFETCH(QString, step);
+        Fixture fixture({"AAA", "BBB", "CCC"});
+        rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef) VALUES ('7', 'AAA')",
+                                 "INSERT INTO OrderItems (OrderItemsId, PartRef) VALUES ('7', 'BBB')"});
+        std::unique_ptr<TableCursor> tools = fixture.open(Tools::Table);
+        std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
+        tools->setIndex(Tools::Index);
+        int added = 0;
+        const auto run = [&]() -> Status {
+            if (step == "seek") {
+                if (Status sought = tools->seek("bbb"); !sought)
+                    return sought;
+                return tools->text(Tools::PartRef) == "BBB" ? Status::success() : Status::failure("sought wrong");
+            }
+            if (step == "walk") {
+                if (Status first = tools->moveFirst(); !first)
+                    return first;
+                for (const char* key : {"BBB", "CCC"}) {
+                    if (Status next = tools->moveNext(); !next)
+                        return next;
+                    if (tools->text(Tools::PartRef) != key)
+                        return Status::failure("walked wrong");
+                }
+                return Status::success();
+            }
+            if (step == "read an order list") {
+                const Result<QList<TableCursor::RecordTexts>> read =
+                    lines->readMatching(OrderItems::Index, "7", {OrderItems::PartRef});
+                if (!read)
+                    return read.status();
+                return read->size() == 2 ? Status::success() : Status::failure("read wrong");
+            }
+            if (step == "store") {
+                if (Status sought = tools->seek("CCC"); !sought)
+                    return sought;
+                tools->setText(Tools::Description, "stored");
+                return tools->saveCurrentRecord();
+            }
+            if (step == "add") {
+                if (Status made = tools->addNew(); !made)
+                    return made;
+                tools->setText(Tools::PartRef, QStringLiteral("NEW %1").arg(++added));
+                return tools->saveCurrentRecord();
+            }
+            if (Status sought = tools->seek("AAA"); !sought || tools->noMatch())
+                return sought ? Status::failure("nothing to delete") : sought;
+            return tools->deleteCurrent();
+        };
+        QVERIFY(run()); // prepares what the step needs
+        rawExec(fixture.path(), {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"});
+        if (step == "delete")
+            rawExec(fixture.path(), {"INSERT INTO Tools (PartRef) VALUES ('AAA')"});
+        if (tools->hasPendingEdits())
+            QVERIFY(tools->close());
+        const Status first = run();
+        if (!first) {
+            QVERIFY2(first.error().contains("connection to the server was lost"), qPrintable(first.error()));
+            if (tools->isNewRecord())
+                QVERIFY(tools->deleteCurrent()); // the new record that could not be stored
+            if (step == "store") {
+                QVERIFY(tools->refresh()); // the edit was refused with the connection; the record is read anew
+                tools->setIndex(Tools::Index);
+            }
+        }
+        QVERIFY2(run(), qPrintable(tools->lastErrorNumber() ? QString::number(tools->lastErrorNumber()) : step));
+    }
+
     // Order lines have no unique key: a line of the same order list that took a deleted line's row id
     // is another line all the same.
     void orderLineEditLandsOnlyOnTheLineItRead() {
@@ -566,6 +657,200 @@ private Q_SLOTS:
         QCOMPARE(errors.at(1).at(0).toInt(), 2067);
         cursor->raiseDataError(Status::failure("something else"), &stillReports);
         QCOMPARE(errors.at(2).at(0).toInt(), int(TableCursor::GeneralError));
+    }
+
+    // A walk is read in blocks (256 records, then ever larger); the steps of a walk must not notice where
+    // one block ends and the next begins, in either direction and in either order. Each leg moves that
+    // many records (back when negative) and checks every record it lands on.
+    void walksAcrossBlocks_data() {
+        QTest::addColumn<bool>("byIndex");
+        QTest::addColumn<QString>("start"); // "first", "last", or the key a seek starts from
+        QTest::addColumn<QList<int>>("legs");
+        QTest::newRow("stored order, to the end") << false << "first" << QList<int>{BlockRecords};
+        QTest::newRow("stored order, back to the start") << false << "last" << QList<int>{-BlockRecords};
+        QTest::newRow("index order, to the end") << true << "first" << QList<int>{BlockRecords};
+        QTest::newRow("index order, back to the start") << true << "last" << QList<int>{-BlockRecords};
+        QTest::newRow("stored order, past a block end and back over it")
+            << false << "first" << QList<int>{300, -100, 500, -700};
+        QTest::newRow("index order, past a block end and back over it")
+            << true << "first" << QList<int>{260, -10, 600, -850};
+        QTest::newRow("seek, back over the start of its block then on to the end")
+            << true << keyAt(700) << QList<int>{-400, BlockRecords};
+    }
+    void walksAcrossBlocks() {
+        QFETCH(bool, byIndex);
+        QFETCH(QString, start);
+        QFETCH(QList<int>, legs);
+        Fixture fixture;
+        fillTools(fixture.path());
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        QStringList order; // the keys in the walk's order
+        for (int i = 0; i < BlockRecords; ++i)
+            order.append(keyAt(i));
+        if (byIndex) {
+            order.sort(Qt::CaseInsensitive);
+            cursor->setIndex(Tools::Index);
+        }
+        int at = 0;
+        if (start == "first") {
+            QVERIFY(cursor->moveFirst());
+        } else if (start == "last") {
+            QVERIFY(cursor->moveLast());
+            at = BlockRecords - 1;
+        } else {
+            QVERIFY(cursor->seek(start));
+            at = int(order.indexOf(start));
+        }
+        QCOMPARE(cursor->text(Tools::PartRef), order.at(at));
+        for (const int leg : legs) {
+            for (int step = 0; step < std::abs(leg); ++step) {
+                const Status moved = leg > 0 ? cursor->moveNext() : cursor->movePrevious();
+                if (!moved) {
+                    // Only a move past an end fails, and only once the walk is there.
+                    QVERIFY2(leg > 0 ? cursor->eof() : cursor->bof(), qPrintable(moved.error()));
+                    break;
+                }
+                at += leg > 0 ? 1 : -1;
+                if (at < 0 || at >= BlockRecords) {
+                    QVERIFY(at < 0 ? cursor->bof() : cursor->eof());
+                    QVERIFY(!cursor->hasCurrentRecord());
+                    QCOMPARE(cursor->text(Tools::PartRef), QString());
+                    at = at < 0 ? -1 : BlockRecords;
+                    break;
+                }
+                QCOMPARE(cursor->text(Tools::PartRef), order.at(at));
+                QCOMPARE(cursor->text(Tools::Description), "about " + order.at(at));
+            }
+            at = std::clamp(at, 0, BlockRecords - 1);
+            if (cursor->eof() || cursor->bof()) {
+                // Walking on from past an end starts at that end again.
+                QVERIFY(cursor->eof() ? cursor->movePrevious() : cursor->moveNext());
+                QCOMPARE(cursor->text(Tools::PartRef), order.at(at));
+            }
+        }
+    }
+
+    // What a cursor read ahead must never stand in for what the file holds once it changed: a store
+    // through this cursor, through another one, or by another program, of a record inside the block.
+    void rowsReadAheadFollowChanges_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stored through this cursor, walked away and back") << "this" << false << "stored here";
+        QTest::newRow("stored through another cursor") << "other cursor" << false << "stored there";
+        QTest::newRow("changed by another program") << "other program" << true << "changed elsewhere";
+        QTest::newRow("key changed through this cursor") << "key" << false << "about " + keyAt(10);
+    }
+    void rowsReadAheadFollowChanges() {
+        QFETCH(QString, change);
+        QFETCH(bool, refused);
+        QFETCH(QString, shown);
+        Fixture fixture;
+        fillTools(fixture.path());
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        std::unique_ptr<TableCursor> other = fixture.open(Tools::Table);
+        cursor->setIndex(Tools::Index);
+        QStringList order;
+        for (int i = 0; i < BlockRecords; ++i)
+            order.append(keyAt(i));
+        order.sort(Qt::CaseInsensitive);
+        const QString target = order.at(10);
+        QVERIFY(cursor->moveFirst()); // the block holds the first 256 records in index order
+        if (change == "this" || change == "key") {
+            for (int i = 0; i < 10; ++i)
+                QVERIFY(cursor->moveNext());
+            if (change == "this") {
+                cursor->setText(Tools::Description, "stored here");
+            } else {
+                // Moved to the end of the index: the walk goes on from where the record now stands.
+                cursor->setText(Tools::PartRef, "ZZZ " + target);
+                QVERIFY(cursor->moveNext());
+                QVERIFY(cursor->eof());
+                QVERIFY(cursor->movePrevious());
+                QCOMPARE(cursor->text(Tools::PartRef), "ZZZ " + target);
+                QVERIFY(cursor->seek(order.at(9)));
+                QVERIFY(cursor->moveNext());
+                QCOMPARE(cursor->text(Tools::PartRef), order.at(11));
+                QCOMPARE(cursor->text(Tools::Description), "about " + order.at(11));
+                return;
+            }
+            QVERIFY(cursor->moveNext());
+            QVERIFY(cursor->movePrevious());
+        } else {
+            QVERIFY(cursor->moveNext());
+            if (change == "other cursor") {
+                other->setIndex(Tools::Index);
+                QVERIFY(other->seek(target));
+                other->setText(Tools::Description, "stored there");
+                QVERIFY(other->saveCurrentRecord());
+            } else {
+                rawExec(fixture.path(), {QStringLiteral("UPDATE Tools SET Description = 'changed elsewhere' "
+                                                        "WHERE PartRef = '%1'")
+                                             .arg(target)});
+            }
+            for (int i = 1; i < 10; ++i)
+                QVERIFY(cursor->moveNext());
+        }
+        QCOMPARE(cursor->text(Tools::PartRef), target);
+        // An edit typed against the record as read stores only where the file still holds that.
+        cursor->setText(Tools::Description, "typed");
+        const Status stored = cursor->saveCurrentRecord();
+        QCOMPARE(bool(stored), !refused);
+        if (refused) {
+            QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::RecordChanged));
+            QCOMPARE(cursor->text(Tools::Description), shown);
+            QCOMPARE(rawColumn(fixture.path(),
+                               QStringLiteral("SELECT Description FROM Tools WHERE PartRef = '%1'").arg(target)),
+                     QStringList{shown});
+        } else {
+            QCOMPARE(rawColumn(fixture.path(),
+                               QStringLiteral("SELECT Description FROM Tools WHERE PartRef = '%1'").arg(target)),
+                     QStringList{"typed"});
+        }
+        // The neighbours read ahead are still those the file holds.
+        QVERIFY(cursor->moveNext());
+        QCOMPARE(cursor->text(Tools::PartRef), order.at(11));
+        QVERIFY(cursor->movePrevious());
+        QVERIFY(cursor->movePrevious());
+        QCOMPARE(cursor->text(Tools::PartRef), order.at(9));
+    }
+
+    // On a file the cursor reads through the engine's own interface: every kind of value it reads must be
+    // the value Qt SQL reads from the same field, of the same type, so that a store's check of what it read
+    // compares like with like.
+    void readsEveryKindOfValueAsQtSqlDoes() {
+        if (serverRun())
+            QSKIP("a file's own reading; a server is read through Qt SQL");
+        Fixture fixture;
+        rawExec(fixture.path(),
+                {"CREATE TABLE Mixed (Label TEXT, Amount REAL, Whole INTEGER, Loose)",
+                 "INSERT INTO Mixed VALUES ('plain', 2.5, 7, 'text')",
+                 "INSERT INTO Mixed VALUES ('', 0, -3, 4)",
+                 "INSERT INTO Mixed VALUES (NULL, NULL, NULL, NULL)",
+                 "INSERT INTO Mixed VALUES ('Grüße – ½ ☃ 𝄞', 1e300, 9007199254740993, 1.25)",
+                 "INSERT INTO Mixed VALUES ('it''s \"quoted\"', -0.1, 0, X'00FF41')"});
+        const QList<QVariantList> expected = rawRows(fixture.path(), "SELECT Label, Amount, Whole, Loose FROM Mixed ORDER BY rowid");
+        std::unique_ptr<TableCursor> cursor = fixture.open("Mixed");
+        const QStringList names{"Label", "Amount", "Whole", "Loose"};
+        int row = 0;
+        for (; !cursor->eof(); ++row) {
+            QVERIFY(row < expected.size());
+            for (int column = 0; column < names.size(); ++column) {
+                const QVariant read = cursor->value(names.at(column));
+                const QVariant& wanted = expected.at(row).at(column);
+                QCOMPARE(read.metaType(), wanted.metaType());
+                QCOMPARE(read.isNull(), wanted.isNull());
+                QCOMPARE(read, wanted);
+            }
+            QVERIFY(cursor->moveNext());
+        }
+        QCOMPARE(row, expected.size());
+        // A store that checks every field as read finds the record as read.
+        QVERIFY(cursor->moveFirst());
+        for (; !cursor->eof();) {
+            cursor->setText("Label", cursor->text("Label") + "!");
+            QVERIFY(cursor->moveNext());
+        }
     }
 };
 

@@ -1,0 +1,86 @@
+#pragma once
+
+// Inside the database layer only: the rows a table cursor reads and the statements it reads and writes
+// them with. On an SQLite file a statement runs through the engine's own interface, with no QSqlQuery in
+// between; on a server through Qt SQL. Both give each value as Qt SQL's driver for that engine gives it
+// (a text as a string, a number as a double or a 64-bit integer, an empty field as a null string), so that
+// what a cursor reads compares equal to what any other reading of the file gives.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class QSqlQuery;
+
+namespace Marrowick {
+
+// Rows read in one go: each row's record id, and the values of all rows in one flat array, row after row.
+class RowBlock {
+public:
+    // Empties the block for rows of that many values.
+    void reset(int columns);
+    void clear() { reset(m_columns); }
+    int columns() const { return m_columns; }
+    int rows() const { return int(m_ids.size()); }
+    bool isEmpty() const { return m_ids.empty(); }
+
+    qint64 id(int row) const { return m_ids[size_t(row)]; }
+    const QVariant& value(int row, int column) const { return m_values[size_t(row) * size_t(m_columns) + size_t(column)]; }
+    QVariant& value(int row, int column) { return m_values[size_t(row) * size_t(m_columns) + size_t(column)]; }
+    QVector<QVariant> rowValues(int row) const;
+
+    // A new row at the end with empty values; its index.
+    int append(qint64 id);
+    void reserve(int rows);
+    // The rows in the opposite order.
+    void reverse();
+    // Only the row at index stays, as row 0.
+    void keepOnly(int row);
+
+private:
+    int m_columns = 0;
+    std::vector<qint64> m_ids;
+    std::vector<QVariant> m_values;
+};
+
+// A statement prepared once on a connection and run many times with new values.
+class RowStatement {
+public:
+    RowStatement();
+    ~RowStatement();
+    RowStatement(const RowStatement&) = delete;
+    RowStatement& operator=(const RowStatement&) = delete;
+
+    // Prepares sql on db: through the engine's interface on an SQLite file, else through Qt SQL.
+    // False, with the engine's error, when it refuses the statement.
+    bool prepare(const QSqlDatabase& db, const QString& sql, QSqlError& error);
+    bool isPrepared() const;
+    // Lets go of the prepared statement (before its connection goes).
+    void release();
+
+    // Runs a SELECT whose first column is the record id and whose further columns are the block's values,
+    // appending the rows it gives to block. The statement is finished after, so that no read transaction
+    // stays open on the connection. False, with the engine's error, when the engine refused it or stopped
+    // part way (the rows appended so far stay).
+    bool readRows(const QVariant* values, int count, RowBlock& block, QSqlError& error);
+    // Runs a statement that writes; affected is the number of records it changed. With returned, the
+    // statement gives one row (INSERT ... RETURNING): its first value is put there.
+    bool write(const QVariant* values, int count, int& affected, QVariant* returned, QSqlError& error);
+
+private:
+    bool bind(const QVariant* values, int count, QSqlError& error);
+    QSqlError engineError(const QString& what, int code) const;
+
+    sqlite3* m_handle = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+    std::unique_ptr<QSqlQuery> m_query;
+};
+
+} // namespace Marrowick
