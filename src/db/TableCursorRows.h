@@ -6,6 +6,8 @@
 // (a text as a string, a number as a double or a 64-bit integer, an empty field as a null string), so that
 // what a cursor reads compares equal to what any other reading of the file gives.
 
+#include "engine/FileStatement.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -15,8 +17,6 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
 class QSqlQuery;
 
 namespace Marrowick {
@@ -76,10 +76,8 @@ public:
 
 private:
     bool bind(const QVariant* values, int count, QSqlError& error);
-    QSqlError engineError(const QString& what, int code) const;
 
-    sqlite3* m_handle = nullptr;
-    sqlite3_stmt* m_statement = nullptr;
+    FileStatement m_file;
     std::unique_ptr<QSqlQuery> m_query;
 };
 

@@ -51,60 +51,52 @@ void FileStatement::release() {
     m_texts.clear();
 }
 
-void FileStatement::bindNull(int parameter) {
-    sqlite3_bind_null(m_statement, parameter + 1);
+bool FileStatement::bindNull(int parameter) {
+    return noted(sqlite3_bind_null(m_statement, parameter + 1));
 }
 
-void FileStatement::bindInteger(int parameter, qint64 value) {
-    sqlite3_bind_int64(m_statement, parameter + 1, value);
+bool FileStatement::bindInteger(int parameter, qint64 value) {
+    return noted(sqlite3_bind_int64(m_statement, parameter + 1, value));
 }
 
-void FileStatement::bindReal(int parameter, double value) {
-    sqlite3_bind_double(m_statement, parameter + 1, value);
+bool FileStatement::bindReal(int parameter, double value) {
+    return noted(sqlite3_bind_double(m_statement, parameter + 1, value));
 }
 
-void FileStatement::bindText(int parameter, const QString& text) {
-    if (text.isNull()) {
-        bindNull(parameter);
-        return;
-    }
+bool FileStatement::bindText(int parameter, const QString& text) {
+    if (text.isNull())
+        return bindNull(parameter);
     // Kept (shared, not copied) so that the engine may read it in place until the row is written.
     QString& kept = m_texts[size_t(parameter)];
     kept = text;
-    sqlite3_bind_text16(m_statement, parameter + 1, kept.utf16(), int(kept.size() * 2), SQLITE_STATIC);
+    return noted(
+        sqlite3_bind_text16(m_statement, parameter + 1, kept.utf16(), int(kept.size() * 2), SQLITE_STATIC));
 }
 
-void FileStatement::bindBytes(int parameter, const QByteArray& bytes) {
+bool FileStatement::bindBytes(int parameter, const QByteArray& bytes) {
     if (bytes.isNull())
-        bindNull(parameter);
-    else
-        sqlite3_bind_blob(m_statement, parameter + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        return bindNull(parameter);
+    return noted(
+        sqlite3_bind_blob(m_statement, parameter + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
 }
 
-void FileStatement::bind(int parameter, const QVariant& value) {
-    if (!value.isValid() || value.isNull()) {
-        bindNull(parameter);
-        return;
-    }
+bool FileStatement::bind(int parameter, const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return bindNull(parameter);
     switch (value.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::Bool:
-        bindInteger(parameter, value.toLongLong());
-        break;
+        return bindInteger(parameter, value.toLongLong());
     case QMetaType::Double:
-        bindReal(parameter, value.toDouble());
-        break;
+        return bindReal(parameter, value.toDouble());
     case QMetaType::QByteArray:
-        bindBytes(parameter, *static_cast<const QByteArray*>(value.constData()));
-        break;
+        return bindBytes(parameter, *static_cast<const QByteArray*>(value.constData()));
     case QMetaType::QString:
-        bindText(parameter, *static_cast<const QString*>(value.constData()));
-        break;
+        return bindText(parameter, *static_cast<const QString*>(value.constData()));
     default:
-        bindText(parameter, value.toString());
-        break;
+        return bindText(parameter, value.toString());
     }
 }
 
@@ -165,6 +157,11 @@ QByteArrayView FileStatement::bytes(int column) const {
 }
 
 QString FileStatement::text(int column) const {
+    // UTF-8 as the engine keeps it is read straight; anything else as Qt SQL reads it, through the
+    // engine's UTF-16, which treats bytes that are not UTF-8 its own way.
+    const QByteArrayView stored = bytes(column);
+    if (isValidUtf8(stored))
+        return QString::fromUtf8(stored);
     const void* text = sqlite3_column_text16(m_statement, column);
     return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar)));
 }
@@ -186,8 +183,19 @@ QVariant FileStatement::value(int column) const {
     }
 }
 
+QSqlError FileStatement::sqlError(const QString& what) const {
+    return QSqlError(what, m_errorText, QSqlError::StatementError, QString::number(m_errorCode));
+}
+
 bool FileStatement::refusedConstraint() const {
     return (m_errorCode & 0xff) == SQLITE_CONSTRAINT;
+}
+
+bool FileStatement::noted(int code) {
+    if (code == SQLITE_OK)
+        return true;
+    noteFailure(code);
+    return false;
 }
 
 void FileStatement::noteFailure(int code) {

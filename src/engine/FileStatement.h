@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QVariant>
 
@@ -42,13 +43,14 @@ public:
     void release();
 
     // Values for the parameters, counted from 0. A text is kept by the statement until it is bound again.
-    void bindNull(int parameter);
-    void bindInteger(int parameter, qint64 value);
-    void bindReal(int parameter, double value);
-    void bindText(int parameter, const QString& text); // a null text binds NULL
-    void bindBytes(int parameter, const QByteArray& bytes); // null bytes bind NULL
+    // False, with the failure noted, when the engine refuses the value (a text too long for it).
+    bool bindNull(int parameter);
+    bool bindInteger(int parameter, qint64 value);
+    bool bindReal(int parameter, double value);
+    bool bindText(int parameter, const QString& text); // a null text binds NULL
+    bool bindBytes(int parameter, const QByteArray& bytes); // null bytes bind NULL
     // A value as Qt SQL binds it.
-    void bind(int parameter, const QVariant& value);
+    bool bind(int parameter, const QVariant& value);
 
     enum class Step { Row, Done, Failed };
     // The next row; at Done or Failed the statement is reset (its read lock let go) and ready to run again.
@@ -74,10 +76,13 @@ public:
     // The engine's extended result code of the last failure (0 when none) and its message.
     int errorCode() const { return m_errorCode; }
     const QString& errorText() const { return m_errorText; }
+    // The last failure as Qt SQL's driver reports one, what saying what was being done.
+    QSqlError sqlError(const QString& what) const;
     // The failure is a refused constraint (a key already held, a field that must not be empty, ...).
     bool refusedConstraint() const;
 
 private:
+    bool noted(int code);
     void noteFailure(int code);
 
     sqlite3* m_handle = nullptr;
