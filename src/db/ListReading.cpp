@@ -20,42 +20,30 @@ namespace Marrowick::ListReading {
 
 namespace {
 
-// What moves whenever anything is stored in the file: data_version when another connection (another
-// program, or another connection of this one) has committed a change, the count of records this
-// connection changed for its own changes, the schema version for changes of tables and indexes.
-struct FileState {
-    qint64 dataVersion = 0;
-    qint64 schemaVersion = 0;
-    qint64 ownChanges = 0;
-    bool operator==(const FileState& other) const {
-        return dataVersion == other.dataVersion && schemaVersion == other.schemaVersion &&
-               ownChanges == other.ownChanges;
+// The state of the stores database now: the engine's mark of what was stored, and the connection it was
+// read on (a server's connection made again may reach another host). None inside a transaction, whose
+// changes may still be taken back, or when the engine cannot tell: the list is then read and not kept.
+struct StoredState {
+    quint64 connectionEpoch = 0;
+    QString mark;
+    bool operator==(const StoredState& other) const {
+        return connectionEpoch == other.connectionEpoch && mark == other.mark;
     }
 };
 
-std::optional<qint64> pragmaNumber(sqlite3* db, const char* sql) {
-    FileStatement pragma;
-    if (!pragma.prepare(db, QString::fromLatin1(sql)) || pragma.step() != FileStatement::Step::Row)
+std::optional<StoredState> storedState(const DatabaseFiles::OpenFile& file) {
+    if (file.transactionDepth > 0 || !file.engine)
         return std::nullopt;
-    return pragma.integer(0);
+    std::optional<QString> mark = file.engine->storedMark(file.database());
+    if (!mark)
+        return std::nullopt;
+    return StoredState{file.connectionEpoch, std::move(*mark)};
 }
 
-// The state of the file now; none inside a transaction, whose changes may still be taken back, or when
-// the look fails (another program writing the file): the list is then read and not kept.
-std::optional<FileState> fileState(const DatabaseFiles::OpenFile& file, sqlite3* db) {
-    if (file.transactionDepth > 0 || FileStatement::inTransaction(db))
-        return std::nullopt;
-    const std::optional<qint64> dataVersion = pragmaNumber(db, "PRAGMA data_version");
-    const std::optional<qint64> schemaVersion = pragmaNumber(db, "PRAGMA schema_version");
-    if (!dataVersion || !schemaVersion)
-        return std::nullopt;
-    return FileState{*dataVersion, *schemaVersion, FileStatement::changesMade(db)};
-}
-
-// A list read from a file, with the file's state when it was read.
+// A list read from a stores database, with the database's state when it was read.
 struct Kept {
     std::weak_ptr<DatabaseFiles::OpenFile> file;
-    FileState state;
+    StoredState state;
     std::variant<std::shared_ptr<const TextList>, QList<SupplierListEntry>> list;
 };
 
@@ -70,7 +58,7 @@ QString keptName(const DatabaseFiles::OpenFile& file, const QString& table, cons
 
 // The list kept under name when the file is still in the state it was read in.
 const Kept* keptList(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& file,
-                     const std::optional<FileState>& state) {
+                     const std::optional<StoredState>& state) {
     const auto found = keptLists().constFind(name);
     if (found == keptLists().constEnd() || !state || found->file.lock() != file || !(found->state == *state))
         return nullptr;
@@ -78,7 +66,7 @@ const Kept* keptList(const QString& name, const std::shared_ptr<DatabaseFiles::O
 }
 
 void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& file,
-          const std::optional<FileState>& before, sqlite3* db,
+          const std::optional<StoredState>& before,
           std::variant<std::shared_ptr<const TextList>, QList<SupplierListEntry>> list) {
     // Lists of files no longer open go: they would never be handed out again.
     for (auto it = keptLists().begin(); it != keptLists().end();) {
@@ -88,7 +76,7 @@ void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& f
             ++it;
     }
     // A list read while something was stored is not kept: what it holds is not known.
-    const std::optional<FileState> after = fileState(*file, db);
+    const std::optional<StoredState> after = storedState(*file);
     if (!before || !after || !(*before == *after)) {
         keptLists().remove(name);
         return;
@@ -123,30 +111,25 @@ void appendShown(const FileStatement& statement, int column, TextList& texts) {
     }
 }
 
-// The cursor's open file, when its lists may be read straight from the engine: a file (not a server), with
-// no edits of the cursor waiting to be stored, and fields of text.
-struct Direct {
-    std::shared_ptr<DatabaseFiles::OpenFile> file;
-    sqlite3* db = nullptr;
-};
-std::optional<Direct> directRead(TableCursor& cursor, const QStringList& fields) {
+// The cursor's open stores database, when a list read beside it may be kept: with no edits of the cursor
+// waiting to be stored.
+std::shared_ptr<DatabaseFiles::OpenFile> keepingFile(TableCursor& cursor) {
     if (!cursor.isOpen() || cursor.hasPendingEdits() || cursor.isNewRecord())
-        return std::nullopt;
-    const Schema::TableSpec* table = Schema::table(cursor.recordSource());
-    if (!table)
-        return std::nullopt;
+        return nullptr;
+    return DatabaseFiles::find(cursor.databaseName());
+}
+
+// The engine of a file, when the fields (of text) may be read straight from it; nullptr for a server.
+sqlite3* directRead(const DatabaseFiles::OpenFile& file, const QString& tableName, const QStringList& fields) {
+    const Schema::TableSpec* table = Schema::table(tableName);
+    if (!table || !file.engine || file.engine->onServer())
+        return nullptr;
     for (const QString& name : fields) {
         const Schema::FieldSpec* field = table->field(name);
         if (!field || field->kind != Schema::FieldKind::Text)
-            return std::nullopt;
+            return nullptr;
     }
-    std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(cursor.databaseName());
-    if (!file || !file->engine || file->engine->onServer())
-        return std::nullopt;
-    sqlite3* db = FileStatement::handleOf(file->database());
-    if (!db)
-        return std::nullopt;
-    return Direct{std::move(file), db};
+    return FileStatement::handleOf(file.database());
 }
 
 // Reads one column in the order of its case-blind index; none when the engine refuses (the cursor's own
@@ -249,19 +232,27 @@ Result<std::shared_ptr<const TextList>> readThroughCursor(TableCursor& cursor, c
 } // namespace
 
 Result<std::shared_ptr<const TextList>> sortedColumn(TableCursor& cursor, const QString& field) {
-    const std::optional<Direct> direct = directRead(cursor, {field});
-    if (!direct)
+    const std::shared_ptr<DatabaseFiles::OpenFile> file = keepingFile(cursor);
+    if (!file)
         return readThroughCursor(cursor, field);
-    const QString name = keptName(*direct->file, cursor.recordSource(), field);
-    const std::optional<FileState> before = fileState(*direct->file, direct->db);
-    if (const Kept* kept = keptList(name, direct->file, before))
+    const QString name = keptName(*file, cursor.recordSource(), field);
+    const std::optional<StoredState> before = storedState(*file);
+    if (const Kept* kept = keptList(name, file, before))
         return std::get<std::shared_ptr<const TextList>>(kept->list);
-    std::shared_ptr<TextList> texts = readInIndexOrder(direct->db, cursor.recordSource(), field);
-    if (!texts)
-        return readThroughCursor(cursor, field);
-    texts->sort();
-    std::shared_ptr<const TextList> sorted = std::move(texts);
-    keep(name, direct->file, before, direct->db, sorted);
+    std::shared_ptr<const TextList> sorted;
+    if (sqlite3* db = directRead(*file, cursor.recordSource(), {field})) {
+        if (std::shared_ptr<TextList> texts = readInIndexOrder(db, cursor.recordSource(), field)) {
+            texts->sort();
+            sorted = std::move(texts);
+        }
+    }
+    if (!sorted) {
+        Result<std::shared_ptr<const TextList>> read = readThroughCursor(cursor, field);
+        if (!read)
+            return read;
+        sorted = *read;
+    }
+    keep(name, file, before, sorted);
     return sorted;
 }
 
@@ -275,19 +266,25 @@ Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers) {
         SupplierEntries::sortEntries(sorted);
         return sorted;
     };
-    const std::optional<Direct> direct =
-        directRead(suppliers, {QString::fromLatin1(Field::SupplierID), QString::fromLatin1(Field::Group),
-                               QString::fromLatin1(Field::AddressLine1)});
-    if (!direct)
+    const std::shared_ptr<DatabaseFiles::OpenFile> file = keepingFile(suppliers);
+    if (!file)
         return throughCursor();
-    const QString name = keptName(*direct->file, suppliers.recordSource(), QStringLiteral("entries"));
-    const std::optional<FileState> before = fileState(*direct->file, direct->db);
-    if (const Kept* kept = keptList(name, direct->file, before))
+    const QString name = keptName(*file, suppliers.recordSource(), QStringLiteral("entries"));
+    const std::optional<StoredState> before = storedState(*file);
+    if (const Kept* kept = keptList(name, file, before))
         return std::get<QList<SupplierListEntry>>(kept->list);
-    std::optional<QList<SupplierListEntry>> entries = readSupplierEntries(direct->db);
-    if (!entries)
-        return throughCursor();
-    keep(name, direct->file, before, direct->db, *entries);
+    std::optional<QList<SupplierListEntry>> entries;
+    if (sqlite3* db = directRead(*file, suppliers.recordSource(),
+                                 {QString::fromLatin1(Field::SupplierID), QString::fromLatin1(Field::Group),
+                                  QString::fromLatin1(Field::AddressLine1)}))
+        entries = readSupplierEntries(db);
+    if (!entries) {
+        Result<QList<SupplierListEntry>> read = throughCursor();
+        if (!read)
+            return read;
+        entries = std::move(read).value();
+    }
+    keep(name, file, before, *entries);
     return std::move(*entries);
 }
 

@@ -18,11 +18,11 @@ class TableCursor;
 // fields show the texts. Pending edits of the cursor are stored first, as TableCursor::readColumns does.
 //
 // On a file the texts are read through the engine itself, in the order of the table's case-blind index,
-// straight into compact storage: the list is then nearly always in list order already. The sorted list is
-// kept for the next reader: while nothing was stored in the file since (by this program through its shared
-// connection, or by any other program), the next read of the same list hands out the same list again,
-// and the Tool Stock window and the Order Form share one list of tools. On a server every read goes to the
-// server.
+// straight into compact storage: the list is then nearly always in list order already; on a server through
+// the cursor. The sorted list is kept for the next reader: while nothing was stored in the database since
+// (by this program or any other; Engine::storedMark), the next read of the same list hands out the same
+// list again, and the Tool Stock window and the Order Form share one list of tools. A server busy with
+// other databases moves its mark often, and its lists are then simply read again.
 //
 // A failure is the one TableCursor::readColumns gives.
 namespace ListReading {

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/EngineErrors.h"
+#include "engine/FileStatement.h"
 #include "engine/ServerLocation.h"
 #include "engine/SqlText.h"
 
@@ -61,6 +62,21 @@ public:
     }
     QString numberOrNull(const QString& expression) const override {
         return QStringLiteral("CASE WHEN typeof(%1) IN ('integer', 'real') THEN %1 END").arg(expression);
+    }
+
+    std::optional<QString> storedMark(const QSqlDatabase& db) const override {
+        sqlite3* handle = FileStatement::handleOf(db);
+        if (!handle || FileStatement::inTransaction(handle))
+            return std::nullopt;
+        QString mark;
+        for (const char* pragma : {"PRAGMA data_version", "PRAGMA schema_version"}) {
+            FileStatement read;
+            if (!read.prepare(handle, QString::fromLatin1(pragma)) || read.step() != FileStatement::Step::Row)
+                return std::nullopt;
+            mark += QString::number(read.integer(0)) + QLatin1Char(' ');
+            read.reset();
+        }
+        return mark + QString::number(FileStatement::changesMade(handle));
     }
 
     Result<Layout> layout(const QSqlDatabase& db, const QString& table) const override {
@@ -145,6 +161,18 @@ public:
         if (!query.exec())
             return readFailed(query);
         return query.next() ? query.value(0).toString() : QString();
+    }
+
+    std::optional<QString> storedMark(const QSqlDatabase& db) const override {
+        // The position the server inserts its log records at moves before any change can be seen by
+        // another session, whatever its commit settings. A transaction of this session that changed
+        // something has an id of its own.
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT pg_current_wal_insert_lsn()::text, txid_current_if_assigned() IS NULL")) ||
+            !query.next() || !query.value(1).toBool())
+            return std::nullopt;
+        return query.value(0).toString();
     }
 
     Result<Layout> layout(const QSqlDatabase& db, const QString& table) const override {

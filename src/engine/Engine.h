@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace Marrowick {
 
 // What differs between the two engines a stores database lives on: an SQLite file on this computer, or a
@@ -83,6 +85,14 @@ public:
     virtual Result<QStringList> views(const QSqlDatabase& db) const = 0;
     // The field of the named single-field index, or "" when there is none.
     virtual QString indexField(const QSqlDatabase& db, const QString& index) const = 0;
+
+    // --- knowing that nothing changed ----------------------------------------------------------------
+    // A mark that moves whenever anything may have been stored in the database since it was taken, by
+    // this connection or any other: on the file its data and schema versions and this connection's count
+    // of changed records; on the server the position the server writes its log at, which moves with any
+    // change of any of its databases. Equal marks mean nothing was stored between them. None inside a
+    // transaction of this connection (whose changes may yet be taken back) or when the engine cannot tell.
+    virtual std::optional<QString> storedMark(const QSqlDatabase& db) const = 0;
 };
 
 } // namespace Marrowick

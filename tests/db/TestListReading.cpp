@@ -201,6 +201,26 @@ private Q_SLOTS:
             QCOMPARE(again->get(), first->get());
     }
 
+    void aServerListIsKeptWhileNothingIsStoredOnTheServer() {
+        if (!serverRun())
+            QSKIP("the file's case is the row \"nothing\" above");
+        WindowFixture fixture;
+        fixture.addTool(QStringLiteral("A1"));
+        TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
+        open(fixture, tools);
+        // Tests of other databases on the same server move its log position too, and a list is then read
+        // again; between two reads with nothing stored anywhere the list is handed out again.
+        bool shared = false;
+        for (int attempt = 0; attempt < 50 && !shared; ++attempt) {
+            const Result<std::shared_ptr<const TextList>> first = ListReading::sortedColumn(tools, PartRef);
+            const Result<std::shared_ptr<const TextList>> again = ListReading::sortedColumn(tools, PartRef);
+            QVERIFY(first.ok() && again.ok());
+            QCOMPARE((*again)->texts(), QStringList{"A1"});
+            shared = first->get() == again->get();
+        }
+        QVERIFY2(shared, "the list was read again every time");
+    }
+
     void supplierEntriesAsTheCursorReadsAndSortsThem() {
         WindowFixture fixture;
         TableCursor suppliers(QString::fromLatin1(Schema::Supplier::Table));
