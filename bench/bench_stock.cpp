@@ -47,11 +47,14 @@ QStringList readColumn(const QSqlDatabase& db, const QString& sql) {
 }
 
 // A change another program stores: the window's next activation finds the stores changed and reads its
-// lists again. The file's user version is written, no record.
+// lists again. The file's user version is written, no record; on a server a tool is stored as it was.
 void changeElsewhere(const QSqlDatabase& other) {
     static int version = 0;
     QSqlQuery query(other);
-    if (!query.exec(QStringLiteral("PRAGMA user_version = %1").arg(++version)))
+    const QString change = onServer()
+                               ? QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" WHERE rowid = 1")
+                               : QStringLiteral("PRAGMA user_version = %1").arg(++version);
+    if (!query.exec(change))
         qFatal("cannot change the stores from another connection");
 }
 
@@ -88,8 +91,8 @@ double measureToolStock(const QString& path, int tools, const QString& folderNam
                     tools, peakMemoryMb(), held, peakBefore, reset ? "" : "; the peak could not be reset");
     }
     const auto plainRead = [&] {
-        sink += readColumn(db, QStringLiteral("SELECT PartRef FROM Tools")).size();
-        sink += readColumn(db, QStringLiteral("SELECT FormatID FROM IDFormat")).size();
+        sink += readColumn(db, QStringLiteral("SELECT \"PartRef\" FROM \"Tools\"")).size();
+        sink += readColumn(db, QStringLiteral("SELECT \"FormatID\" FROM \"IDFormat\"")).size();
     };
     const Timing reread = timeWork([&] {
         changeElsewhere(db);
@@ -152,8 +155,12 @@ void sortFigures(const QStringList& toolIds) {
 
 } // namespace
 
-MARROWICK_BENCH_CASE(stock_activation) {
+MARROWICK_BENCH_SERVER_CASE(stock_activation) {
     const QString path = storesDatabase();
+    if (onServer()) {
+        measureToolStock(path, ToolCount, QStringLiteral("stock_program_folder_server"));
+        return;
+    }
     const double smallMs = measureToolStock(path, ToolCount, QStringLiteral("stock_program_folder"));
 
     // Where the time goes: the lists alone, from keys already read.
