@@ -9,7 +9,6 @@
 #include "engine/FileStatement.h"
 
 #include <QHash>
-#include <QLocale>
 
 
 #include <algorithm>
@@ -87,9 +86,8 @@ void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& f
 // A field as a bound field of a text field shows it: text as stored, a number as its text, empty when
 // empty.
 QString shownNumber(const FileStatement& statement, int column) {
-    if (statement.kind(column) == FileStatement::Kind::Integer)
-        return QString::number(statement.integer(column));
-    return QString::number(statement.real(column), 'g', QLocale::FloatingPointShortest);
+    // As the cursor shows a number in a text field: the text of the value Qt SQL reads.
+    return statement.value(column).toString();
 }
 
 void appendShown(const FileStatement& statement, int column, TextList& texts) {

@@ -166,7 +166,8 @@ struct TableCursor::Impl {
     Status notOpen(const QString& action) { return fail(CannotOpen, action, QStringLiteral("the table is not open")); }
 
     // --- layout ----------------------------------------------------------------------------------
-    int fieldPosition(const QString& field) const {
+    template <typename Name>
+    int positionOf(const Name& field) const {
         // Windows name fields as the schema spells them: an exact match is the quick common case.
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i) == field)
@@ -178,21 +179,13 @@ struct TableCursor::Impl {
         }
         return -1;
     }
+    int fieldPosition(const QString& field) const { return positionOf(field); }
     int fieldPosition(const char* field) const {
-        const QLatin1StringView name(field);
         for (const char* c = field; *c; ++c) {
             if (uchar(*c) >= 0x80)
-                return fieldPosition(QString::fromUtf8(field)); // not plain ASCII: read as UTF-8
+                return positionOf(QString::fromUtf8(field)); // not plain ASCII: read as UTF-8
         }
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields.at(i) == name)
-                return i;
-        }
-        for (int i = 0; i < fields.size(); ++i) {
-            if (fields.at(i).compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-        }
-        return -1;
+        return positionOf(QLatin1StringView(field));
     }
 
     std::optional<Failure> readLayout() {

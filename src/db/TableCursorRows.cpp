@@ -47,16 +47,6 @@ void RowBlock::reverse() {
     }
 }
 
-void RowBlock::keepOnly(int row) {
-    const qint64 kept = id(row);
-    if (row != 0) {
-        for (int column = 0; column < m_columns; ++column)
-            value(0, column).swap(value(row, column));
-    }
-    m_ids.assign(1, kept);
-    m_values.resize(size_t(m_columns));
-}
-
 // --- RowStatement ------------------------------------------------------------------------------------
 
 RowStatement::RowStatement() = default;

@@ -41,8 +41,6 @@ public:
     void reserve(int rows);
     // The rows in the opposite order.
     void reverse();
-    // Only the row at index stays, as row 0.
-    void keepOnly(int row);
 
 private:
     int m_columns = 0;

@@ -20,7 +20,6 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QListWidget>
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -126,8 +125,7 @@ void OrderForm::windowActivated() {
         opened ? ListReading::supplierEntries(*m_datSuppliers) : Result<QList<SupplierListEntry>>(opened);
     if (!suppliers) {
         // Lists of another database, or half of one, would mislead: show nothing and say why.
-        const QSignalBlocker quiet(m_ui->lstStock);
-        m_ui->lstStock->textModel()->setTexts(nullptr);
+        m_ui->lstStock->setTexts(nullptr);
         m_ui->lstOrderItems->clear();
         m_supplierList->setSortedEntries({});
         setCommandsEnabled(false);
@@ -153,8 +151,7 @@ Status OrderForm::fillStockList() {
     // In the order of every sorted list, without letter case; the list the Tool Stock window shows when
     // the stores have not changed since it was read.
     const Result<std::shared_ptr<const TextList>> toolIds = ListReading::sortedColumn(*m_datTools, name(T::PartRef));
-    const QSignalBlocker quiet(m_ui->lstStock);
-    m_ui->lstStock->textModel()->setTexts(toolIds ? *toolIds : nullptr);
+    m_ui->lstStock->setTexts(toolIds ? *toolIds : nullptr);
     return toolIds.status();
 }
 

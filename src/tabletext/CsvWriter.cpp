@@ -55,21 +55,16 @@ void CsvWriter::addCell(QStringView text) {
         for (QChar c : text)
             *out++ = static_cast<char>(c.unicode());
         *out = ',';
-    } else if (!quote) {
-        m_buffer.append(text.toUtf8());
-        m_buffer.append(',');
-    } else {
-        m_buffer.append(cellField(text).toUtf8());
-        m_buffer.append(',');
+        return;
     }
+    const QByteArray utf8 = text.toUtf8();
+    addUtf8Cell(utf8.constData(), utf8.size());
 }
 
 void CsvWriter::addUtf8Cell(const char* text, qsizetype size) {
     bool quote = false;
-    for (qsizetype i = 0; i < size && !quote; ++i) {
-        const char c = text[i];
-        quote = c == ',' || c == '"' || c == '\r' || c == '\n';
-    }
+    for (qsizetype i = 0; i < size && !quote; ++i)
+        quote = isSpecial(static_cast<unsigned char>(text[i]));
     if (!quote) {
         const qsizetype at = m_buffer.size();
         m_buffer.resize(at + size + 1);

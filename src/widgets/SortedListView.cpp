@@ -1,5 +1,7 @@
 #include "widgets/SortedListView.h"
 
+#include <QSignalBlocker>
+
 #include <algorithm>
 
 namespace Marrowick {
@@ -57,6 +59,21 @@ SortedListView::SortedListView(QWidget* parent) : QListView(parent), m_model(new
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &SortedListView::itemSelectionChanged);
+}
+
+void SortedListView::setTexts(std::shared_ptr<const TextList> texts) {
+    const QSignalBlocker quiet(this);
+    m_model->setTexts(std::move(texts));
+}
+
+void SortedListView::insertText(int row, const QString& text) {
+    const QSignalBlocker quiet(this);
+    m_model->insertText(row, text);
+}
+
+void SortedListView::removeText(int row) {
+    const QSignalBlocker quiet(this);
+    m_model->removeText(row);
 }
 
 QString SortedListView::selectedText() const {

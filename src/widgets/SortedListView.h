@@ -47,6 +47,12 @@ public:
     explicit SortedListView(QWidget* parent = nullptr);
 
     TextListModel* textModel() const { return m_model; }
+    // The model's changes with itemSelectionChanged() held back, as a list widget's own changes of its
+    // entries raise no choice: a new list (nothing selected or current afterwards), an entry put in at row,
+    // the entry at row taken out (the others stay selected as they were).
+    void setTexts(std::shared_ptr<const TextList> texts);
+    void insertText(int row, const QString& text);
+    void removeText(int row);
     int count() const { return m_model->rowCount(); }
     QString text(int row) const { return m_model->texts().text(row); }
     // The text of the first selected entry; a null text when none is selected.
