@@ -1,6 +1,7 @@
 #include "DbTestSupport.h"
 
 #include "db/CursorSteps.h"
+#include "db/DatabaseFiles.h"
 #include "db/ListOrder.h"
 #include "db/ListReading.h"
 #include "db/Schema.h"
@@ -11,6 +12,7 @@
 #include "support/WindowFixture.h"
 
 #include <functional>
+#include <optional>
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -209,16 +211,22 @@ private Q_SLOTS:
         TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
         open(fixture, tools);
         // Tests of other databases on the same server move its log position too, and a list is then read
-        // again; between two reads with nothing stored anywhere the list is handed out again.
-        bool shared = false;
-        for (int attempt = 0; attempt < 50 && !shared; ++attempt) {
+        // again: the list must be handed out again whenever the server was quiet between two reads.
+        const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(tools.databaseName());
+        QVERIFY(file);
+        const auto mark = [&file] { return file->engine->storedMark(file->database()); };
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const std::optional<QString> before = mark();
             const Result<std::shared_ptr<const TextList>> first = ListReading::sortedColumn(tools, PartRef);
             const Result<std::shared_ptr<const TextList>> again = ListReading::sortedColumn(tools, PartRef);
             QVERIFY(first.ok() && again.ok());
             QCOMPARE((*again)->texts(), QStringList{"A1"});
-            shared = first->get() == again->get();
+            if (before && before == mark()) {
+                QCOMPARE(again->get(), first->get());
+                return;
+            }
         }
-        QVERIFY2(shared, "the list was read again every time");
+        QSKIP("the server was never quiet between two reads of the list");
     }
 
     void supplierEntriesAsTheCursorReadsAndSortsThem() {
