@@ -200,6 +200,158 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     return moveId;
 }
 
+Result<std::optional<StockMove>> read(const QSqlDatabase& db, qint64 moveId) {
+    const auto failed = [](const QSqlQuery& query) {
+        return Status::failure(query.lastError().text(), EngineErrors::code(query.lastError()));
+    };
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT Kind, PartRef, OrderItemsId, OrderLineId, QuantityChange, AllocatedChange, "
+                                 "OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note FROM StockMoves "
+                                 "WHERE MoveId = ?"));
+    query.addBindValue(moveId);
+    if (!query.exec())
+        return failed(query);
+    if (!query.next())
+        return std::optional<StockMove>();
+    StockMove move;
+    move.kind = query.value(0).toString();
+    move.partRef = query.value(1).toString();
+    move.orderItemsId = query.value(2).toString();
+    move.orderLineId = query.value(3).toLongLong();
+    move.quantityChange = query.value(4).toDouble();
+    move.allocatedChange = query.value(5).toDouble();
+    move.outstandingChange = query.value(6).toDouble();
+    move.costBefore = query.value(7).isNull() ? QVariant() : QVariant(query.value(7).toDouble());
+    move.costAfter = query.value(8).isNull() ? QVariant() : QVariant(query.value(8).toDouble());
+    move.undoesMoveId = query.value(9).toLongLong();
+    move.note = query.value(10).toString();
+    query.finish();
+
+    query.prepare(QStringLiteral("SELECT OrderLineId, OutstandingChange, UnitValueBefore, UnitValueAfter "
+                                 "FROM StockMoveLines WHERE MoveId = ? ORDER BY OrderLineId"));
+    query.addBindValue(moveId);
+    if (!query.exec())
+        return failed(query);
+    const auto figure = [](const QVariant& value) { return value.isNull() ? QVariant() : QVariant(value.toDouble()); };
+    while (query.next())
+        move.lines.append({query.value(0).toLongLong(), query.value(1).toDouble(), figure(query.value(2)),
+                           figure(query.value(3))});
+    if (query.lastError().isValid())
+        return failed(query);
+    return std::optional<StockMove>(std::move(move));
+}
+
+Result<qint64> undoneBy(const QSqlDatabase& db, qint64 moveId) {
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("SELECT MoveId FROM StockMoves WHERE UndoesMoveId = ?"));
+    query.addBindValue(moveId);
+    if (!query.exec())
+        return Status::failure(query.lastError().text(), EngineErrors::code(query.lastError()));
+    return query.next() ? query.value(0).toLongLong() : qint64(0);
+}
+
+Result<Condition> condition(const QSqlDatabase& db, const Selection& selection) {
+    const Engine& engine = Engine::of(db);
+    Condition made;
+    QStringList terms;
+    if (!selection.partRef.isEmpty()) {
+        terms.append(QStringLiteral("%1 = %2").arg(engine.caseBlind(QStringLiteral("PartRef")), engine.caseBlindValue()));
+        made.values.append(selection.partRef);
+    }
+    if (!selection.orderItemsId.isEmpty()) {
+        terms.append(
+            QStringLiteral("%1 = %2").arg(engine.caseBlind(QStringLiteral("OrderItemsId")), engine.caseBlindValue()));
+        made.values.append(selection.orderItemsId);
+    }
+    if (!selection.movedFrom.isEmpty()) {
+        terms.append(QStringLiteral("MovedAt >= ?"));
+        made.values.append(selection.movedFrom);
+    }
+    if (!selection.movedBefore.isEmpty()) {
+        terms.append(QStringLiteral("MovedAt < ?"));
+        made.values.append(selection.movedBefore);
+    }
+    if (!selection.movedFrom.isEmpty() && !selection.movedBefore.isEmpty() &&
+        selection.movedFrom >= selection.movedBefore)
+        made.matchesNothing = true;
+
+    if ((!selection.movedFrom.isEmpty() || !selection.movedBefore.isEmpty()) && !made.matchesNothing) {
+        // The moves of a range of times lie between two MoveIds; clocks of several computers may disagree a
+        // little, so the bounds are read, not guessed from the times.
+        QSqlQuery bounds(db);
+        bounds.setForwardOnly(true);
+        bool ready = bounds.prepare(QStringLiteral("SELECT MIN(MoveId), MAX(MoveId) FROM StockMoves WHERE %1")
+                                        .arg(terms.join(QStringLiteral(" AND "))));
+        for (const QVariant& value : std::as_const(made.values))
+            bounds.addBindValue(value);
+        if (!ready || !bounds.exec())
+            return Status::failure(bounds.lastError().text(), EngineErrors::code(bounds.lastError()));
+        if (!bounds.next() || bounds.value(0).isNull()) {
+            made.matchesNothing = true;
+        } else {
+            terms.append(QStringLiteral("MoveId >= ?"));
+            terms.append(QStringLiteral("MoveId <= ?"));
+            made.values.append(bounds.value(0).toLongLong());
+            made.values.append(bounds.value(1).toLongLong());
+        }
+    }
+    made.where = terms.isEmpty() ? QStringLiteral("1 = 1") : terms.join(QStringLiteral(" AND "));
+    return made;
+}
+
+Status list(const QSqlDatabase& db, const Condition& condition, qint64 below, int limit, bool withNotes,
+            const std::function<bool(const Listed&)>& take) {
+    QString where = condition.where;
+    if (below > 0)
+        where += QStringLiteral(" AND MoveId < ?");
+    QString sql = QStringLiteral("SELECT MoveId, MovedAt, MovedBy, Kind, PartRef, OrderItemsId, QuantityChange, "
+                                 "AllocatedChange, OutstandingChange, CostBefore, CostAfter%1 FROM StockMoves "
+                                 "WHERE %2 ORDER BY MoveId DESC")
+                      .arg(withNotes ? QStringLiteral(", UndoesMoveId, Note") : QString(), where);
+    if (limit > 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const auto failed = [&query] {
+        return Status::failure(query.lastError().text(), EngineErrors::code(query.lastError()));
+    };
+    if (!query.prepare(sql))
+        return failed();
+    for (const QVariant& value : condition.values)
+        query.addBindValue(value);
+    if (below > 0)
+        query.addBindValue(below);
+    if (!query.exec())
+        return failed();
+    const auto figure = [](const QVariant& value) { return value.isNull() ? QVariant() : QVariant(value.toDouble()); };
+    Listed move;
+    while (query.next()) {
+        move.moveId = query.value(0).toLongLong();
+        move.movedAt = query.value(1).toString();
+        move.movedBy = query.value(2).toString();
+        move.kind = query.value(3).toString();
+        move.partRef = query.value(4).toString();
+        move.orderItemsId = query.value(5).toString();
+        move.quantityChange = query.value(6).toDouble();
+        move.allocatedChange = query.value(7).toDouble();
+        move.outstandingChange = query.value(8).toDouble();
+        move.costBefore = figure(query.value(9));
+        move.costAfter = figure(query.value(10));
+        if (withNotes) {
+            // A server gives an empty number field as a typed empty value, which would read as 0.
+            move.undoesMoveId = query.value(11).isNull() ? QVariant() : QVariant(query.value(11).toLongLong());
+            move.note = query.value(12).toString();
+        }
+        if (!take(move))
+            return Status::success();
+    }
+    if (query.lastError().isValid())
+        return failed();
+    return Status::success();
+}
+
 Status ensure(const QString& path) {
     const Result<QSqlDatabase> db = StoresDatabase::connection(path);
     if (!db)

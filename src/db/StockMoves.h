@@ -6,6 +6,10 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
 
 namespace Marrowick {
 
@@ -82,6 +86,55 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move);
 // The same on the shared connection to the stores database at path, where the bookings' cursors work.
 Status ensure(const QString& path);
 Result<qint64> record(const QString& path, StockMove move);
+
+// The move MoveId as it was recorded, with the order lines it changed (by record id); none when there is no
+// such move. A failure gives the engine's own words.
+Result<std::optional<StockMove>> read(const QSqlDatabase& db, qint64 moveId);
+// The move that undid the move MoveId, or 0 while it is not undone.
+Result<qint64> undoneBy(const QSqlDatabase& db, qint64 moveId);
+
+// Which moves a list of the history shows: a tool and an order list (compared without letter case, as the
+// history's indexes compare them) and a range of MovedAt (UTC ISO 8601 text, compared as text); each left
+// open when empty.
+struct Selection {
+    QString partRef;
+    QString orderItemsId;
+    QString movedFrom;   // at or after
+    QString movedBefore; // before
+};
+
+// The part of a reading of StockMoves that a selection makes, read once for every page of a list.
+struct Condition {
+    QString where; // always something, "1 = 1" when nothing is left out
+    QVariantList values;
+    bool matchesNothing = false; // the range holds no move: nothing needs reading
+};
+// A range of times is turned into the lowest and highest MoveId inside it, read once through the
+// StockMovesByTime index: pages then walk MoveId between those bounds instead of sorting every move of the
+// range by MoveId at every page.
+Result<Condition> condition(const QSqlDatabase& db, const Selection& selection);
+
+// A move as a list of the history shows it.
+struct Listed {
+    qint64 moveId = 0;
+    QString movedAt;
+    QString movedBy;
+    QString kind;
+    QString partRef;
+    QString orderItemsId;
+    double quantityChange = 0;
+    double allocatedChange = 0;
+    double outstandingChange = 0;
+    QVariant costBefore; // empty: QVariant()
+    QVariant costAfter;
+    QVariant undoesMoveId; // read only with the notes
+    QString note;
+};
+// The moves that condition selects, newest (highest MoveId) first: below MoveId below (0: from the newest),
+// at most limit of them (0: all), with the move each undoes and its note when withNotes. Each is handed to
+// take as it is read; take stops the reading by returning false. A failure gives the engine's own words.
+Status list(const QSqlDatabase& db, const Condition& condition, qint64 below, int limit, bool withNotes,
+            const std::function<bool(const Listed&)>& take);
 
 // The login name that moves are recorded under.
 QString movedBy();

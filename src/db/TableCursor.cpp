@@ -3,7 +3,6 @@
 #include "db/DatabaseFiles.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
-#include "db/StockMoves.h"
 #include "db/TableCursorRows.h"
 #include "engine/Engine.h"
 #include "engine/EngineErrors.h"
@@ -141,8 +140,10 @@ struct TableCursor::Impl {
     int lastErrorNumber = 0;
     QString lastErrorText;
 
-    // Stores that change a tool's stock figures are recorded in the stock history as moves of this kind.
-    QString historyKind;
+    std::shared_ptr<WriteObserver> observer;
+    // A write the observer takes part in is under way: a rollback the observer makes of it is followed by
+    // the write itself, which knows what to keep (edits the engine refused stay pending).
+    bool observedWrite = false;
 
     // --- messages --------------------------------------------------------------------------------
     Status fail(int number, const QString& action, const QString& problem) {
@@ -662,101 +663,67 @@ struct TableCursor::Impl {
         dropBlock();
     }
 
-    // --- stock history ----------------------------------------------------------------------------
-    // Whether a write of these fields changes a tool's stock figures that this cursor records.
-    bool recordsHistory(const std::vector<int>& written) const {
-        if (historyKind.isEmpty() || table.compare(QLatin1String(Schema::Tools::Table), Qt::CaseInsensitive) != 0)
-            return false;
-        for (const int field : written) {
-            const QString& name = fields.at(field);
-            for (const char* figure : {Schema::Tools::Quantity, Schema::Tools::AllocatedQty, Schema::Tools::CostEach})
-                if (name.compare(QLatin1String(figure), Qt::CaseInsensitive) == 0)
-                    return true;
-        }
-        return false;
+    // --- the write observer ------------------------------------------------------------------------
+    QStringList textsOf(const QVector<QVariant>& values) const {
+        QStringList texts;
+        texts.reserve(fields.size());
+        for (int i = 0; i < fields.size(); ++i)
+            texts.append(i < values.size() ? shownText(kinds.at(i), values.at(i)) : QString());
+        return texts;
     }
 
-    // The move that takes a tool from before to after (values in field order; empty before a new record).
-    StockMove figuresMove(const QVector<QVariant>& before, const QVector<QVariant>& after) const {
-        const auto textOf = [&](const QVector<QVariant>& values, const char* field) {
-            const int position = fieldPosition(QString::fromLatin1(field));
-            return position < 0 || position >= values.size() ? QString() : shownText(kinds.at(position), values.at(position));
-        };
-        namespace T = Schema::Tools;
-        StockMove move;
-        move.kind = historyKind;
-        move.partRef = textOf(after.isEmpty() ? before : after, T::PartRef);
-        move.quantityChange = StockMoves::change(textOf(before, T::Quantity), textOf(after, T::Quantity));
-        move.allocatedChange = StockMoves::change(textOf(before, T::AllocatedQty), textOf(after, T::AllocatedQty));
-        move.costBefore = StockMoves::figureValue(textOf(before, T::CostEach));
-        move.costAfter = StockMoves::figureValue(textOf(after, T::CostEach));
-        return move;
-    }
-
-    // A store of stock figures and its move are written together: in a transaction of their own, or in a
-    // savepoint of the transaction already open on the file. Until finish() succeeds, leaving the scope
-    // takes back whatever was written in it.
-    class HistoryScope {
+    // One write the observer is told of: begun before it, finished after it; leaving the scope unfinished
+    // tells the observer the write did not take place.
+    class ObservedWrite {
     public:
-        explicit HistoryScope(Impl& cursor) : m_cursor(cursor) {}
-        ~HistoryScope() {
-            if (!m_open)
+        explicit ObservedWrite(Impl& cursor) : m_cursor(cursor) {}
+        ~ObservedWrite() {
+            if (!m_active)
                 return;
-            QSqlQuery end(m_cursor.db);
-            if (m_savepoint) {
-                end.exec(QStringLiteral("ROLLBACK TO stock_figures"));
-                end.exec(QStringLiteral("RELEASE stock_figures"));
-            } else {
-                end.exec(QStringLiteral("ROLLBACK"));
-            }
+            m_cursor.observer->notWritten();
+            m_cursor.observedWrite = false;
         }
-        std::optional<Failure> begin() {
-            m_savepoint = m_cursor.file->transactionDepth > 0;
-            // Inside a transaction on a server no savepoint is needed: a statement the server refuses ends
-            // the whole transaction there, so a figure can never be stored without its move. That saves the
-            // booking two round trips.
-            if (m_savepoint && m_cursor.engine().onServer()) {
-                if (Status history = StockMoves::ensure(m_cursor.db); !history)
-                    return Failure{history.code() ? history.code() : GeneralError, history.error()};
-                m_joined = true;
+        std::optional<Failure> begin(WriteObserver::Write write, const std::vector<int>& written) {
+            if (!m_cursor.observer)
                 return std::nullopt;
-            }
-            QSqlQuery start(m_cursor.db);
-            const QStringList statements =
-                m_savepoint ? QStringList{QStringLiteral("SAVEPOINT stock_figures")} : m_cursor.engine().beginWrite();
-            for (const QString& statement : statements) {
-                if (!start.exec(statement)) {
-                    const Failure failure = m_cursor.engineFailure(start.lastError());
-                    if (!m_savepoint)
-                        start.exec(QStringLiteral("ROLLBACK"));
-                    return failure;
-                }
-                m_open = true;
-            }
-            if (Status history = StockMoves::ensure(m_cursor.db); !history)
-                return Failure{history.code() ? history.code() : GeneralError, history.error()};
+            QStringList names;
+            for (const int field : written)
+                names.append(m_cursor.fields.at(field));
+            m_cursor.observedWrite = true;
+            const Result<bool> observed = m_cursor.observer->aboutToWrite(write, names);
+            m_cursor.observedWrite = observed && *observed;
+            if (!observed)
+                return Failure{observed.code() ? observed.code() : GeneralError, observed.error()};
+            m_active = *observed;
+            m_write = write;
             return std::nullopt;
         }
-        std::optional<Failure> finish(const StockMove& move) {
-            if (Result<qint64> recorded = StockMoves::record(m_cursor.db, move); !recorded) {
-                if (m_joined)
-                    m_cursor.file->rollbackOnly = true;
-                return Failure{recorded.code() ? recorded.code() : GeneralError, recorded.error()};
-            }
-            if (m_joined)
+        bool active() const { return m_active; }
+        std::optional<Failure> finish(const QVector<QVariant>& before, const QVector<QVariant>& after) {
+            if (!m_active)
                 return std::nullopt;
-            QSqlQuery end(m_cursor.db);
-            if (!end.exec(m_savepoint ? QStringLiteral("RELEASE stock_figures") : QStringLiteral("COMMIT")))
-                return m_cursor.engineFailure(end.lastError());
-            m_open = false;
+            const Status done = m_cursor.observer->written(m_write, m_cursor.fields, m_cursor.textsOf(before),
+                                                           m_cursor.textsOf(after));
+            m_active = false;
+            m_cursor.observedWrite = false;
+            if (!done)
+                return Failure{done.code() ? done.code() : GeneralError, done.error()};
             return std::nullopt;
+        }
+        // The write found nothing to change: the observer takes back what it began, before the cursor
+        // looks at the record again.
+        void abandon() {
+            if (!m_active)
+                return;
+            m_active = false;
+            m_cursor.observer->notWritten();
+            m_cursor.observedWrite = false;
         }
 
     private:
         Impl& m_cursor;
-        bool m_open = false;
-        bool m_savepoint = false;
-        bool m_joined = false; // part of the transaction open on a server, with no savepoint of its own
+        bool m_active = false;
+        WriteObserver::Write m_write = WriteObserver::Write::Store;
     };
 
     // Stores pending edits or the pending new record. Edits that cannot be stored because there is no
@@ -789,12 +756,9 @@ struct TableCursor::Impl {
             written.push_back(field);
         }
         const std::vector<int> checked = checkedFields(written);
-        std::optional<HistoryScope> history;
-        if (recordsHistory(written)) {
-            history.emplace(*this);
-            if (std::optional<Failure> failure = history->begin())
-                return fail(QStringLiteral("store the record"), *failure);
-        }
+        ObservedWrite observed(*this);
+        if (std::optional<Failure> failure = observed.begin(WriteObserver::Write::Store, written))
+            return fail(QStringLiteral("store the record"), *failure);
         std::optional<Failure> refused;
         RowStatement* update = updateStatement(written, checked, refused);
         if (!update)
@@ -808,15 +772,15 @@ struct TableCursor::Impl {
         const bool wasValid = blockValid();
         ++file->generation;
         if (affected == 0) {
-            history.reset();
+            observed.abandon();
             return storeRefused(written);
         }
-        if (history) {
+        if (observed.active()) {
             const QVector<QVariant> before = block.rowValues(blockPos);
             QVector<QVariant> after = before;
             for (size_t i = 0; i < written.size(); ++i)
                 after[written[i]] = values.at(i);
-            if (std::optional<Failure> failure = history->finish(figuresMove(before, after)))
+            if (std::optional<Failure> failure = observed.finish(before, after))
                 return fail(QStringLiteral("store the record"), *failure);
         }
         bool keyChanged = false;
@@ -880,12 +844,9 @@ struct TableCursor::Impl {
             values.push_back(value);
             written.push_back(field);
         }
-        std::optional<HistoryScope> history;
-        if (recordsHistory(written)) {
-            history.emplace(*this);
-            if (std::optional<Failure> failure = history->begin())
-                return fail(QStringLiteral("store the new record"), *failure);
-        }
+        ObservedWrite observed(*this);
+        if (std::optional<Failure> failure = observed.begin(WriteObserver::Write::Add, written))
+            return fail(QStringLiteral("store the new record"), *failure);
         std::string shape(1, 'I');
         addFields(shape, written);
         std::optional<Failure> refused;
@@ -916,11 +877,8 @@ struct TableCursor::Impl {
         row.append(rowid.toLongLong());
         for (size_t i = 0; i < written.size(); ++i)
             row.value(0, written[i]) = values[i];
-        if (history) {
-            if (std::optional<Failure> failure =
-                    history->finish(figuresMove(QVector<QVariant>(fields.size()), row.rowValues(0))))
-                return fail(QStringLiteral("store the new record"), *failure);
-        }
+        if (std::optional<Failure> failure = observed.finish(QVector<QVariant>(fields.size()), row.rowValues(0)))
+            return fail(QStringLiteral("store the new record"), *failure);
         pending.clear();
         beforeNew = false;
         takeSpare(0);
@@ -1197,16 +1155,13 @@ Status TableCursor::deleteCurrent() {
     if (d->place != Place::At)
         return d->fail(NoCurrentRecord, action, QStringLiteral("there is no current record"));
     d->pending.clear(); // edits of a record being deleted go with it
-    // A tool deleted takes its figures with it: the stock history records them going.
-    std::vector<int> figures;
+    // A record deleted takes every field with it.
+    std::vector<int> everyField;
     for (int field = 0; field < d->fields.size(); ++field)
-        figures.push_back(field);
-    std::optional<Impl::HistoryScope> history;
-    if (d->recordsHistory(figures)) {
-        history.emplace(*d);
-        if (std::optional<Failure> failure = history->begin())
-            return d->fail(action, *failure);
-    }
+        everyField.push_back(field);
+    Impl::ObservedWrite observed(*d);
+    if (std::optional<Failure> failure = observed.begin(WriteObserver::Write::Delete, everyField))
+        return d->fail(action, *failure);
     std::optional<Failure> refused;
     const std::vector<int> identity = d->identityFields();
     std::string shape(1, 'D');
@@ -1223,13 +1178,12 @@ Status TableCursor::deleteCurrent() {
     QSqlError error;
     if (!remove->write(bound.data(), int(bound.size()), affected, nullptr, error))
         return d->fail(action, d->engineFailure(error));
-    if (history && affected > 0) {
-        StockMove move = d->figuresMove(d->block.rowValues(d->blockPos), QVector<QVariant>(d->fields.size()));
-        move.note = QStringLiteral("tool deleted");
-        if (std::optional<Failure> failure = history->finish(move))
+    if (affected > 0) {
+        if (std::optional<Failure> failure =
+                observed.finish(d->block.rowValues(d->blockPos), QVector<QVariant>(d->fields.size())))
             return d->fail(action, *failure);
     }
-    history.reset();
+    observed.abandon();
     ++d->file->generation;
     d->place = Place::Gone;
     d->dropBlock();
@@ -1267,7 +1221,7 @@ void TableCursor::dropStatements() {
 }
 
 void TableCursor::followRollback() {
-    if (d->place == Place::Closed)
+    if (d->place == Place::Closed || d->observedWrite)
         return;
     d->pending.clear();
     if (d->place == Place::New)
@@ -1290,8 +1244,8 @@ QVariant TableCursor::value(const char* field) const {
     return d->valueAt(d->fieldPosition(field));
 }
 
-void TableCursor::setStockHistory(const QString& kind) {
-    d->historyKind = kind;
+void TableCursor::setWriteObserver(std::shared_ptr<WriteObserver> observer) {
+    d->observer = std::move(observer);
 }
 
 QString TableCursor::text(const QString& field) const {

@@ -133,11 +133,23 @@ public:
     Status readMatching(const QString& indexName, const QString& key, const QStringList& fields,
                         const std::function<void(qint64 id, QStringList& texts)>& take);
 
-    // On a cursor on Tools: every store, new record or delete that changes a tool's Quantity, AllocatedQty
-    // or CostEach is written together with a move of this kind in the stock history (created at the file's
-    // first such write), in a transaction of its own or a savepoint of the one open. Bookings, which record
-    // their own moves, leave it empty (the default).
-    void setStockHistory(const QString& kind);
+    // Told of every write of the cursor's records (a store, a new record, a delete), so that what must be
+    // written with it goes into the same transaction; none by default.
+    class WriteObserver {
+    public:
+        enum class Write { Store, Add, Delete };
+        virtual ~WriteObserver() = default;
+        // Before the write of the fields named: whether it concerns the observer. When it does, the observer
+        // begins what the write is part of; a failure stops the write.
+        virtual Result<bool> aboutToWrite(Write write, const QStringList& written) = 0;
+        // After the write changed the record: every field's text as bound fields show it, before (empty
+        // texts for a new record) and after (empty texts for a deleted one). A failure takes the write back.
+        virtual Status written(Write write, const QStringList& fields, const QStringList& before,
+                               const QStringList& after) = 0;
+        // The write begun did not take place: what aboutToWrite began is taken back.
+        virtual void notWritten() = 0;
+    };
+    void setWriteObserver(std::shared_ptr<WriteObserver> observer);
 
     // A pending edit of the current or new record. Empty text stores an empty field.
     void setText(const QString& field, const QString& text);

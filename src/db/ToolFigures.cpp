@@ -1,5 +1,6 @@
 #include "db/ToolFigures.h"
 
+#include "db/Booking.h"
 #include "db/CursorSteps.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
@@ -7,7 +8,11 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace Marrowick::ToolRecords {
 
@@ -23,7 +28,68 @@ QString tr(const char* text) {
     return QCoreApplication::translate("ToolRecords", text);
 }
 
+// Tool Stock's side of the cursor: each write of a tool's figures is a booking, its move made from the
+// record as the cursor read it and as the write left it.
+class StockHistoryWrites : public TableCursor::WriteObserver {
+public:
+    StockHistoryWrites(const TableCursor& tools, const char* kind) : m_tools(tools), m_kind(kind) {}
+
+    Result<bool> aboutToWrite(Write, const QStringList& written) override {
+        const bool figures = std::any_of(written.cbegin(), written.cend(), [](const QString& field) {
+            for (const char* figure : {T::Quantity, T::AllocatedQty, T::CostEach}) {
+                if (field.compare(QLatin1String(figure), Qt::CaseInsensitive) == 0)
+                    return true;
+            }
+            return false;
+        });
+        if (!figures)
+            return false;
+        m_booking.emplace(m_tools, tr("Storing the stock figures of a tool"));
+        if (const Status started = m_booking->started(); !started) {
+            m_booking.reset();
+            return started;
+        }
+        return true;
+    }
+
+    Status written(Write write, const QStringList& fields, const QStringList& before,
+                   const QStringList& after) override {
+        const auto figuresOf = [&](const QStringList& texts) {
+            return ToolFigures{textOf(fields, texts, T::Quantity), textOf(fields, texts, T::AllocatedQty),
+                               textOf(fields, texts, T::CostEach)};
+        };
+        const QString partRef = textOf(fields, write == Write::Delete ? before : after, T::PartRef);
+        StockMove move = moveOf(m_kind, partRef, figuresOf(before), figuresOf(after));
+        if (write == Write::Delete)
+            move.note = QStringLiteral("tool deleted");
+        const Result<qint64> recorded = m_booking->commit(move);
+        m_booking.reset();
+        return recorded.status();
+    }
+
+    void notWritten() override { m_booking.reset(); }
+
+private:
+    static QString textOf(const QStringList& fields, const QStringList& texts, const char* field) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (fields.at(i).compare(QLatin1String(field), Qt::CaseInsensitive) == 0)
+                return texts.value(i);
+        }
+        return QString();
+    }
+
+    const TableCursor& m_tools;
+    const char* m_kind;
+    std::optional<Booking> m_booking;
+};
+
 } // namespace
+
+void keepStockHistory(TableCursor& tools, const char* kind) {
+    if (tools.recordSource().compare(QLatin1String(T::Table), Qt::CaseInsensitive) != 0)
+        return;
+    tools.setWriteObserver(std::make_shared<StockHistoryWrites>(tools, kind));
+}
 
 std::optional<double> figure(const QString& text) {
     if (text.trimmed().isEmpty())
@@ -85,11 +151,20 @@ Status storeFigures(TableCursor& tools, const QString& partRef, const ToolFigure
     const Status stored = tools.saveCurrentRecord();
     if (stored || stored.code() != TableCursor::RecordChanged)
         return stored;
-    return Status::failure(tr("Another program changed the figures of the tool \"%1\" while this booking was "
-                              "being made, so nothing of it was stored. The tool now shows its current figures; "
-                              "check them and book again.")
-                               .arg(partRef),
-                           TableCursor::RecordChanged);
+    return Status::failure(changedMeanwhile(partRef), TableCursor::RecordChanged);
+}
+
+QString changedMeanwhile(const QString& partRef) {
+    return tr("Another program changed the figures of the tool \"%1\" while this booking was being made, so nothing "
+              "of it was stored. The tool now shows its current figures; check them and book again.")
+        .arg(partRef);
+}
+
+QString lineChangedMeanwhile(const QString& partRef, const QString& orderItemsId) {
+    return tr("Another program changed the figures of the line for the tool \"%1\" in the order list \"%2\" while "
+              "this booking was being made, so nothing of it was stored. The line now shows its current figures; "
+              "check them and book again.")
+        .arg(partRef, orderItemsId);
 }
 
 StockMove moveOf(const char* kind, const QString& partRef, const ToolFigures& before, const ToolFigures& after) {

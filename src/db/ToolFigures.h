@@ -54,8 +54,20 @@ ToolFigures currentFigures(const TableCursor& tools);
 // is written and the failure (numbered TableCursor::RecordChanged) names the tool.
 Status storeFigures(TableCursor& tools, const QString& partRef, const ToolFigures& figures);
 
+// The refusal of a booking that found a figure of the tool changed by another program (or another window)
+// since it was shown or read.
+QString changedMeanwhile(const QString& partRef);
+// The same for a figure of an order line.
+QString lineChangedMeanwhile(const QString& partRef, const QString& orderItemsId);
+
 // The move of the stock history that takes a tool's figures from before to after.
 StockMove moveOf(const char* kind, const QString& partRef, const ToolFigures& before, const ToolFigures& after);
+
+// Makes every store, new record or delete through the cursor on Tools that changes a tool's Quantity,
+// AllocatedQty or CostEach a booking of its own: written together with a move of this kind in the stock
+// history, the store checking that each field still holds what the cursor read. Nothing on a cursor on another
+// table. Bookings, which record their own moves, do not use it.
+void keepStockHistory(TableCursor& tools, const char* kind);
 
 // The refusal of a booking whose figure would not be a finite number.
 QString tooLarge(const QString& partRef, const QString& field);

@@ -1,16 +1,14 @@
 #include "history/ReceiptUndo.h"
 
+#include "db/Booking.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "db/ToolFigures.h"
-#include "db/Transaction.h"
 
 #include <QCoreApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <optional>
 
@@ -56,8 +54,13 @@ Result<Plan> refused(const QString& why) {
     return plan;
 }
 
-Status readFailed(const QSqlQuery& query) {
-    return Status::failure(tr("Reading the stock history failed: %1").arg(query.lastError().text()));
+Status readFailed(const Status& failure) {
+    return Status::failure(tr("Reading the stock history failed: %1").arg(failure.error()), failure.code());
+}
+
+// An order list's number as the receiving window finds it: letter case aside.
+bool sameOrderList(const QString& stored, const QString& booked) {
+    return stored.compare(booked, Qt::CaseInsensitive) == 0;
 }
 
 // The value going back by what the receipt changed; refused when that makes a figure negative that is not.
@@ -79,35 +82,28 @@ Result<Plan> planOf(TableCursor& tools, TableCursor& orderItems, qint64 moveId) 
     if (!*history)
         return refused(tr("The stores database keeps no stock history yet."));
 
-    QSqlQuery query(*db);
-    query.prepare(QStringLiteral("SELECT Kind, PartRef, OrderItemsId, QuantityChange, AllocatedChange, CostBefore, "
-                                 "CostAfter FROM StockMoves WHERE MoveId = ?"));
-    query.addBindValue(moveId);
-    if (!query.exec())
-        return readFailed(query);
-    if (!query.next())
+    const Result<std::optional<StockMove>> recorded = StockMoves::read(*db, moveId);
+    if (!recorded)
+        return readFailed(recorded.status());
+    if (!*recorded)
         return refused(tr("There is no move %1 in the stock history.").arg(moveId));
-    const QString kind = query.value(0).toString();
+    const StockMove& receipt = **recorded;
     Plan plan;
-    plan.partRef = query.value(1).toString();
-    plan.orderItemsId = query.value(2).toString();
-    const double quantityChange = query.value(3).toDouble();
-    const double allocatedChange = query.value(4).toDouble();
-    const QString costBefore = figureText(query.value(5));
-    const QString costAfter = figureText(query.value(6));
-    query.finish();
-    if (kind == QLatin1String(StockMoves::Kind::Undo))
+    plan.partRef = receipt.partRef;
+    plan.orderItemsId = receipt.orderItemsId;
+    const QString costBefore = figureText(receipt.costBefore);
+    const QString costAfter = figureText(receipt.costAfter);
+    if (receipt.kind == QLatin1String(StockMoves::Kind::Undo))
         return refused(tr("Move %1 is an undo: an undo is not undone. Book the receipt again instead.").arg(moveId));
-    if (kind != QLatin1String(StockMoves::Kind::Receipt))
-        return refused(tr("Move %1 is not a receipt (it is \"%2\"): only a receipt can be undone.").arg(moveId).arg(kind));
+    if (receipt.kind != QLatin1String(StockMoves::Kind::Receipt))
+        return refused(
+            tr("Move %1 is not a receipt (it is \"%2\"): only a receipt can be undone.").arg(moveId).arg(receipt.kind));
 
-    query.prepare(QStringLiteral("SELECT MoveId FROM StockMoves WHERE UndoesMoveId = ?"));
-    query.addBindValue(moveId);
-    if (!query.exec())
-        return readFailed(query);
-    if (query.next())
-        return refused(tr("The receipt %1 was undone already, by move %2.").arg(moveId).arg(query.value(0).toLongLong()));
-    query.finish();
+    const Result<qint64> undoneBy = StockMoves::undoneBy(*db, moveId);
+    if (!undoneBy)
+        return readFailed(undoneBy.status());
+    if (*undoneBy != 0)
+        return refused(tr("The receipt %1 was undone already, by move %2.").arg(moveId).arg(*undoneBy));
 
     // The tool first, then its lines, as every booking takes them.
     const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, plan.partRef);
@@ -119,8 +115,8 @@ Result<Plan> planOf(TableCursor& tools, TableCursor& orderItems, qint64 moveId) 
                            .arg(moveId));
     plan.toolBefore = **tool;
     plan.toolAfter = **tool;
-    const std::optional<QString> quantity = goneBack(plan.toolBefore.quantity, quantityChange);
-    const std::optional<QString> allocated = goneBack(plan.toolBefore.allocatedQty, allocatedChange);
+    const std::optional<QString> quantity = goneBack(plan.toolBefore.quantity, receipt.quantityChange);
+    const std::optional<QString> allocated = goneBack(plan.toolBefore.allocatedQty, receipt.allocatedChange);
     if (!quantity || !allocated)
         return refused(tr("Undoing the receipt %1 would make the %2 of the tool \"%3\" negative: the stock it brought "
                           "has since been taken. Nothing was changed.")
@@ -132,42 +128,38 @@ Result<Plan> planOf(TableCursor& tools, TableCursor& orderItems, qint64 moveId) 
     if (costBefore != costAfter && ToolRecords::figure(plan.toolBefore.costEach) == ToolRecords::figure(costAfter))
         plan.toolAfter.costEach = costBefore;
 
-    query.prepare(QStringLiteral("SELECT OrderLineId, OutstandingChange, UnitValueBefore, UnitValueAfter "
-                                 "FROM StockMoveLines WHERE MoveId = ? ORDER BY OrderLineId"));
-    query.addBindValue(moveId);
-    if (!query.exec())
-        return readFailed(query);
-    struct Changed {
-        qint64 id;
-        double outstanding;
-        QString unitValueBefore;
-        QString unitValueAfter;
-    };
-    QList<Changed> changed;
-    while (query.next())
-        changed.append({query.value(0).toLongLong(), query.value(1).toDouble(), figureText(query.value(2)),
-                        figureText(query.value(3))});
-    query.finish();
-    for (const Changed& line : changed) {
-        const Result<bool> there = orderItems.moveToRecord(line.id);
+    for (const StockMove::Line& line : receipt.lines) {
+        const Result<bool> there = orderItems.moveToRecord(line.orderLineId);
         if (!there)
             return there.status();
         const QString outstanding = orderItems.text(QString::fromLatin1(O::OutstandingQuantity));
         const QString unitValue = orderItems.text(QString::fromLatin1(O::UnitValue));
-        if (!*there || orderItems.text(QString::fromLatin1(O::PartRef)) != plan.partRef)
+        if (!*there)
             return refused(tr("A line of the order list \"%1\" that the receipt %2 changed is no longer in the stores "
                               "database. Nothing was changed.")
                                .arg(plan.orderItemsId)
                                .arg(moveId));
-        const std::optional<QString> back = goneBack(outstanding, line.outstanding);
+        // The record must still be the very line the receipt changed: a record number that came to name
+        // another line (of another order list, or for another tool) is not followed.
+        const QString listNow = orderItems.text(QString::fromLatin1(O::OrderItemsId));
+        const QString toolNow = orderItems.text(QString::fromLatin1(O::PartRef));
+        if (toolNow != plan.partRef || !sameOrderList(listNow, plan.orderItemsId))
+            return refused(tr("The line for the tool \"%1\" in the order list \"%2\" that the receipt %3 changed is no "
+                              "longer in the stores database: its place is taken by a line for the tool \"%4\" in "
+                              "the order list \"%5\". Nothing was changed.")
+                               .arg(plan.partRef, plan.orderItemsId)
+                               .arg(moveId)
+                               .arg(toolNow, listNow));
+        const std::optional<QString> back = goneBack(outstanding, line.outstandingChange);
         if (!back)
             return refused(tr("Undoing the receipt %1 would make a line's OutstandingQuantity negative. Nothing was "
                               "changed.")
                                .arg(moveId));
-        Plan::Line planned{line.id, outstanding, *back, unitValue, unitValue};
-        if (line.unitValueBefore != line.unitValueAfter &&
-            ToolRecords::figure(unitValue) == ToolRecords::figure(line.unitValueAfter))
-            planned.unitValueAfter = line.unitValueBefore;
+        Plan::Line planned{line.orderLineId, outstanding, *back, unitValue, unitValue};
+        const QString unitValueBefore = figureText(line.unitValueBefore);
+        const QString unitValueAfter = figureText(line.unitValueAfter);
+        if (unitValueBefore != unitValueAfter && ToolRecords::figure(unitValue) == ToolRecords::figure(unitValueAfter))
+            planned.unitValueAfter = unitValueBefore;
         plan.lines.append(planned);
     }
     return plan;
@@ -200,45 +192,46 @@ Result<ReceiptUndo::Preview> ReceiptUndo::preview(TableCursor& tools, TableCurso
 Result<ReceiptUndo::Undone> ReceiptUndo::undo(TableCursor& tools, TableCursor& orderItems, qint64 moveId) {
     if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
         return same;
-    Transaction change(tools, tr("Undoing the receipt %1").arg(moveId));
-    if (!change.started())
-        return change.started();
-    const Result<Plan> plan = planOf(tools, orderItems, moveId);
-    if (!plan)
-        return plan.status();
-    if (!plan->refusal.isEmpty())
-        return Undone{0, plan->refusal};
+    const Result<Booking::Done> done =
+        Booking::run(tools, tr("Undoing the receipt %1").arg(moveId), [&]() -> Result<Booking::Outcome> {
+            const Result<Plan> plan = planOf(tools, orderItems, moveId);
+            if (!plan)
+                return plan.status();
+            if (!plan->refusal.isEmpty())
+                return Booking::refused(plan->refusal);
 
-    // The plan left the tools cursor on the tool it read.
-    if (Status stored = ToolRecords::storeFigures(tools, plan->partRef, plan->toolAfter); !stored)
-        return stored;
-    StockMove move = ToolRecords::moveOf(StockMoves::Kind::Undo, plan->partRef, plan->toolBefore, plan->toolAfter);
-    move.orderItemsId = plan->orderItemsId;
-    move.undoesMoveId = moveId;
-    move.note = tr("undoes the receipt %1").arg(moveId);
-    for (const Plan::Line& line : plan->lines) {
-        const Result<bool> there = orderItems.moveToRecord(line.id);
-        if (!there)
-            return there.status();
-        orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), line.outstandingAfter);
-        if (line.unitValueAfter != line.unitValueBefore)
-            orderItems.setText(QString::fromLatin1(O::UnitValue), line.unitValueAfter);
-        if (Status stored = orderItems.saveCurrentRecord(); !stored)
-            return stored;
-        StockMove::Line moved{line.id, StockMoves::change(line.outstandingBefore, line.outstandingAfter),
-                              StockMoves::figureValue(line.unitValueBefore),
-                              StockMoves::figureValue(line.unitValueAfter)};
-        move.outstandingChange += moved.outstandingChange;
-        move.lines.append(moved);
-    }
-    if (move.lines.size() == 1)
-        move.orderLineId = move.lines.first().orderLineId;
-    const Result<qint64> recorded = StockMoves::record(tools.databaseName(), move);
-    if (!recorded)
-        return recorded.status();
-    if (Status committed = change.commit(); !committed)
-        return committed;
-    return Undone{*recorded, {}};
+            // The plan left the tools cursor on the tool it read.
+            if (Status stored = ToolRecords::storeFigures(tools, plan->partRef, plan->toolAfter); !stored)
+                return stored;
+            StockMove move =
+                ToolRecords::moveOf(StockMoves::Kind::Undo, plan->partRef, plan->toolBefore, plan->toolAfter);
+            move.orderItemsId = plan->orderItemsId;
+            move.undoesMoveId = moveId;
+            move.note = tr("undoes the receipt %1").arg(moveId);
+            for (const Plan::Line& line : plan->lines) {
+                const Result<bool> there = orderItems.moveToRecord(line.id);
+                if (!there)
+                    return there.status();
+                orderItems.setText(QString::fromLatin1(O::OutstandingQuantity), line.outstandingAfter);
+                if (line.unitValueAfter != line.unitValueBefore)
+                    orderItems.setText(QString::fromLatin1(O::UnitValue), line.unitValueAfter);
+                if (Status stored = orderItems.saveCurrentRecord(); !stored)
+                    return stored;
+                StockMove::Line moved{line.id, StockMoves::change(line.outstandingBefore, line.outstandingAfter),
+                                      StockMoves::figureValue(line.unitValueBefore),
+                                      StockMoves::figureValue(line.unitValueAfter)};
+                move.outstandingChange += moved.outstandingChange;
+                move.lines.append(moved);
+            }
+            if (move.lines.size() == 1)
+                move.orderLineId = move.lines.first().orderLineId;
+            return Booking::moved(std::move(move));
+        });
+    if (!done)
+        return done.status();
+    if (!done->refusal.isEmpty())
+        return Undone{0, done->refusal};
+    return Undone{done->moveId, {}};
 }
 
 } // namespace Marrowick

@@ -3,17 +3,15 @@
 #include "db/NumberText.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
-#include "engine/Engine.h"
 #include "settings/FileReplace.h"
 #include "tabletext/CsvWriter.h"
 
 #include <QDateTime>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace Marrowick {
 
@@ -23,22 +21,13 @@ constexpr double Empty = std::numeric_limits<double>::quiet_NaN();
 constexpr qint64 NoTime = std::numeric_limits<qint64>::min();
 constexpr qint64 ExportProgressEvery = 4096;
 
-Status failed(const QString& step, const QString& path, const QSqlQuery& query) {
-    return Status::failure(QStringLiteral("%1 of %2 failed: %3").arg(step, path, query.lastError().text()));
+Status failed(const QString& step, const QString& path, const Status& failure) {
+    return Status::failure(QStringLiteral("%1 of %2 failed: %3").arg(step, path, failure.error()), failure.code());
 }
 
 // The start of a local day as MovedAt holds times (UTC, ISO 8601 with milliseconds), comparable as text.
 QString movedAtText(const QDate& day) {
     return QDateTime(day, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
-}
-
-bool prepareAndBind(QSqlQuery& query, const QString& sql, const QVariantList& values) {
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        return false;
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    return true;
 }
 
 double numberOrEmpty(const QVariant& value) {
@@ -65,58 +54,20 @@ QString exportedTime(const QString& movedAt) {
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-const QString selectedFields = QStringLiteral(
-    "MoveId, MovedAt, MovedBy, Kind, PartRef, OrderItemsId, QuantityChange, AllocatedChange, OutstandingChange, "
-    "CostBefore, CostAfter");
-
-} // namespace
-
-Result<StockMovesCondition> stockMovesCondition(const QSqlDatabase& db, const StockMovesFilter& filter) {
-    StockMovesCondition condition;
-    QStringList terms;
-    if (!filter.partRef.isEmpty()) {
-        terms.append(QStringLiteral("%1 = %2").arg(Engine::of(db).caseBlind(QStringLiteral("PartRef")),
-                                                   Engine::of(db).caseBlindValue()));
-        condition.values.append(filter.partRef);
-    }
-    if (!filter.orderItemsId.isEmpty()) {
-        terms.append(QStringLiteral("%1 = %2").arg(Engine::of(db).caseBlind(QStringLiteral("OrderItemsId")),
-                                                   Engine::of(db).caseBlindValue()));
-        condition.values.append(filter.orderItemsId);
-    }
-    if (filter.from.isValid()) {
-        terms.append(QStringLiteral("MovedAt >= ?"));
-        condition.values.append(movedAtText(filter.from));
-    }
-    if (filter.to.isValid()) {
-        terms.append(QStringLiteral("MovedAt < ?"));
-        condition.values.append(movedAtText(filter.to.addDays(1)));
-    }
-    if (filter.from.isValid() && filter.to.isValid() && filter.from > filter.to)
-        condition.matchesNothing = true;
-
-    if ((filter.from.isValid() || filter.to.isValid()) && !condition.matchesNothing) {
-        // The moves of a range of days lie between two MoveIds; clocks of several computers may disagree a
-        // little, so the bounds are read, not guessed from the times.
-        QSqlQuery bounds(db);
-        if (!prepareAndBind(bounds,
-                            QStringLiteral("SELECT MIN(MoveId), MAX(MoveId) FROM StockMoves WHERE %1")
-                                .arg(terms.join(QStringLiteral(" AND "))),
-                            condition.values) ||
-            !bounds.exec())
-            return failed(QStringLiteral("Reading the stock history"), db.databaseName(), bounds);
-        if (!bounds.next() || bounds.value(0).isNull()) {
-            condition.matchesNothing = true;
-        } else {
-            terms.append(QStringLiteral("MoveId >= ?"));
-            terms.append(QStringLiteral("MoveId <= ?"));
-            condition.values.append(bounds.value(0).toLongLong());
-            condition.values.append(bounds.value(1).toLongLong());
-        }
-    }
-    condition.where = terms.isEmpty() ? QStringLiteral("1 = 1") : terms.join(QStringLiteral(" AND "));
+// The moves a filter selects, on the stores database db.
+Result<StockMoves::Condition> conditionOf(const QSqlDatabase& db, const QString& path, const StockMovesFilter& filter) {
+    StockMoves::Selection selection{filter.partRef, filter.orderItemsId, QString(), QString()};
+    if (filter.from.isValid())
+        selection.movedFrom = movedAtText(filter.from);
+    if (filter.to.isValid())
+        selection.movedBefore = movedAtText(filter.to.addDays(1));
+    Result<StockMoves::Condition> condition = StockMoves::condition(db, selection);
+    if (!condition)
+        return failed(QStringLiteral("Reading the stock history"), path, condition.status());
     return condition;
 }
+
+} // namespace
 
 StockMovesModel::StockMovesModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -128,7 +79,7 @@ void StockMovesModel::clear() {
     m_rows.shrink_to_fit();
     m_texts.clear();
     m_textIndexes.clear();
-    m_condition = StockMovesCondition();
+    m_condition = StockMoves::Condition();
     m_hasHistory = false;
     m_atEnd = true;
     m_path.clear();
@@ -146,7 +97,7 @@ Status StockMovesModel::load(const QString& path, const StockMovesFilter& filter
         return there.status();
     if (!*there)
         return Status::success();
-    Result<StockMovesCondition> condition = stockMovesCondition(*db, filter);
+    Result<StockMoves::Condition> condition = conditionOf(*db, path, filter);
     if (!condition)
         return condition.status();
 
@@ -171,30 +122,18 @@ Status StockMovesModel::readPage(std::vector<Row>& into) {
     const Result<QSqlDatabase> db = StoresDatabase::connection(m_path);
     if (!db)
         return db.status();
-    QVariantList values = m_condition.values;
-    QString where = m_condition.where;
-    if (!m_rows.empty()) {
-        where += QStringLiteral(" AND MoveId < ?");
-        values.append(m_rows.back().moveId);
-    }
-    QSqlQuery query(*db);
-    if (!prepareAndBind(query,
-                        QStringLiteral("SELECT %1 FROM StockMoves WHERE %2 ORDER BY MoveId DESC LIMIT %3")
-                            .arg(selectedFields, where)
-                            .arg(m_pageSize),
-                        values) ||
-        !query.exec())
-        return failed(QStringLiteral("Reading the stock history"), m_path, query);
     into.reserve(static_cast<size_t>(m_pageSize));
-    while (query.next()) {
-        into.push_back(Row{query.value(0).toLongLong(), parsedTime(query.value(1).toString()),
-                           textIndex(query.value(2).toString()), textIndex(query.value(3).toString()),
-                           textIndex(query.value(4).toString()), textIndex(query.value(5).toString()),
-                           query.value(6).toDouble(), query.value(7).toDouble(), query.value(8).toDouble(),
-                           numberOrEmpty(query.value(9)), numberOrEmpty(query.value(10))});
-    }
-    if (query.lastError().isValid())
-        return failed(QStringLiteral("Reading the stock history"), m_path, query);
+    const Status read = StockMoves::list(
+        *db, m_condition, m_rows.empty() ? 0 : m_rows.back().moveId, m_pageSize, false,
+        [&](const StockMoves::Listed& move) {
+            into.push_back(Row{move.moveId, parsedTime(move.movedAt), textIndex(move.movedBy), textIndex(move.kind),
+                               textIndex(move.partRef), textIndex(move.orderItemsId), move.quantityChange,
+                               move.allocatedChange, move.outstandingChange, numberOrEmpty(move.costBefore),
+                               numberOrEmpty(move.costAfter)});
+            return true;
+        });
+    if (!read)
+        return failed(QStringLiteral("Reading the stock history"), m_path, read);
     m_atEnd = into.size() < static_cast<size_t>(m_pageSize);
     return Status::success();
 }
@@ -332,19 +271,11 @@ Result<qint64> exportStockMoves(const QString& path, const StockMovesFilter& fil
         return there.status();
     if (!*there)
         return qint64(0);
-    const Result<StockMovesCondition> condition = stockMovesCondition(*db, filter);
+    const Result<StockMoves::Condition> condition = conditionOf(*db, path, filter);
     if (!condition)
         return condition.status();
     if (condition->matchesNothing)
         return qint64(0);
-
-    QSqlQuery query(*db);
-    if (!prepareAndBind(query,
-                        QStringLiteral("SELECT %1, UndoesMoveId, Note FROM StockMoves WHERE %2 ORDER BY MoveId DESC")
-                            .arg(selectedFields, condition->where),
-                        condition->values) ||
-        !query.exec())
-        return failed(QStringLiteral("Reading the stock history"), path, query);
 
     QSaveFile file(csvPath);
     const auto cannotWrite = [&csvPath](const QString& reason) {
@@ -362,32 +293,36 @@ Result<qint64> exportStockMoves(const QString& path, const StockMovesFilter& fil
         return value.isNull() ? QString() : NumberText::format(value.toDouble());
     };
     qint64 written = 0;
-    while (query.next()) {
-        writer.addCell(query.value(0).toString());
-        writer.addCell(exportedTime(query.value(1).toString()));
-        for (int field = 2; field <= 5; ++field)
-            writer.addCell(query.value(field).toString());
-        for (int field = 6; field <= 10; ++field)
-            writer.addCell(number(query.value(field)));
-        // A server gives an empty number field as a typed empty value, which would read as 0.
-        writer.addCell(query.value(11).isNull() ? QString() : query.value(11).toString());
-        writer.addCell(query.value(12).toString());
+    std::optional<Result<qint64>> stopped;
+    const Status read = StockMoves::list(*db, *condition, 0, 0, true, [&](const StockMoves::Listed& move) {
+        writer.addCell(QString::number(move.moveId));
+        writer.addCell(exportedTime(move.movedAt));
+        for (const QString* text : {&move.movedBy, &move.kind, &move.partRef, &move.orderItemsId})
+            writer.addCell(*text);
+        writer.addCell(NumberText::format(move.quantityChange));
+        writer.addCell(NumberText::format(move.allocatedChange));
+        writer.addCell(NumberText::format(move.outstandingChange));
+        writer.addCell(number(move.costBefore));
+        writer.addCell(number(move.costAfter));
+        writer.addCell(move.undoesMoveId.isNull() ? QString() : move.undoesMoveId.toString());
+        writer.addCell(move.note);
         writer.endRow();
         ++written;
         if (written % ExportProgressEvery == 0) {
             if (Status flushed = writer.flush(); !flushed) {
-                file.cancelWriting();
-                return cannotWrite(flushed.error());
+                stopped = cannotWrite(flushed.error());
+                return false;
             }
             if (progress && !progress(written)) {
-                file.cancelWriting();
-                return qint64(-1);
+                stopped = qint64(-1);
+                return false;
             }
         }
-    }
-    if (query.lastError().isValid()) {
+        return true;
+    });
+    if (!read || stopped) {
         file.cancelWriting();
-        return failed(QStringLiteral("Reading the stock history"), path, query);
+        return stopped ? *stopped : failed(QStringLiteral("Reading the stock history"), path, read);
     }
     if (written == 0) {
         file.cancelWriting();

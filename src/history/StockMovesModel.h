@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/StockMoves.h"
 
 #include <QAbstractTableModel>
 #include <QDate>
@@ -28,20 +29,6 @@ struct StockMovesFilter {
     }
     bool operator!=(const StockMovesFilter& other) const { return !(*this == other); }
 };
-
-// The part of a query on StockMoves that a filter makes: a condition (always something, "1 = 1" for no
-// filter) with its values in order.
-struct StockMovesCondition {
-    QString where;
-    QVariantList values;
-    bool matchesNothing = false; // the range holds no move: no query is needed
-};
-
-// Builds the condition of a filter on the file's connection. A date range is turned into the MovedAt text
-// bounds (MovedAt is UTC ISO 8601 text, compared as text) and, read once through the StockMovesByTime
-// index, the lowest and highest MoveId inside it: pages then walk MoveId inside those bounds instead of
-// sorting every move of the range by MoveId at every page.
-Result<StockMovesCondition> stockMovesCondition(const QSqlDatabase& db, const StockMovesFilter& filter);
 
 // The moves of the stock history, newest (highest MoveId) first, read a page at a time as the view asks
 // for more: each page continues below the lowest MoveId read so far, through the index that fits the
@@ -123,7 +110,7 @@ private:
 
     QString m_path;
     StockMovesFilter m_filter;
-    StockMovesCondition m_condition;
+    StockMoves::Condition m_condition;
     bool m_hasHistory = false;
     bool m_atEnd = true;
     int m_pageSize = DefaultPageSize;

@@ -1,9 +1,9 @@
 #include "ordering/OrderLineBooking.h"
 
+#include "db/Booking.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
-#include "db/Transaction.h"
 
 #include <QCoreApplication>
 
@@ -113,48 +113,47 @@ Result<OrderLineBooking::Booked> OrderLineBooking::addLine(TableCursor& tools, T
                                                            const OrderLine& entered) {
     if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
         return same;
-    Transaction change(
+    Booked booked;
+    const Result<Booking::Done> done = Booking::run(
         tools,
-        tr("Adding a line for the tool \"%1\" to the order list \"%2\"").arg(entered.partRef, entered.orderItemsId));
-    if (!change.started())
-        return change.started();
-    if (Status history = StockMoves::ensure(tools.databaseName()); !history)
-        return history;
+        tr("Adding a line for the tool \"%1\" to the order list \"%2\"").arg(entered.partRef, entered.orderItemsId),
+        [&]() -> Result<Booking::Outcome> {
+            const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entered.partRef);
+            if (!tool)
+                return tool.status();
+            if (!*tool)
+                return Booking::refused(
+                    tr("The tool \"%1\" is not in the stores database. The line was not added.").arg(entered.partRef));
+            const Result<Added> added = add(**tool, entered);
+            if (!added)
+                return added.status();
+            if (Status stored = ToolRecords::storeFigures(tools, entered.partRef, added->tool); !stored)
+                return stored;
 
-    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entered.partRef);
-    if (!tool)
-        return tool.status();
-    if (!*tool)
-        return Booked{
-            {}, tr("The tool \"%1\" is not in the stores database. The line was not added.").arg(entered.partRef)};
-    const Result<Added> added = add(**tool, entered);
-    if (!added)
-        return added.status();
-    if (Status stored = ToolRecords::storeFigures(tools, entered.partRef, added->tool); !stored)
-        return stored;
-
-    if (Status started = orderItems.addNew(); !started)
-        return started;
-    const OrderLine& line = added->line;
-    orderItems.setText(name(O::OrderItemsId), line.orderItemsId);
-    orderItems.setText(name(O::Date), line.date);
-    orderItems.setText(name(O::RqDate), line.rqDate);
-    orderItems.setText(name(O::Quantity), line.quantity);
-    orderItems.setText(name(O::OutstandingQuantity), line.outstandingQuantity);
-    orderItems.setText(name(O::Comment), line.comment);
-    orderItems.setText(name(O::PartRef), line.partRef);
-    orderItems.setText(name(O::UnitValue), line.unitValue);
-    if (Status stored = orderItems.saveCurrentRecord(); !stored)
-        return stored;
-    Booked booked{OrderLines::currentLine(orderItems), {}};
-    StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineAdded, entered.partRef, **tool, added->tool);
-    move.orderItemsId = booked.line.orderItemsId;
-    move.orderLineId = booked.line.id;
-    move.outstandingChange = StockMoves::change(QString(), booked.line.outstandingQuantity);
-    if (Result<qint64> recorded = StockMoves::record(tools.databaseName(), move); !recorded)
-        return recorded.status();
-    if (Status committed = change.commit(); !committed)
-        return committed;
+            if (Status started = orderItems.addNew(); !started)
+                return started;
+            const OrderLine& line = added->line;
+            orderItems.setText(name(O::OrderItemsId), line.orderItemsId);
+            orderItems.setText(name(O::Date), line.date);
+            orderItems.setText(name(O::RqDate), line.rqDate);
+            orderItems.setText(name(O::Quantity), line.quantity);
+            orderItems.setText(name(O::OutstandingQuantity), line.outstandingQuantity);
+            orderItems.setText(name(O::Comment), line.comment);
+            orderItems.setText(name(O::PartRef), line.partRef);
+            orderItems.setText(name(O::UnitValue), line.unitValue);
+            if (Status stored = orderItems.saveCurrentRecord(); !stored)
+                return stored;
+            booked.line = OrderLines::currentLine(orderItems);
+            StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineAdded, entered.partRef, **tool, added->tool);
+            move.orderItemsId = booked.line.orderItemsId;
+            move.orderLineId = booked.line.id;
+            move.outstandingChange = StockMoves::change(QString(), booked.line.outstandingQuantity);
+            return Booking::moved(std::move(move));
+        });
+    if (!done)
+        return done.status();
+    if (!done->refusal.isEmpty())
+        return Booked{{}, done->refusal};
     return booked;
 }
 
@@ -163,52 +162,51 @@ Result<OrderLineBooking::Booked> OrderLineBooking::removeLine(TableCursor& tools
     if (Status same = ToolRecords::onOneFile(tools, orderItems); !same)
         return same;
     const QString& number = listed.orderItemsId;
-    Transaction change(tools, tr("Removing a line from the order list \"%1\"").arg(number));
-    if (!change.started())
-        return change.started();
-    if (Status history = StockMoves::ensure(tools.databaseName()); !history)
-        return history;
+    bool toolIsGone = false;
+    const Result<Booking::Done> done = Booking::run(
+        tools, tr("Removing a line from the order list \"%1\"").arg(number), [&]() -> Result<Booking::Outcome> {
+            // The tool first, then its line, as every booking takes them.
+            const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, listed.partRef);
+            if (!tool)
+                return tool.status();
 
-    // The tool first, then its line, as every booking takes them.
-    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, listed.partRef);
-    if (!tool)
-        return tool.status();
-
-    const Result<bool> there = orderItems.moveToRecord(listed.id);
-    if (!there)
-        return there.status();
-    // The record must still be the line the list showed: another program may have removed it, and the
-    // record number may since have been given to a line of its own.
-    if (!*there || OrderLines::currentLine(orderItems) != listed)
-        return Booked{{},
-                      tr("This line is no longer in the order list \"%1\" as it was listed: it was changed or "
-                         "removed elsewhere. Nothing was changed; the order list is shown again as stored.")
-                          .arg(number)};
-    if (!*tool && toolGone == ToolGone::Refuse)
-        return Booked{
-            {},
-            tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef),
-            true};
-    // A line whose tool is gone gives nothing back: its move records only what the order list no longer
-    // waits for.
-    StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, {}, {});
-    if (*tool) {
-        const Result<ToolFigures> givenBack = remove(**tool, listed);
-        if (!givenBack)
-            return givenBack.status();
-        if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
-            return stored;
-        move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, **tool, *givenBack);
-    }
-    if (Status deleted = orderItems.deleteCurrent(); !deleted)
-        return deleted;
-    move.orderItemsId = listed.orderItemsId;
-    move.orderLineId = listed.id;
-    move.outstandingChange = StockMoves::change(listed.outstandingQuantity, QString());
-    if (Result<qint64> recorded = StockMoves::record(tools.databaseName(), move); !recorded)
-        return recorded.status();
-    if (Status committed = change.commit(); !committed)
-        return committed;
+            const Result<bool> there = orderItems.moveToRecord(listed.id);
+            if (!there)
+                return there.status();
+            // The record must still be the line the list showed: another program may have removed it, and the
+            // record number may since have been given to a line of its own.
+            if (!*there || OrderLines::currentLine(orderItems) != listed)
+                return Booking::refused(
+                    tr("This line is no longer in the order list \"%1\" as it was listed: it was changed or "
+                       "removed elsewhere. Nothing was changed; the order list is shown again as stored.")
+                        .arg(number));
+            if (!*tool && toolGone == ToolGone::Refuse) {
+                toolIsGone = true;
+                return Booking::refused(
+                    tr("The tool \"%1\" is not in the stores database. The line was not removed.").arg(listed.partRef));
+            }
+            // A line whose tool is gone gives nothing back: its move records only what the order list no longer
+            // waits for.
+            StockMove move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, {}, {});
+            if (*tool) {
+                const Result<ToolFigures> givenBack = remove(**tool, listed);
+                if (!givenBack)
+                    return givenBack.status();
+                if (Status stored = ToolRecords::storeFigures(tools, listed.partRef, *givenBack); !stored)
+                    return stored;
+                move = ToolRecords::moveOf(StockMoves::Kind::LineRemoved, listed.partRef, **tool, *givenBack);
+            }
+            if (Status deleted = orderItems.deleteCurrent(); !deleted)
+                return deleted;
+            move.orderItemsId = listed.orderItemsId;
+            move.orderLineId = listed.id;
+            move.outstandingChange = StockMoves::change(listed.outstandingQuantity, QString());
+            return Booking::moved(std::move(move));
+        });
+    if (!done)
+        return done.status();
+    if (!done->refusal.isEmpty())
+        return Booked{{}, done->refusal, toolIsGone};
     return Booked{listed, {}};
 }
 

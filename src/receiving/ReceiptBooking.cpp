@@ -1,10 +1,10 @@
 #include "receiving/ReceiptBooking.h"
 
+#include "db/Booking.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
 #include "db/StoresDatabase.h"
-#include "db/Transaction.h"
 #include "engine/EngineErrors.h"
 
 #include <QCoreApplication>
@@ -237,12 +237,12 @@ Result<BookedReceipt> ReceiptBooking::book() const {
     // The lines of the tool. Nothing received (a correction of 0 or less) leaves them as they are.
     if (received <= 0)
         return booked;
-    struct Booking {
+    struct LineBooking {
         const OrderLine* line;
         QString unitValue;
         QString outstanding;
     };
-    QList<Booking> bookings;
+    QList<LineBooking> bookings;
     for (const OrderLine& line : m_orderList) {
         if (line.partRef == m_entry.partRef)
             bookings.append({&line, line.unitValue, line.outstandingQuantity});
@@ -250,7 +250,7 @@ Result<BookedReceipt> ReceiptBooking::book() const {
     const bool setsUnitValue = valueOf(booked.unitValue) != 0;
     FigureValues figures;
     double remaining = received;
-    for (Booking& booking : bookings) {
+    for (LineBooking& booking : bookings) {
         if (setsUnitValue)
             booking.unitValue = booked.unitValue;
         if (remaining <= 0)
@@ -266,13 +266,13 @@ Result<BookedReceipt> ReceiptBooking::book() const {
     }
     if (remaining > 0) {
         // More came than the order list still wanted of the tool: its first line shows the excess.
-        Booking& first = bookings.first();
+        LineBooking& first = bookings.first();
         first.outstanding = asText(valueOf(first.outstanding) - remaining, QStringLiteral("OutstandingQuantity"));
     }
     if (asText.tooLarge)
         return *asText.tooLarge;
 
-    for (const Booking& booking : bookings) {
+    for (const LineBooking& booking : bookings) {
         if (booking.unitValue != booking.line->unitValue || booking.outstanding != booking.line->outstandingQuantity)
             booked.lines.append({booking.line->id, booking.unitValue, booking.outstanding});
     }
@@ -285,70 +285,75 @@ Result<ReceiptBooking::Stored> ReceiptBooking::store(TableCursor& tools, TableCu
         return same;
     // The tool and every changed line are stored together or not at all: a receipt half booked would be
     // booked again whole by the next try.
-    Transaction receipt(tools, tr("Receiving %1 of \"%2\" against the order list \"%3\"")
-                                   .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber));
-    if (!receipt.started())
-        return receipt.started();
-    if (Status history = StockMoves::ensure(tools.databaseName()); !history)
-        return history;
-
-    // Read here, inside the transaction, so that the receipt is computed from what the file holds now.
-    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entry.partRef);
-    if (!tool)
-        return tool.status();
-    const Result<QList<OrderLine>> orderList = OrderLines::readOrderList(orderItems, entry.orderListNumber);
-    if (!orderList)
-        return orderList.status();
-    const Result<BookedReceipt> booked = ReceiptBooking(entry, *tool, *orderList).book();
-    if (!booked)
-        return Stored{{}, {}, booked.error()};
-
-    if (Status stored = ToolRecords::storeFigures(tools, entry.partRef, booked->tool); !stored)
-        return stored;
-    // The changed lines, by record id.
+    std::optional<BookedReceipt> booked;
+    QList<OrderLine> orderList;
     QHash<qint64, const LineChange*> changeOf;
-    for (const LineChange& change : booked->lines)
-        changeOf.insert(change.recordId, &change);
-    if (Status stored = storeLines(tools.databaseName(), entry.partRef, booked->lines); !stored)
-        return stored;
-    StockMove move = ToolRecords::moveOf(StockMoves::Kind::Receipt, entry.partRef, **tool, booked->tool);
-    move.orderItemsId = entry.orderListNumber;
-    move.note = booked->allocated ? QStringLiteral("received for a job") : QString();
-    // Each figure and each change of figures is worked out once: most lines share them.
-    QHash<QString, QVariant> figureValues;
-    const auto figureValue = [&figureValues](const QString& text) {
-        auto found = figureValues.constFind(text);
-        if (found == figureValues.cend())
-            found = figureValues.insert(text, StockMoves::figureValue(text));
-        return *found;
-    };
-    QHash<QPair<QString, QString>, double> changes;
-    const auto changeOfFigure = [&changes](const QString& before, const QString& after) {
-        const QPair<QString, QString> key{before, after};
-        auto found = changes.constFind(key);
-        if (found == changes.cend())
-            found = changes.insert(key, StockMoves::change(before, after));
-        return *found;
-    };
-    for (const OrderLine& line : *orderList) {
-        if (const LineChange* change = changeOf.value(line.id)) {
-            StockMove::Line moved{line.id, changeOfFigure(line.outstandingQuantity, change->outstandingQuantity),
-                                  figureValue(line.unitValue), figureValue(change->unitValue)};
-            move.outstandingChange += moved.outstandingChange;
-            move.lines.append(moved);
-        }
-    }
-    if (move.lines.size() == 1)
-        move.orderLineId = move.lines.first().orderLineId;
-    if (Result<qint64> recorded = StockMoves::record(tools.databaseName(), move); !recorded)
-        return recorded.status();
-    if (Status committed = receipt.commit(); !committed)
-        return committed;
+    const Result<Booking::Done> done = Booking::run(
+        tools,
+        tr("Receiving %1 of \"%2\" against the order list \"%3\"")
+            .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber),
+        [&]() -> Result<Booking::Outcome> {
+            // Read here, inside the transaction, so that the receipt is computed from what the file holds now.
+            const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, entry.partRef);
+            if (!tool)
+                return tool.status();
+            Result<QList<OrderLine>> read = OrderLines::readOrderList(orderItems, entry.orderListNumber);
+            if (!read)
+                return read.status();
+            orderList = std::move(read).value();
+            Result<BookedReceipt> computed = ReceiptBooking(entry, *tool, orderList).book();
+            if (!computed)
+                return Booking::refused(computed.error());
+            booked = std::move(computed).value();
+
+            if (Status stored = ToolRecords::storeFigures(tools, entry.partRef, booked->tool); !stored)
+                return stored;
+            // The changed lines, by record id.
+            for (const LineChange& change : booked->lines)
+                changeOf.insert(change.recordId, &change);
+            if (Status stored = storeLines(tools.databaseName(), entry.partRef, booked->lines); !stored)
+                return stored;
+            StockMove move = ToolRecords::moveOf(StockMoves::Kind::Receipt, entry.partRef, **tool, booked->tool);
+            move.orderItemsId = entry.orderListNumber;
+            move.note = booked->allocated ? QStringLiteral("received for a job") : QString();
+            // Each figure and each change of figures is worked out once: most lines share them.
+            QHash<QString, QVariant> figureValues;
+            const auto figureValue = [&figureValues](const QString& text) {
+                auto found = figureValues.constFind(text);
+                if (found == figureValues.cend())
+                    found = figureValues.insert(text, StockMoves::figureValue(text));
+                return *found;
+            };
+            QHash<QPair<QString, QString>, double> changes;
+            const auto changeOfFigure = [&changes](const QString& before, const QString& after) {
+                const QPair<QString, QString> key{before, after};
+                auto found = changes.constFind(key);
+                if (found == changes.cend())
+                    found = changes.insert(key, StockMoves::change(before, after));
+                return *found;
+            };
+            for (const OrderLine& line : orderList) {
+                if (const LineChange* change = changeOf.value(line.id)) {
+                    StockMove::Line moved{line.id,
+                                          changeOfFigure(line.outstandingQuantity, change->outstandingQuantity),
+                                          figureValue(line.unitValue), figureValue(change->unitValue)};
+                    move.outstandingChange += moved.outstandingChange;
+                    move.lines.append(moved);
+                }
+            }
+            if (move.lines.size() == 1)
+                move.orderLineId = move.lines.first().orderLineId;
+            return Booking::moved(std::move(move));
+        });
+    if (!done)
+        return done.status();
+    if (!done->refusal.isEmpty())
+        return Stored{{}, {}, done->refusal};
     // The order list's cursor shows its current record as stored now, not as read before the receipt.
     if (orderItems.hasCurrentRecord() && changeOf.contains(orderItems.recordId()))
         (void)orderItems.moveToRecord(orderItems.recordId());
     // What the file holds now: the lines read inside the transaction with the receipt's changes.
-    QList<OrderLine> nowStored = *orderList;
+    QList<OrderLine> nowStored = orderList;
     for (OrderLine& line : nowStored) {
         if (const LineChange* change = changeOf.value(line.id)) {
             line.unitValue = change->unitValue;

@@ -8,6 +8,7 @@
 #include "db/Schema.h"
 #include "db/StockMoves.h"
 #include "db/TableCursor.h"
+#include "db/ToolFigures.h"
 #include "stock/StockList.h"
 #include "stock/StockRecords.h"
 #include "ui_ToolStock.h"
@@ -30,7 +31,7 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
 
     m_datTools = new TableCursor(QString::fromLatin1(T::Table), this);
     // Figures typed here are stock changes of their own: the stock history records each store of them.
-    m_datTools->setStockHistory(QString::fromLatin1(StockMoves::Kind::Typed));
+    ToolRecords::keepStockHistory(*m_datTools, StockMoves::Kind::Typed);
     m_datTools->setObjectName(QStringLiteral("datTools"));
     m_datIDFormats = new TableCursor(QString::fromLatin1(F::Table), this);
     m_datIDFormats->setObjectName(QStringLiteral("datIDFormats"));

@@ -1,10 +1,12 @@
 #include "tableview/EditableTableModel.h"
 
+#include "db/Booking.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
 #include "engine/Engine.h"
 #include "db/StoresDatabase.h"
+#include "db/ToolFigures.h"
 #include "tabletext/CellText.h"
 
 #include <QHash>
@@ -70,6 +72,16 @@ std::optional<QVariant> numberValue(const QString& text) {
     if (!number)
         return std::nullopt;
     return QVariant(*number);
+}
+
+// A stock figure (or the text beside it) as the stock history and the bookings read it.
+QString figureText(const QVariant& value) {
+    if (value.isNull())
+        return QString();
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
+        return NumberText::format(value.toDouble());
+    return value.toString();
 }
 
 } // namespace
@@ -311,11 +323,13 @@ Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock(int block) 
 }
 
 Result<std::optional<EditableTableModel::Row>> EditableTableModel::readAgain(const Row& row, int column,
-                                                                             const QVariant& value) const {
+                                                                             const QVariant& value,
+                                                                             bool forWrite) const {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    query.prepare(
-        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(selectList(), quoteIdentifier(m_table), addressCondition()));
+    query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3%4")
+                      .arg(selectList(), quoteIdentifier(m_table), addressCondition(),
+                           forWrite ? Engine::of(m_db).lockForWrite() : QString()));
     for (const QVariant& part : addressValues(row, column, value))
         query.addBindValue(part);
     if (!query.exec())
@@ -450,27 +464,9 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
         newValue = *number;
     }
 
-    // A stock figure edited here is a change of stock like any other: it is stored together with its move.
-    const std::optional<StockMove> move = stockMoveOf(row, column, newValue);
-    QSqlQuery transaction(m_db);
-    if (move) {
-        for (const QString& statement : Engine::of(m_db).beginWrite()) {
-            if (!transaction.exec(statement)) {
-                const QString problem = transaction.lastError().text();
-                transaction.exec(QStringLiteral("ROLLBACK"));
-                return refuse(problem);
-            }
-        }
-        if (Status history = StockMoves::ensure(m_db); !history) {
-            transaction.exec(QStringLiteral("ROLLBACK"));
-            return refuse(history.error());
-        }
-    }
-    const auto refuseAll = [&](const QString& problem) {
-        if (move)
-            transaction.exec(QStringLiteral("ROLLBACK"));
-        return refuse(problem);
-    };
+    // A stock figure edited here is a booking like any other.
+    if (stockMoveOf(row, column, newValue))
+        return bookStockFigure(rowNumber, column, newValue);
 
     QSqlQuery update(m_db);
     update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
@@ -479,25 +475,84 @@ bool EditableTableModel::setData(const QModelIndex& index, const QVariant& value
     for (const QVariant& part : addressValues(row, -1, QVariant()))
         update.addBindValue(part);
     if (!update.exec())
-        return refuseAll(update.lastError().text());
+        return refuse(update.lastError().text());
     if (update.numRowsAffected() < 1)
-        return refuseAll(QStringLiteral("the record is no longer in the table"));
+        return refuse(QStringLiteral("the record is no longer in the table"));
     update.finish();
-    if (move) {
-        if (Result<qint64> recorded = StockMoves::record(m_db, *move); !recorded)
-            return refuseAll(recorded.error());
-        if (!transaction.exec(QStringLiteral("COMMIT")))
-            return refuseAll(transaction.lastError().text());
-    }
+    showStored(rowNumber, row, column, newValue);
+    return true;
+}
 
+void EditableTableModel::showStored(int rowNumber, const Row& row, int column, const QVariant& value) {
+    Row* shown = rowAt(rowNumber);
+    if (!shown)
+        return;
     // Show what the file holds now: the engine may have changed the type of the value.
-    const Result<std::optional<Row>> reread = readAgain(row, column, newValue);
-    if (reread && *reread) {
+    const Result<std::optional<Row>> reread = readAgain(row, column, value);
+    if (reread && *reread)
         *shown = **reread;
-    } else {
-        shown->values[column] = newValue;
-    }
+    else if (column >= 0)
+        shown->values[column] = value;
     Q_EMIT dataChanged(this->index(rowNumber, 0), this->index(rowNumber, columnCount() - 1));
+}
+
+bool EditableTableModel::bookStockFigure(int rowNumber, int column, const QVariant& newValue) {
+    const Row row = *rowAt(rowNumber);
+    const QString field = m_columns.at(column).name;
+    const bool isTool = m_table.compare(QLatin1String(Schema::Tools::Table), Qt::CaseInsensitive) == 0;
+    const auto fieldValue = [this](const Row& of, const char* name) {
+        for (int c = 0; c < m_columns.size(); ++c) {
+            if (m_columns.at(c).name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return figureText(of.values.at(c));
+        }
+        return QString();
+    };
+    const QString partRef = fieldValue(row, isTool ? Schema::Tools::PartRef : Schema::OrderItems::PartRef);
+    const QString changedMeanwhile =
+        isTool ? ToolRecords::changedMeanwhile(partRef)
+               : ToolRecords::lineChangedMeanwhile(partRef, fieldValue(row, Schema::OrderItems::OrderItemsId));
+    const QString notStored = QStringLiteral("The change of %1 in record %2 of the table %3 was not stored in %4: %5")
+                                  .arg(field)
+                                  .arg(rowNumber + 1)
+                                  .arg(m_table, fileName());
+
+    const Result<Booking::Done> done = Booking::run(
+        m_db, QStringLiteral("Changing %1").arg(field), [&]() -> Result<Booking::Outcome> {
+            // The tool (or the line) as stored now, held for the booking: the move is computed from it, and
+            // only while it still holds the figure the grid showed.
+            const Result<std::optional<Row>> stored = readAgain(row, -1, QVariant(), true);
+            if (!stored)
+                return Status::failure(notStored.arg(stored.error()));
+            if (!*stored)
+                return Booking::refused(notStored.arg(QStringLiteral("the record is no longer in the table")));
+            const QVariant& read = (*stored)->values.at(column);
+            if (figureText(read) != figureText(row.values.at(column)))
+                return Booking::refused(changedMeanwhile);
+            const std::optional<StockMove> move = stockMoveOf(**stored, column, newValue);
+
+            QSqlQuery update(m_db);
+            update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 AND %2%4")
+                               .arg(quoteIdentifier(m_table), quoteIdentifier(field), addressCondition(),
+                                    Engine::of(m_db).sameAsValue()));
+            update.addBindValue(newValue);
+            for (const QVariant& part : addressValues(row, -1, QVariant()))
+                update.addBindValue(part);
+            update.addBindValue(read);
+            if (!update.exec())
+                return Status::failure(notStored.arg(update.lastError().text()));
+            if (update.numRowsAffected() < 1)
+                return Booking::refused(changedMeanwhile);
+            update.finish();
+            return Booking::moved(move ? *move : StockMove());
+        });
+    if (!done || !done->refusal.isEmpty()) {
+        // Nothing was stored: the row shows the figures as they are stored now, the other program's included.
+        showStored(rowNumber, row, -1, QVariant());
+        Q_EMIT writeFailed(done ? done->refusal : (done.status().namesOperation() ? notStored.arg(done.error())
+                                                                                   : done.error()));
+        return false;
+    }
+    showStored(rowNumber, row, column, newValue);
     return true;
 }
 
@@ -510,14 +565,7 @@ std::optional<StockMove> EditableTableModel::stockMoveOf(const Row& row, int col
         }
         return QVariant();
     };
-    const auto text = [](const QVariant& value) {
-        if (value.isNull())
-            return QString();
-        const int type = value.typeId();
-        if (type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong)
-            return NumberText::format(value.toDouble());
-        return value.toString();
-    };
+    const auto text = figureText;
     const auto is = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     const QVariant before = row.values.at(column);
     StockMove move;

@@ -84,7 +84,14 @@ private:
     // holds no stock figure (Tools' Quantity, AllocatedQty and CostEach, OrderItems' OutstandingQuantity).
     std::optional<StockMove> stockMoveOf(const Row& row, int column, const QVariant& newValue) const;
     // The record at the address row holds once column has been given value; none when it is gone.
-    Result<std::optional<Row>> readAgain(const Row& row, int column, const QVariant& value) const;
+    // forWrite: inside a booking, held as read until it ends.
+    Result<std::optional<Row>> readAgain(const Row& row, int column, const QVariant& value,
+                                         bool forWrite = false) const;
+    // The row shown at rowNumber shows what the database holds now (column given value where it cannot be read).
+    void showStored(int rowNumber, const Row& row, int column, const QVariant& value);
+    // Stores a stock figure as a booking: refused, with the row shown as stored, when the figure is no longer
+    // the one the grid showed.
+    bool bookStockFigure(int rowNumber, int column, const QVariant& newValue);
     QString selectList() const;
     Status describeOnServer();
     QString addressCondition() const;

@@ -3,6 +3,7 @@
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
+#include "db/ToolFigures.h"
 #include "history/ReceiptUndo.h"
 #include "ordering/OrderLineBooking.h"
 #include "receiving/ReceiptBooking.h"
@@ -11,6 +12,7 @@
 #include "db/DbTestSupport.h"
 #include "support/TestServer.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,7 +116,7 @@ private Q_SLOTS:
         // Figures typed in Tool Stock, a new tool with figures, and a tool deleted.
         TableCursor typed(QString::fromLatin1(Schema::Tools::Table));
         typed.setDatabaseName(m_path);
-        typed.setStockHistory(QString::fromLatin1(StockMoves::Kind::Typed));
+        ToolRecords::keepStockHistory(typed, StockMoves::Kind::Typed);
         QVERIFY(typed.refresh().ok());
         typed.setIndex("PartRef");
         QVERIFY(typed.seek("T1").ok());
@@ -217,6 +219,111 @@ private Q_SLOTS:
         QVERIFY2(undone->refusal.contains(reason), qPrintable(undone->refusal));
         QCOMPARE(everything(), before);
         QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves"), history);
+    }
+
+    // A figure the viewer shows is stored only while the database still holds it: another storekeeper's
+    // booking made meanwhile is neither overwritten nor left out of the history.
+    void viewerEditOfAStaleFigure_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("storedMeanwhile");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("tool's quantity typed in Tool Stock")
+            << "Tools" << "Quantity" << "15" << "the figures of the tool \"T1\"";
+        QTest::newRow("line's outstanding quantity after a receipt")
+            << "OrderItems" << "OutstandingQuantity" << "3" << "the figures of the line for the tool \"T1\" in the order list \"PO-0\"";
+    }
+    void viewerEditOfAStaleFigure() {
+        QFETCH(QString, table);
+        QFETCH(QString, field);
+        QFETCH(QString, storedMeanwhile);
+        QFETCH(QString, refusal);
+        const Result<QSqlDatabase> db = StoresDatabase::connection(m_path);
+        QVERIFY(db.ok());
+        Result<std::unique_ptr<EditableTableModel>> opened = EditableTableModel::open(*db, table, nullptr);
+        QVERIFY2(opened.ok(), qPrintable(opened.error()));
+        EditableTableModel& viewer = **opened;
+        int column = -1;
+        for (int c = 0; c < viewer.columnCount(); ++c) {
+            if (viewer.headerData(c, Qt::Horizontal).toString() == field)
+                column = c;
+        }
+        QVERIFY(column >= 0);
+        const QModelIndex cell = viewer.index(0, column);
+        const QString shown = viewer.data(cell, Qt::EditRole).toString();
+
+        if (table == "Tools") {
+            TableCursor toolStock(QString::fromLatin1(Schema::Tools::Table));
+            toolStock.setDatabaseName(m_path);
+            ToolRecords::keepStockHistory(toolStock, StockMoves::Kind::Typed);
+            QVERIFY(toolStock.refresh().ok());
+            toolStock.setIndex("PartRef");
+            QVERIFY(toolStock.seek("T1").ok());
+            toolStock.setText("Quantity", storedMeanwhile);
+            QVERIFY(toolStock.saveCurrentRecord().ok());
+        } else {
+            receive("T1", "1", "0", "PO-0");
+        }
+        QCOMPARE(viewer.data(cell, Qt::EditRole).toString(), shown); // the grid still shows what it read
+        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId");
+
+        QSignalSpy failed(&viewer, &EditableTableModel::writeFailed);
+        QVERIFY(!viewer.setData(cell, "12", Qt::EditRole));
+        QCOMPARE(failed.size(), 1);
+        const QString message = failed.first().first().toString();
+        QVERIFY2(message.contains("Another program changed " + refusal), qPrintable(message));
+        QCOMPARE(viewer.data(cell, Qt::EditRole).toString(), storedMeanwhile);
+        const QList<QVariantList> stored =
+            rawRows(m_path, QString("SELECT \"%1\" FROM \"%2\" ORDER BY rowid").arg(field, table));
+        QCOMPARE(stored.value(0).value(0).toDouble(), storedMeanwhile.toDouble());
+        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId"), history);
+        checkSums();
+
+        // Edited again, now from the figure shown, it is stored with its move.
+        QVERIFY(viewer.setData(cell, "12", Qt::EditRole));
+        QCOMPARE(viewer.data(cell, Qt::EditRole).toString(), QString("12"));
+        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM StockMoves WHERE Kind = 'table edit'"), QStringList{"1"});
+        checkSums();
+    }
+
+    // The undo of a receipt changes only the very lines the receipt changed: a record number that came to name
+    // another line is not followed, whatever the record id says.
+    void undoRefusedForAnotherLineUnderTheSameId_data() {
+        QTest::addColumn<QString>("orderList");
+        QTest::addColumn<QString>("partRef");
+        QTest::newRow("a line of another order list") << "ORD9" << "T1";
+        QTest::newRow("a line for another tool") << "R1" << "T2";
+    }
+    void undoRefusedForAnotherLineUnderTheSameId() {
+        QFETCH(QString, orderList);
+        QFETCH(QString, partRef);
+        const OrderLine line = addLine("T1", "3", "R1");
+        receive("T1", "2", "0", "R1");
+        const qint64 receipt = lastMove(StockMoves::Kind::Receipt);
+        // The line goes, and a line added elsewhere is given its record id.
+        rawExec(m_path, {QString("DELETE FROM \"OrderItems\" WHERE rowid = %1").arg(line.id),
+                         QString("INSERT INTO \"OrderItems\" (rowid, \"OrderItemsId\", \"PartRef\", \"Quantity\", "
+                                 "\"OutstandingQuantity\", \"UnitValue\") VALUES (%1, '%2', '%3', 5, 5, 2)")
+                             .arg(line.id)
+                             .arg(orderList, partRef)});
+        const QStringList before = everything();
+        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId");
+
+        for (const bool undoing : {false, true}) {
+            const QString said = undoing ? [&] {
+                const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, receipt);
+                return undone.ok() ? undone->refusal : undone.error();
+            }()
+                                         : [&] {
+                                               const Result<ReceiptUndo::Preview> preview =
+                                                   ReceiptUndo::preview(*m_tools, *m_orderItems, receipt);
+                                               return preview.ok() ? preview->refusal : preview.error();
+                                           }();
+            QVERIFY2(said.contains("the tool \"T1\" in the order list \"R1\""), qPrintable(said));
+            QVERIFY2(said.contains("Nothing was changed"), qPrintable(said));
+        }
+        QCOMPARE(everything(), before);
+        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId"), history);
     }
 
     // The history is only ever added to.

@@ -1,7 +1,9 @@
 #include "db/DbTestSupport.h"
 #include "db/Schema.h"
+#include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
+#include "db/ToolFigures.h"
 #include "support/TestServer.h"
 #include "utilities/ServerDatabaseCheck.h"
 
@@ -155,7 +157,7 @@ void TestServerAdministration::bookingsFollowTheServerThatTakesWrites() {
     {
         TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
         tools.setDatabaseName(location);
-        tools.setStockHistory(QStringLiteral("typed"));
+        ToolRecords::keepStockHistory(tools, StockMoves::Kind::Typed);
         QVERIFY2(tools.refresh().ok(), qPrintable(tools.refresh().error()));
         QVERIFY(tools.moveFirst().ok());
         tools.setText(QStringLiteral("Quantity"), QStringLiteral("7"));
@@ -258,7 +260,7 @@ void TestServerAdministration::missingRightsAreNamedAtOpening() {
         {
             TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
             tools.setDatabaseName(asClerk);
-            tools.setStockHistory(QStringLiteral("typed"));
+            ToolRecords::keepStockHistory(tools, StockMoves::Kind::Typed);
             QVERIFY(tools.refresh().ok());
             QVERIFY(tools.addNew().ok());
             tools.setText(QStringLiteral("PartRef"), QStringLiteral("DRILL 5"));

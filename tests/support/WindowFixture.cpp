@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
+#include "db/ToolFigures.h"
 #include "program/ModuleCatalog.h"
 #include "settings/SettingsFile.h"
 #include "support/EngineSql.h"
@@ -62,7 +63,7 @@ qint64 WindowFixture::addRecord(const QString& table, const QList<QPair<QString,
     cursor.setDatabaseName(databasePath);
     // A server's stores database keeps its stock history from the start: what is put in is brought across.
     if (Engine::of(databasePath).onServer())
-        cursor.setStockHistory(QString::fromLatin1(StockMoves::Kind::BroughtAcross));
+        ToolRecords::keepStockHistory(cursor, StockMoves::Kind::BroughtAcross);
     Status done = cursor.refresh();
     if (done)
         done = cursor.addNew();
