@@ -86,7 +86,6 @@ private:
     // The record at the address row holds once column has been given value; none when it is gone.
     Result<std::optional<Row>> readAgain(const Row& row, int column, const QVariant& value) const;
     QString selectList() const;
-    Status describeOnServer();
     QString addressCondition() const;
     QVariantList addressValues(const Row& row, int column, const QVariant& value) const;
     Row rowFrom(const QSqlQuery& query) const;
