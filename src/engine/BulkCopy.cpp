@@ -22,8 +22,9 @@ Status run(const QSqlDatabase& db, const QStringList& statements) {
 } // namespace
 
 Status beginReading(const QSqlDatabase& source) {
-    return run(source, {Engine::of(source).onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")
-                                                      : QStringLiteral("BEGIN")});
+    return run(source,
+               {Engine::of(source).onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")
+                                              : QStringLiteral("BEGIN")});
 }
 
 Status beginFastWrite(const QSqlDatabase& target) {
@@ -55,7 +56,8 @@ Status holdAgainstAdding(const QSqlDatabase& target, const QStringList& tables) 
     // A file's write lock, taken when the write began, keeps every other connection out already.
     if (tables.isEmpty() || !Engine::of(target).onServer())
         return Status::success();
-    return run(target, {QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")))});
+    return run(target,
+               {QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", ")))});
 }
 
 } // namespace Marrowick::BulkCopy

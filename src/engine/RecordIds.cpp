@@ -76,7 +76,8 @@ Status rebuild(QSqlQuery& query, const FileTable& table) {
     const QString list = columns.join(QStringLiteral(", "));
     QStringList statements{
         QStringLiteral("CREATE TABLE %1 (%2, %3)%4").arg(building, Engine::file().recordIdColumn(), fields, options),
-        QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 ORDER BY rowid").arg(building, list, quoted),
+        QStringLiteral("INSERT INTO %1 (rowid, %2) SELECT rowid, %2 FROM %3 ORDER BY rowid")
+            .arg(building, list, quoted),
         QStringLiteral("DROP TABLE %1").arg(quoted),
         QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(building, quoted)};
     statements.append(others);
@@ -142,9 +143,10 @@ Result<qint64> highestGiven(const QSqlDatabase& db, const QString& sqlName, cons
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (Engine::of(db).onServer()) {
-        query.prepare(QStringLiteral("SELECT GREATEST(COALESCE(pg_sequence_last_value(pg_get_serial_sequence(?, ?)), 0), "
-                                     "COALESCE((SELECT MAX(%1) FROM %2), 0))")
-                          .arg(idColumn, sqlName));
+        query.prepare(
+            QStringLiteral("SELECT GREATEST(COALESCE(pg_sequence_last_value(pg_get_serial_sequence(?, ?)), 0), "
+                           "COALESCE((SELECT MAX(%1) FROM %2), 0))")
+                .arg(idColumn, sqlName));
         query.addBindValue(sqlName);
         query.addBindValue(idColumn.toLower()); // an unquoted name, as the server spells it
     } else {
@@ -183,8 +185,8 @@ Status giveNextAbove(const QSqlDatabase& db, const QString& sqlName, const QStri
     if (!*counted)
         return Status::success(); // its ids are not counted: nothing to move
     const QString highestHeld = QStringLiteral("MAX(?, COALESCE((SELECT MAX(%1) FROM %2), 0))").arg(idColumn, sqlName);
-    query.prepare(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, %1) WHERE name = ? COLLATE NOCASE")
-                      .arg(highestHeld));
+    query.prepare(
+        QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, %1) WHERE name = ? COLLATE NOCASE").arg(highestHeld));
     query.addBindValue(highest);
     query.addBindValue(plainName(sqlName));
     if (!query.exec())

@@ -39,7 +39,8 @@ qint64 addRecord(const QString& location, const QString& table) {
 }
 
 void deleteLast(const QString& location, const QString& table) {
-    rawExec(location, {QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT MAX(rowid) FROM %1)").arg(quoteIdentifier(table))});
+    rawExec(location,
+            {QStringLiteral("DELETE FROM %1 WHERE rowid = (SELECT MAX(rowid) FROM %1)").arg(quoteIdentifier(table))});
 }
 
 // A database at location (a file, or on the server in the server run) holding the stores tables, opened and
@@ -81,8 +82,9 @@ QString oldStoresFile(const QTemporaryDir& folder) {
         QStringList columns;
         QStringList names;
         for (const Schema::FieldSpec& field : table.fields) {
-            columns.append(quoteIdentifier(field.name) +
-                           (field.kind == Schema::FieldKind::Number ? QStringLiteral(" REAL") : QStringLiteral(" TEXT")));
+            columns.append(quoteIdentifier(field.name) + (field.kind == Schema::FieldKind::Number
+                                                              ? QStringLiteral(" REAL")
+                                                              : QStringLiteral(" TEXT")));
             names.append(quoteIdentifier(field.name));
         }
         statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", "))
@@ -183,8 +185,9 @@ private Q_SLOTS:
 
         const Result<QSqlDatabase> opened = StoresDatabase::connection(old);
         QVERIFY2(opened.ok(), qPrintable(opened.error()));
-        QCOMPARE(rawColumn(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE '%AUTOINCREMENT%'"),
-                 QStringList{"4"});
+        QCOMPARE(
+            rawColumn(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE '%AUTOINCREMENT%'"),
+            QStringList{"4"});
         QCOMPARE(fileContents(old), before);
         QCOMPARE(rawColumn(old, "PRAGMA integrity_check"), QStringList{"ok"});
         Result<std::unique_ptr<EditableTableModel>> viewed = EditableTableModel::open(*opened, "Tools");
