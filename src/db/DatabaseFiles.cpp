@@ -6,6 +6,7 @@
 #include "db/StoresChanges.h"
 #include "db/TableCursor.h"
 #include "engine/Engine.h"
+#include "engine/RecordIds.h"
 #include "engine/ServerLocation.h"
 
 #include <QFile>
@@ -434,6 +435,9 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
             }
             query.finish();
         }
+        // A file written by an earlier version gets its lasting record ids now, once.
+        if (problem.isEmpty() && !file->readOnly)
+            problem = RecordIds::makeLasting(db, Schema::storesTableNames()).error();
     }
     if (!problem.isEmpty()) {
         Connections::remove(file->connectionName);

@@ -117,10 +117,11 @@ std::shared_ptr<DatabaseFiles::OpenFile> keepingFile(TableCursor& cursor) {
     return DatabaseFiles::find(cursor.databaseName());
 }
 
-// The engine of a file, when the fields (of text) may be read straight from it; nullptr for a server.
+// The engine of a file, when the fields (of text) may be read straight from it; nullptr where the engine
+// gives no such handle (a server).
 sqlite3* directRead(const DatabaseFiles::OpenFile& file, const QString& tableName, const QStringList& fields) {
     const Schema::TableSpec* table = Schema::table(tableName);
-    if (!table || !file.engine || file.engine->onServer())
+    if (!table)
         return nullptr;
     for (const QString& name : fields) {
         const Schema::FieldSpec* field = table->field(name);

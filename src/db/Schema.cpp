@@ -42,6 +42,13 @@ const QList<TableSpec>& storesTables() {
     return tables;
 }
 
+QStringList storesTableNames() {
+    QStringList names;
+    for (const TableSpec& table : storesTables())
+        names.append(table.name);
+    return names;
+}
+
 const TableSpec* table(const QString& tableName) {
     for (const TableSpec& candidate : storesTables()) {
         if (candidate.name.compare(tableName, Qt::CaseInsensitive) == 0)

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace Marrowick::Schema {
 
@@ -80,6 +81,7 @@ struct TableSpec {
 
 // The four tables of the stores database, their fields and their named indexes.
 const QList<TableSpec>& storesTables();
+QStringList storesTableNames();
 const TableSpec* table(const QString& tableName);
 
 } // namespace Marrowick::Schema

@@ -5,8 +5,13 @@
 #include "engine/ServerLocation.h"
 #include "engine/SqlText.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace Marrowick {
 
@@ -30,6 +35,12 @@ Result<QStringList> names(const QSqlDatabase& db, const QString& sql) {
 // An SQLite file on this computer.
 class FileEngine final : public Engine {
 public:
+    // The record id a stores table declares (recordIdColumn()): the row id under its own name.
+    static bool isRecordId(const Column& column) {
+        return column.primaryKey && column.type == QLatin1String("INTEGER") &&
+               column.name.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0;
+    }
+
     bool onServer() const override { return false; }
 
     QString caseBlind(const QString& column) const override { return column + QStringLiteral(" COLLATE NOCASE"); }
@@ -43,7 +54,8 @@ public:
     QStringList beginWrite() const override { return {QStringLiteral("BEGIN IMMEDIATE")}; }
     QString lockForWrite() const override { return QString(); }
 
-    QString recordIdColumn() const override { return QString(); }
+    // Declared, so that an id once used is never handed out again (RecordIds); still named rowid.
+    QString recordIdColumn() const override { return QStringLiteral("rowid INTEGER PRIMARY KEY AUTOINCREMENT"); }
     QString numberType() const override { return QStringLiteral("REAL"); }
     QString textType() const override { return QStringLiteral("TEXT"); }
     QString createIndex(const QString& name, const QString& table, const QString& field, bool unique) const override {
@@ -84,10 +96,97 @@ public:
         if (!query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(SqlText::quotedName(table))))
             return readFailed(query);
         Layout layout{table, {}};
-        while (query.next())
-            layout.columns.append(
-                {query.value(1).toString(), query.value(2).toString().toUpper(), query.value(5).toInt() > 0});
+        while (query.next()) {
+            Column column{query.value(1).toString(), query.value(2).toString().toUpper(), query.value(5).toInt() > 0};
+            // The record id a stores table declares is no field of it, as on the server.
+            if (!isRecordId(column))
+                layout.columns.append(column);
+        }
         return layout;
+    }
+    Result<ViewedLayout> viewedLayout(const QSqlDatabase& db, const QString& table) const override {
+        const QString quoted = SqlText::quotedName(table);
+        QSqlQuery query(db);
+        query.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
+        query.addBindValue(table);
+        if (!query.exec())
+            return readFailed(query);
+        if (!query.next())
+            return Status::failure(QStringLiteral("the file holds no table of that name"));
+        ViewedLayout layout;
+        layout.table = table;
+        layout.isTable = query.value(0).toString() == QLatin1String("table");
+        query.finish();
+
+        if (!query.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted)))
+            return readFailed(query);
+        const QSqlRecord record = query.record();
+        query.finish();
+
+        // Declared types, primary key and hidden or generated columns, by column name (names of a table's
+        // columns differ without regard to case).
+        struct ColumnInfo {
+            QString type;
+            int keyPosition = 0;
+            int hidden = 0;
+        };
+        QHash<QString, ColumnInfo> info;
+        if (!query.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoted)))
+            return readFailed(query);
+        while (query.next()) {
+            info.insert(query.value(1).toString().toLower(),
+                        ColumnInfo{query.value(2).toString(), query.value(5).toInt(), query.value(6).toInt()});
+        }
+        query.finish();
+
+        int keys = 0;
+        for (int c = 0; c < record.count(); ++c) {
+            const ColumnInfo column = info.value(record.fieldName(c).toLower());
+            layout.columns.append(ViewedColumn{record.fieldName(c), column.type, column.keyPosition, column.hidden != 0});
+            if (column.keyPosition > 0)
+                ++keys;
+        }
+        if (!layout.isTable)
+            return layout;
+
+        // A single INTEGER PRIMARY KEY column is the row id itself.
+        const auto soleRowIdKey = [&](const ViewedColumn& column) {
+            return keys == 1 && column.keyPosition > 0 &&
+                   column.type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0;
+        };
+        for (qsizetype c = 0; c < layout.columns.size(); ++c) {
+            const ViewedColumn& column = layout.columns.at(c);
+            if (soleRowIdKey(column) && isRecordId({column.name, column.type.toUpper(), true})) {
+                layout.columns.removeAt(c);
+                layout.namedColumns = true;
+                layout.rowIdName = QStringLiteral("rowid");
+                return layout;
+            }
+        }
+        // The row id goes by three names; a column may have taken one of them.
+        for (const char* name : {"rowid", "oid", "_rowid_"}) {
+            const QString candidate = QString::fromLatin1(name);
+            const bool taken = std::any_of(layout.columns.cbegin(), layout.columns.cend(), [&](const ViewedColumn& column) {
+                return column.name.compare(candidate, Qt::CaseInsensitive) == 0;
+            });
+            if (taken)
+                continue;
+            // A table declared WITHOUT ROWID has none.
+            if (query.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(candidate, quoted)))
+                layout.rowIdName = candidate;
+            query.finish();
+            break;
+        }
+        if (!layout.rowIdName.isEmpty()) {
+            for (ViewedColumn& column : layout.columns)
+                column.isRowId = soleRowIdKey(column);
+        }
+        return layout;
+    }
+    QString shownName(const QSqlDatabase& db) const override {
+        // Shared connections are opened by a file: URI.
+        const QString name = db.databaseName();
+        return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
     }
     Result<QStringList> tables(const QSqlDatabase& db) const override {
         return names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
@@ -204,6 +303,31 @@ public:
         }
         return layout;
     }
+    Result<ViewedLayout> viewedLayout(const QSqlDatabase& db, const QString& table) const override {
+        const Result<Layout> found = layout(db, table);
+        if (!found)
+            return found.status();
+        if (found->columns.isEmpty())
+            return Status::failure(QStringLiteral("the database holds no table of that name"));
+        ViewedLayout viewed;
+        viewed.table = found->table;
+        const Result<QStringList> viewNames = views(db);
+        if (!viewNames)
+            return viewNames.status();
+        viewed.isTable = !viewNames->contains(viewed.table);
+        // By name: the record id of the stores tables is not one of their fields.
+        viewed.namedColumns = true;
+        int keys = 0;
+        for (const Column& column : found->columns)
+            viewed.columns.append(ViewedColumn{column.name, column.type, column.primaryKey ? ++keys : 0, false});
+        if (!viewed.isTable)
+            return viewed;
+        QSqlQuery query(db);
+        if (query.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(SqlText::quotedName(viewed.table))))
+            viewed.rowIdName = QStringLiteral("rowid");
+        return viewed;
+    }
+    QString shownName(const QSqlDatabase&) const override { return QStringLiteral("the stores database on the server"); }
     Result<QStringList> tables(const QSqlDatabase& db) const override {
         return names(db, QStringLiteral("SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
                                         "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "

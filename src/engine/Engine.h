@@ -14,8 +14,8 @@ namespace Marrowick {
 // What differs between the two engines a stores database lives on: an SQLite file on this computer, or a
 // PostgreSQL server shared by several. Everything above speaks one SQL with these pieces filled in:
 //
-//   - every table has a record id named rowid (the file's own; an identity column on the server, never
-//     reused);
+//   - every stores table has a record id named rowid, never reused (a counter column on the file, an
+//     identity column on the server; see RecordIds), and no field of it: layout() leaves it out;
 //   - keys are compared and sorted case-blind in ASCII, as the stores indexes hold them, with records
 //     without a key first;
 //   - "IS ?" compares with NULL counted equal to NULL;
@@ -52,7 +52,7 @@ public:
     virtual QString lockForWrite() const = 0;
 
     // --- building tables -----------------------------------------------------------------------------
-    // The columns of a stores table ahead of its fields ("" on the file, whose rowid is built in).
+    // The column of a stores table ahead of its fields: its record id.
     virtual QString recordIdColumn() const = 0;
     virtual QString numberType() const = 0;
     virtual QString textType() const = 0;
@@ -83,6 +83,26 @@ public:
     virtual Result<QStringList> tables(const QSqlDatabase& db) const = 0;
     // The views among them.
     virtual Result<QStringList> views(const QSqlDatabase& db) const = 0;
+    // The layout a grid shows and edits a table or view (named in any case) by: its columns as a plain SELECT
+    // lists them, the record id of a stores table left out. A failure names a table that is not there.
+    struct ViewedColumn {
+        QString name;
+        QString type;        // as declared
+        int keyPosition = 0; // its place in the primary key, from 1; 0: none
+        bool computed = false; // generated or hidden: never written
+        bool isRowId = false;  // the row id itself under this name: a change of it moves the record
+    };
+    struct ViewedLayout {
+        QString table; // the name as the database spells it
+        bool isTable = false; // false: a view
+        QList<ViewedColumn> columns;
+        bool namedColumns = false; // the columns are selected by name, not by "*"
+        QString rowIdName; // the name a record is addressed by, or "" (a view, a table without one)
+    };
+    virtual Result<ViewedLayout> viewedLayout(const QSqlDatabase& db, const QString& table) const = 0;
+    // How messages name the database db is open on.
+    virtual QString shownName(const QSqlDatabase& db) const = 0;
+
     // The field of the named single-field index, or "" when there is none.
     virtual QString indexField(const QSqlDatabase& db, const QString& index) const = 0;
 

@@ -1,6 +1,8 @@
 #include "jet/JetConversion.h"
 
+#include "engine/BulkCopy.h"
 #include "engine/Connections.h"
+#include "engine/Engine.h"
 #include "engine/FileStatement.h"
 #include "db/StockMoves.h"
 #include "db/Schema.h"
@@ -135,9 +137,8 @@ public:
         m_connection = std::make_unique<PrivateConnection>(m_path);
         if (!m_connection->isOpen())
             return Status::failure(m_connection->openError());
-        // The file is a temporary one until it is complete: a crash leaves only it, so no journal is kept.
-        return exec({QStringLiteral("PRAGMA synchronous = OFF"), QStringLiteral("PRAGMA journal_mode = OFF"),
-                     QStringLiteral("BEGIN")});
+        // The file is a temporary one until it is complete: a crash leaves only it.
+        return BulkCopy::beginFastWrite(db());
     }
     QSqlDatabase db() const { return m_connection ? m_connection->db() : QSqlDatabase(); }
     Status exec(const QStringList& statements) {
@@ -155,21 +156,21 @@ public:
             close();
             return history;
         }
-        Status done = exec({QStringLiteral("COMMIT"), QStringLiteral("PRAGMA journal_mode = DELETE")});
+        Status done = BulkCopy::endFastWrite(db());
         close();
         return done;
     }
     void close() { m_connection.reset(); }
     Status startStockHistory() {
-        QSqlQuery stores(db());
-        if (!stores.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
-                                        "name IN ('Tools', 'OrderItems') COLLATE NOCASE")) ||
-            !stores.next())
-            return Status::failure(stores.lastError().text());
-        if (stores.value(0).toInt() < 2)
-            return Status::success(); // not a stores database: no stock to keep a history of
-        stores.finish();
-        return StockMoves::ensure(db());
+        const QSqlDatabase stores = db();
+        for (const char* table : {Schema::Tools::Table, Schema::OrderItems::Table}) {
+            const Result<Engine::Layout> layout = Engine::of(stores).layout(stores, QString::fromLatin1(table));
+            if (!layout)
+                return layout.status();
+            if (layout->columns.isEmpty())
+                return Status::success(); // not a stores database: no stock to keep a history of
+        }
+        return StockMoves::ensure(stores);
     }
     void discard() {
         close();

@@ -13,8 +13,6 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QUrl>
 
 #include <algorithm>
 #include <climits>
@@ -107,83 +105,29 @@ Result<std::unique_ptr<EditableTableModel>> EditableTableModel::open(const QSqlD
 }
 
 QString EditableTableModel::fileName() const {
-    if (Engine::of(m_db).onServer())
-        return QStringLiteral("the stores database on the server");
-    // Shared connections are opened by a file: URI.
-    const QString name = m_db.databaseName();
-    return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
+    return Engine::of(m_db).shownName(m_db);
 }
 
 Status EditableTableModel::describe() {
-    const auto failure = [this](const QString& problem) {
+    const Result<Engine::ViewedLayout> layout = Engine::of(m_db).viewedLayout(m_db, m_table);
+    if (!layout)
         return Status::failure(
-            QStringLiteral("The table %1 of %2 cannot be shown: %3").arg(m_table, fileName(), problem));
-    };
-    if (Engine::of(m_db).onServer())
-        return describeOnServer();
-    const QString quoted = quoteIdentifier(m_table);
-    QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT type FROM sqlite_master WHERE name = ?"));
-    query.addBindValue(m_table);
-    if (!query.exec())
-        return failure(query.lastError().text());
-    if (!query.next())
-        return failure(QStringLiteral("the file holds no table of that name"));
-    const bool isTable = query.value(0).toString() == QLatin1String("table");
-    query.finish();
-
-    if (!query.exec(QStringLiteral("SELECT * FROM %1 LIMIT 0").arg(quoted)))
-        return failure(query.lastError().text());
-    const QSqlRecord record = query.record();
-    query.finish();
-
-    // Declared types, primary key and hidden or generated columns, by column name (names of a table's
-    // columns differ without regard to case).
-    struct ColumnInfo {
-        QString type;
-        int keyPosition = 0;
-        int hidden = 0;
-    };
-    QHash<QString, ColumnInfo> info;
-    if (!query.exec(QStringLiteral("PRAGMA table_xinfo(%1)").arg(quoted)))
-        return failure(query.lastError().text());
-    while (query.next()) {
-        info.insert(query.value(1).toString().toLower(),
-                    ColumnInfo{query.value(2).toString(), query.value(5).toInt(), query.value(6).toInt()});
-    }
-    query.finish();
-
+            QStringLiteral("The table %1 of %2 cannot be shown: %3").arg(m_table, fileName(), layout.error()));
+    m_table = layout->table;
+    m_namedColumns = layout->namedColumns;
     std::map<int, int> keyColumns; // key position -> column
-    for (int c = 0; c < record.count(); ++c) {
-        const ColumnInfo column = info.value(record.fieldName(c).toLower());
-        m_columns.append(Column{record.fieldName(c), declaredNumeric(column.type), isTable && column.hidden == 0});
+    for (const Engine::ViewedColumn& column : layout->columns) {
         if (column.keyPosition > 0)
-            keyColumns.emplace(column.keyPosition, c);
+            keyColumns.emplace(column.keyPosition, int(m_columns.size()));
+        if (column.isRowId)
+            m_rowIdColumn = int(m_columns.size());
+        m_columns.append(Column{column.name, declaredNumeric(column.type), layout->isTable && !column.computed});
     }
-    if (!isTable)
+    if (!layout->isTable)
         return Status::success();
-
-    // The row id goes by three names; a column may have taken one of them.
-    for (const char* name : {"rowid", "oid", "_rowid_"}) {
-        const QString candidate = QString::fromLatin1(name);
-        const bool taken = std::any_of(m_columns.cbegin(), m_columns.cend(), [&](const Column& column) {
-            return column.name.compare(candidate, Qt::CaseInsensitive) == 0;
-        });
-        if (taken)
-            continue;
-        // A table declared WITHOUT ROWID has none.
-        if (query.exec(QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(candidate, quoted))) {
-            m_addressing = Addressing::RowId;
-            m_rowIdName = candidate;
-        }
-        query.finish();
-        break;
-    }
-    if (m_addressing == Addressing::RowId) {
-        // A single INTEGER PRIMARY KEY column is the row id itself: a change of it moves the record.
-        if (keyColumns.size() == 1 && info.value(m_columns.at(keyColumns.begin()->second).name.toLower())
-                                              .type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-            m_rowIdColumn = keyColumns.begin()->second;
+    if (!layout->rowIdName.isEmpty()) {
+        m_addressing = Addressing::RowId;
+        m_rowIdName = layout->rowIdName;
         return Status::success();
     }
     int expectedPosition = 1;
@@ -194,43 +138,6 @@ Status EditableTableModel::describe() {
     }
     if (!m_keyColumns.isEmpty())
         m_addressing = Addressing::PrimaryKey;
-    return Status::success();
-}
-
-// On the server a table's columns are named one by one, which leaves out the record id of the stores tables.
-Status EditableTableModel::describeOnServer() {
-    const auto failure = [this](const QString& problem) {
-        return Status::failure(
-            QStringLiteral("The table %1 of %2 cannot be shown: %3").arg(m_table, fileName(), problem));
-    };
-    const Engine& engine = Engine::of(m_db);
-    const Result<Engine::Layout> layout = engine.layout(m_db, m_table);
-    if (!layout)
-        return failure(layout.error());
-    if (layout->columns.isEmpty())
-        return failure(QStringLiteral("the database holds no table of that name"));
-    m_table = layout->table;
-    const Result<QStringList> views = engine.views(m_db);
-    if (!views)
-        return failure(views.error());
-    const bool isTable = !views->contains(m_table);
-    QList<int> keyColumns;
-    for (const Engine::Column& column : layout->columns) {
-        if (column.primaryKey)
-            keyColumns.append(int(m_columns.size()));
-        m_columns.append(Column{column.name, declaredNumeric(column.type), isTable});
-    }
-    m_namedColumns = true;
-    if (!isTable)
-        return Status::success();
-    QSqlQuery query(m_db);
-    if (query.exec(QStringLiteral("SELECT rowid FROM %1 LIMIT 0").arg(quoteIdentifier(m_table)))) {
-        m_addressing = Addressing::RowId;
-        m_rowIdName = QStringLiteral("rowid");
-    } else if (!keyColumns.isEmpty()) {
-        m_keyColumns = keyColumns;
-        m_addressing = Addressing::PrimaryKey;
-    }
     return Status::success();
 }
 

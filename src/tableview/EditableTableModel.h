@@ -93,7 +93,6 @@ private:
     // the one the grid showed.
     bool bookStockFigure(int rowNumber, int column, const QVariant& newValue);
     QString selectList() const;
-    Status describeOnServer();
     QString addressCondition() const;
     QVariantList addressValues(const Row& row, int column, const QVariant& value) const;
     Row rowFrom(const QSqlQuery& query) const;

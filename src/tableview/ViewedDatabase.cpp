@@ -22,13 +22,13 @@ public:
     Status start() {
         QString columns = QStringLiteral("*");
         const QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        if (Engine::of(db).onServer()) {
+        const Result<Engine::ViewedLayout> layout = Engine::of(db).viewedLayout(db, m_table);
+        if (!layout)
+            return failure(layout.error());
+        if (layout->namedColumns) {
             // By name: the record id of the stores tables is not one of their fields.
-            const Result<Engine::Layout> layout = Engine::of(db).layout(db, m_table);
-            if (!layout)
-                return Status::failure(QStringLiteral("the table %1 cannot be read: %2").arg(m_table, layout.error()));
             QStringList names;
-            for (const Engine::Column& column : layout->columns)
+            for (const Engine::ViewedColumn& column : layout->columns)
                 names.append(quoteIdentifier(column.name));
             columns = names.join(QStringLiteral(", "));
         }

@@ -4,8 +4,10 @@
 #include "db/Schema.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
+#include "engine/BulkCopy.h"
 #include "engine/Connections.h"
 #include "engine/Engine.h"
+#include "engine/RecordIds.h"
 #include "engine/ServerLocation.h"
 #include "jet/JetConversion.h"
 #include "settings/FileReplace.h"
@@ -41,6 +43,10 @@ Status failed(const QString& step, const QSqlQuery& query) {
     return Status::failure(QStringLiteral("%1: %2").arg(step, query.lastError().text()));
 }
 
+Status failed(const QString& step, const Status& status) {
+    return Status::failure(QStringLiteral("%1: %2").arg(step, status.error()));
+}
+
 // One table as it is copied.
 struct TableCopy {
     QString name;        // as the report names it
@@ -49,8 +55,9 @@ struct TableCopy {
     QStringList fields;  // as messages name them
     QList<bool> numbers; // whether each column holds a stores number field
     QString order;
-    QString identity;    // the record id column a server numbers itself, or ""
+    QString identity;    // the record id column the target numbers itself, or ""
     bool alwaysNumbered = false; // the server refuses an id given to it unless told to take it
+    qint64 highestId = 0; // the highest record id the source has handed out: the target hands out none of them
 };
 
 // The source, read through a connection of its own inside one read-only transaction.
@@ -126,13 +133,8 @@ Result<Source> openSource(const QString& location) {
         return Status::failure(QStringLiteral("the source cannot be opened: %1").arg(source.connection->openError()));
     const QSqlDatabase db = source.connection->db();
     const Engine& engine = Engine::of(db);
-    {
-        QSqlQuery begin(db);
-        // A file's read lock, taken at the first read, holds until the end, as the server's snapshot does.
-        if (!begin.exec(engine.onServer() ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY")
-                                          : QStringLiteral("BEGIN")))
-            return failed(QStringLiteral("the source cannot be read"), begin);
-    }
+    if (Status reading = BulkCopy::beginReading(db); !reading)
+        return failed(QStringLiteral("the source cannot be read"), reading);
     for (const Schema::TableSpec& kept : Schema::storesTables()) {
         const Result<Engine::Layout> layout = engine.layout(db, kept.name);
         if (!layout)
@@ -187,14 +189,22 @@ Result<Source> openSource(const QString& location) {
         source.tables.append(*moves);
         source.tables.append(*lines);
     }
+    for (TableCopy& table : source.tables) {
+        if (table.identity.isEmpty())
+            continue;
+        const Result<qint64> highest = RecordIds::highestGiven(db, table.sqlName, table.identity);
+        if (!highest)
+            return failed(QStringLiteral("the source cannot be read"), highest.status());
+        table.highestId = *highest;
+    }
     return Result<Source>(std::move(source));
 }
 
 // A source value as the target keeps it. The server keeps only numbers in a number field, where a file
 // may hold text: text naming a number goes as that number, empty text as an empty field (as the windows
 // read both), any other text refuses the copy.
-Result<QVariant> targetValue(const QVariant& value, bool number, bool onServer) {
-    if (!number || !onServer || value.isNull() || value.typeId() != QMetaType::QString)
+Result<QVariant> targetValue(const QVariant& value, bool number, bool numbersOnly) {
+    if (!number || !numbersOnly || value.isNull() || value.typeId() != QMetaType::QString)
         return value;
     const QString text = value.toString();
     if (text.trimmed().isEmpty())
@@ -207,14 +217,11 @@ Result<QVariant> targetValue(const QVariant& value, bool number, bool onServer) 
 // Copies the rows of table from source to target, many to a statement. Gives the rows copied.
 Result<qint64> copyRows(const QSqlDatabase& source, const QSqlDatabase& target, const TableCopy& table,
                         const DatabaseCopy::Progress& progress) {
-    const bool onServer = Engine::of(target).onServer();
+    const bool numbersOnly = BulkCopy::numbersOnly(target);
     const int columnCount = static_cast<int>(table.columns.size());
     const int rowsPerStatement = std::clamp(ValuesPerStatement / columnCount, 1, RowsPerStatement);
     const QString rowMarks = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(", ") + QLatin1Char(')');
-    const QString insertHead = QStringLiteral("INSERT INTO %1 (%2)%3 VALUES ")
-                                   .arg(table.sqlName, table.columns.join(", "),
-                                        onServer && table.alwaysNumbered ? QStringLiteral(" OVERRIDING SYSTEM VALUE")
-                                                                         : QString());
+    const QString insertHead = BulkCopy::insertHead(target, table.sqlName, table.columns, table.alwaysNumbered);
     const auto statementFor = [&](int rows) { return insertHead + QStringList(rows, rowMarks).join(", "); };
     const QString writing = QStringLiteral("writing the table %1 failed").arg(table.name);
 
@@ -243,7 +250,7 @@ Result<qint64> copyRows(const QSqlDatabase& source, const QSqlDatabase& target, 
     };
     while (read.next()) {
         for (int c = 0; c < columnCount; ++c) {
-            const Result<QVariant> value = targetValue(read.value(c), table.numbers.at(c), onServer);
+            const Result<QVariant> value = targetValue(read.value(c), table.numbers.at(c), numbersOnly);
             if (!value)
                 return Status::failure(QStringLiteral("the record %1 of the table %2 holds \"%3\" in its number "
                                                       "field %4, which the server cannot keep there")
@@ -278,6 +285,18 @@ Result<QList<TableRows>> copyTables(Source& source, const QSqlDatabase& target, 
     return copied;
 }
 
+// The target numbers its next records after every id the source handed out, not only after those that came
+// across: the history that came along may name a record deleted since.
+Status moveCounters(const Source& source, const QSqlDatabase& target) {
+    for (const TableCopy& table : source.tables) {
+        if (table.identity.isEmpty())
+            continue;
+        if (Status moved = RecordIds::giveNextAbove(target, table.sqlName, table.identity, table.highestId); !moved)
+            return failed(QStringLiteral("the record id counters cannot be set"), moved);
+    }
+    return Status::success();
+}
+
 // --- into a new file --------------------------------------------------------------------------------
 
 Result<QList<TableRows>> buildFile(Source& source, const QString& path, const DatabaseCopy::Progress& progress) {
@@ -285,13 +304,9 @@ Result<QList<TableRows>> buildFile(Source& source, const QString& path, const Da
     if (!building.isOpen())
         return Status::failure(building.openError());
     const QSqlDatabase db = building.db();
-    QSqlQuery query(db);
-    // The file is a temporary one until it is complete, and is synced when it is put in place: a crash
-    // leaves only it, so no journal is kept while it is built.
-    for (const char* statement : {"PRAGMA synchronous = OFF", "PRAGMA journal_mode = OFF", "BEGIN"}) {
-        if (!query.exec(QString::fromLatin1(statement)))
-            return failed(QStringLiteral("the new file cannot be written"), query);
-    }
+    // The file is a temporary one until it is complete, and is synced when it is put in place.
+    if (Status begun = BulkCopy::beginFastWrite(db); !begun)
+        return failed(QStringLiteral("the new file cannot be written"), begun);
     if (Status tables = StoresDatabase::buildTables(db); !tables)
         return tables;
     if (source.hasHistory) {
@@ -301,10 +316,10 @@ Result<QList<TableRows>> buildFile(Source& source, const QString& path, const Da
     const Result<QList<TableRows>> copied = copyTables(source, db, progress);
     if (!copied)
         return copied;
-    for (const char* statement : {"COMMIT", "PRAGMA journal_mode = DELETE"}) {
-        if (!query.exec(QString::fromLatin1(statement)))
-            return failed(QStringLiteral("the new file cannot be written"), query);
-    }
+    if (Status moved = moveCounters(source, db); !moved)
+        return moved;
+    if (Status ended = BulkCopy::endFastWrite(db); !ended)
+        return failed(QStringLiteral("the new file cannot be written"), ended);
     return copied;
 }
 
@@ -393,8 +408,8 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
     }
     if (!locked.isEmpty()) {
         // Nobody adds a record between the look and the copy; readers may go on reading.
-        if (!query.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(locked.join(", "))))
-            return failed(QStringLiteral("the target's tables cannot be locked"), query);
+        if (Status held = BulkCopy::holdAgainstAdding(db, locked); !held)
+            return failed(QStringLiteral("the target's tables cannot be locked"), held);
         for (int i = 0; i < locked.size(); ++i) {
             const Result<bool> rows = holdsRows(db, locked.at(i));
             if (!rows)
@@ -421,16 +436,8 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
         if (Status history = *targetHistory ? StockMoves::bringAcross(db) : StockMoves::create(db); !history)
             return history;
     }
-    // The server numbers the next record after the highest id that came across.
-    QStringList counters;
-    for (const Schema::TableSpec& kept : Schema::storesTables())
-        counters.append(QStringLiteral("setval(pg_get_serial_sequence('%1', 'rowid'), "
-                                       "COALESCE((SELECT MAX(rowid) FROM %1), 0) + 1, false)")
-                            .arg(quoteIdentifier(kept.name)));
-    counters.append(QStringLiteral("setval(pg_get_serial_sequence('StockMoves', 'moveid'), "
-                                   "COALESCE((SELECT MAX(MoveId) FROM StockMoves), 0) + 1, false)"));
-    if (!query.exec(QStringLiteral("SELECT ") + counters.join(", ")))
-        return failed(QStringLiteral("the record id counters cannot be set"), query);
+    if (Status moved = moveCounters(source, db); !moved)
+        return moved;
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed(QStringLiteral("the copy cannot be stored"), query);
     *copied = *rows;

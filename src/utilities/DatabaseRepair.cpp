@@ -1,7 +1,10 @@
+// The repair of an SQLite file, by its nature of one engine only: it speaks SQLite (its PRAGMAs, its schema
+// table and its C interface) directly, below no engine boundary.
 #include "utilities/DatabaseRepair.h"
 
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
+#include "engine/RecordIds.h"
 #include "engine/ServerLocation.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -88,6 +91,9 @@ QList<TableShape> tablesToCarry(const QSqlDatabase& damaged, const QSqlDatabase&
         }
         const QSqlRecord freshColumns = fresh.record(name);
         for (const QString& column : damagedColumns) {
+            // The record id a stores table declares is carried as the rowid every row is copied with.
+            if (column.compare(QLatin1String("rowid"), Qt::CaseInsensitive) == 0)
+                continue;
             if (freshColumns.isEmpty() || freshColumns.contains(column))
                 shape.columns.append(column);
         }
@@ -291,6 +297,10 @@ Status rebuild(const QString& path, PrivateConnection& damaged, bool held, Repai
                 const CopyResult copied = copyReadableRows(from, to, table);
                 report.carried.append(QStringLiteral("%1: %2").arg(table.name).arg(copied.copied));
                 report.refusedRecords.append(copied.refused);
+                // No id the damaged file handed out is handed out again, where its counter can still be read.
+                const QString sqlName = quoteIdentifier(table.name);
+                if (const Result<qint64> highest = RecordIds::highestGiven(from, sqlName, QStringLiteral("rowid")))
+                    (void)RecordIds::giveNextAbove(to, sqlName, QStringLiteral("rowid"), *highest);
                 if (copied.damagedParts > 0)
                     report.problems.append(
                         {copied.firstErrorNumber,

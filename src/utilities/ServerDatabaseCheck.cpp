@@ -1,3 +1,5 @@
+// The check of a stores database on a PostgreSQL server, by its nature of one engine only: it speaks the
+// server's own SQL (its catalog, amcheck) directly, below no engine boundary.
 #include "utilities/ServerDatabaseCheck.h"
 
 #include "engine/Connections.h"

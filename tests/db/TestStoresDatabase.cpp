@@ -59,7 +59,8 @@ private Q_SLOTS:
         const QString path = folder.filePath(QStringLiteral("Stores.mdb"));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(folder.read(QStringLiteral("Stores.mdb")).left(16), QByteArray("SQLite format 3\0", 16));
-        QCOMPARE(rawColumn(path, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+        QCOMPARE(rawColumn(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                                 "ORDER BY name"),
                  QStringList({"IDFormat", "OrderItems", "Supplier", "Tools"}));
         // Each named index on its field, unique except the order lines'.
         const QList<QVariantList> indexes = rawRows(

@@ -458,10 +458,9 @@ private Q_SLOTS:
         const QStringList renamed{"UPDATE Tools SET PartRef = 'ZZZ 2' WHERE PartRef = 'ZZZ'"};
         const int deletedNumber = TableCursor::RecordDeleted;
         const int changedNumber = TableCursor::RecordChanged;
-        // A file gives a deleted last record's row id to the next record added; a server never does.
-        const int replacedNumber = serverRun() ? deletedNumber : changedNumber;
-        QTest::newRow("edit, row id given again") << replaced << false << replacedNumber;
-        QTest::newRow("delete, row id given again") << replaced << true << replacedNumber;
+        // Neither engine gives a deleted last record's row id to the next record added.
+        QTest::newRow("edit, last record replaced") << replaced << false << deletedNumber;
+        QTest::newRow("delete, last record replaced") << replaced << true << deletedNumber;
         QTest::newRow("edit, deleted") << deleted << false << deletedNumber;
         QTest::newRow("delete, deleted") << deleted << true << deletedNumber;
         QTest::newRow("edit, key changed") << renamed << false << changedNumber;
@@ -585,8 +584,8 @@ private Q_SLOTS:
         QVERIFY2(run(), qPrintable(tools->lastErrorNumber() ? QString::number(tools->lastErrorNumber()) : step));
     }
 
-    // Order lines have no unique key: a line of the same order list that took a deleted line's row id
-    // is another line all the same.
+    // Order lines have no unique key: a line of the same order list added after the last line was deleted
+    // takes a row id of its own, and an edit of the deleted line lands on no line.
     void orderLineEditLandsOnlyOnTheLineItRead() {
         Fixture fixture;
         rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'AAA', 1)",
@@ -597,11 +596,10 @@ private Q_SLOTS:
                                  "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'YYY', 3)"});
         lines->setText(OrderItems::Comment, "for ZZZ");
         QVERIFY(!lines->moveFirst());
-        QCOMPARE(lines->lastErrorNumber(),
-                 int(serverRun() ? TableCursor::RecordDeleted : TableCursor::RecordChanged));
+        QCOMPARE(lines->lastErrorNumber(), int(TableCursor::RecordDeleted));
         QCOMPARE(rawColumn(fixture.path(), "SELECT rowid || ' ' || PartRef || ' ' || ifnull(Comment, '-') "
                                            "FROM OrderItems ORDER BY rowid"),
-                 (QStringList{"1 AAA -", serverRun() ? "3 YYY -" : "2 YYY -"}));
+                 (QStringList{"1 AAA -", "3 YYY -"}));
 
         // Another program's change of a field this cursor does not edit is no other record for a table
         // with a unique key: the edit lands.

@@ -45,8 +45,11 @@ QList<QVariantList> sqliteQuery(const QString& path, const QString& sql) {
             qFatal("%s", qPrintable(query.lastError().text()));
         while (query.next()) {
             QVariantList row;
-            for (int c = 0; c < query.record().count(); ++c)
-                row.append(query.value(c));
+            for (int c = 0; c < query.record().count(); ++c) {
+                // The record id a stores table declares is none of its fields.
+                if (query.record().fieldName(c) != QLatin1String("rowid"))
+                    row.append(query.value(c));
+            }
             rows.append(row);
         }
     }
