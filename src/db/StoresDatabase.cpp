@@ -64,8 +64,8 @@ QString buildStoresFile(const QString& path) {
     QSqlDatabase db = building.db();
     {
         QSqlQuery query(db);
-        for (const char* statement : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL", "BEGIN"}) {
-            if (!query.exec(QString::fromLatin1(statement)))
+        for (const QString& statement : Engine::file().newDatabaseSettings() + QStringList{QStringLiteral("BEGIN")}) {
+            if (!query.exec(statement))
                 return query.lastError().text();
         }
     }
