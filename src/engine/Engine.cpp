@@ -44,7 +44,8 @@ PGconn* serverConnectionOf(const QSqlDatabase& db) {
         return nullptr;
     const QVariant handle = db.driver()->handle();
     // The driver names the type by the client library's struct behind its typedef.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
@@ -208,7 +209,7 @@ public:
         const auto processOf = [](const QSqlDatabase& connection) {
             QSqlQuery query(connection);
             return query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next() ? query.value(0).toLongLong()
-                                                                                        : qint64(-1);
+                                                                                         : qint64(-1);
         };
         const qint64 first = processOf(db);
         const std::unique_ptr<PrivateConnection> second = PrivateConnection::toLocation(location);
@@ -226,9 +227,7 @@ public:
                       const TablesCheck& tablesCheck) const override {
         return Opening::openServer(name, location, storesDatabase, tablesCheck);
     }
-    QString openAgain(QSqlDatabase& db, bool readOnly) const override {
-        return Opening::openServerAgain(db, readOnly);
-    }
+    QString openAgain(QSqlDatabase& db, bool readOnly) const override { return Opening::openServerAgain(db, readOnly); }
 
     std::optional<qint64> dataVersion(const QSqlDatabase&) const override { return std::nullopt; }
     void listenForChanges(const QSqlDatabase& db, QObject* receiver, ChangeHeard heard) const override {

@@ -191,7 +191,8 @@ Engine::Opened openFile(const QString& name, const QString& path, bool storesDat
     const bool readOnly = !writable || !folderWritable;
     QString problem;
     {
-        QSqlDatabase db = Connections::open(name, uriFor(info.canonicalFilePath(), readOnly), connectionOptions(readOnly));
+        QSqlDatabase db =
+            Connections::open(name, uriFor(info.canonicalFilePath(), readOnly), connectionOptions(readOnly));
         if (!db.isOpen()) {
             problem = db.lastError().text();
         } else {

@@ -233,8 +233,12 @@ private Q_SLOTS:
         addRecord(cluster.location, QStringLiteral("Tools"),
                   {{"PartRef", "T1"}, {"Quantity", "5"}, {"AllocatedQty", "0"}, {"CostEach", "2"}});
         addRecord(cluster.location, QStringLiteral("OrderItems"),
-                  {{"OrderItemsId", "ORD1"}, {"PartRef", "T1"}, {"Quantity", "4"}, {"OutstandingQuantity", "4"},
-                   {"UnitValue", "2"}, {"Comment", "first"}});
+                  {{"OrderItemsId", "ORD1"},
+                   {"PartRef", "T1"},
+                   {"Quantity", "4"},
+                   {"OutstandingQuantity", "4"},
+                   {"UnitValue", "2"},
+                   {"Comment", "first"}});
 
         WindowFixture f;
         f.setDatabaseLocation(cluster.location);
