@@ -188,14 +188,18 @@ public:
         if (!connection || PQstatus(connection) != CONNECTION_OK)
             return false;
         switch (PQtransactionStatus(connection)) {
-        case PQTRANS_IDLE: {
+        case PQTRANS_INERROR:
+            // Only the server's answer to a statement ends a transaction so: it answered over this connection,
+            // and in such a transaction every probe would fail however well the connection stands.
+        case PQTRANS_ACTIVE: // rows of a statement still coming
+            return true;
+        case PQTRANS_IDLE:
+        case PQTRANS_INTRANS: {
+            // A failure the server did not answer (the connection broke while the statement was sent) leaves
+            // the state as it was: only the server itself tells.
             QSqlQuery alive(db);
             return alive.exec(QStringLiteral("SELECT 1"));
         }
-        case PQTRANS_ACTIVE: // rows of a statement still coming
-        case PQTRANS_INTRANS:
-        case PQTRANS_INERROR: // the failed statement's answer came, over this connection
-            return true;
         case PQTRANS_UNKNOWN:
             break;
         }

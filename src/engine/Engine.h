@@ -47,8 +47,8 @@ public:
     // The mark the changes of this connection carry in their change notices (ChangeNotices); empty on a file.
     static QString senderMark(const QSqlDatabase& db);
     // Whether the connection still stands after a statement on it failed with error. Asks the client
-    // library for the connection's state and, outside a transaction only, the server itself: inside a
-    // transaction already ended by an error every statement fails, however well the connection stands.
+    // library for the connection's state and, unless the transaction was ended by an error (which only the
+    // server's answer does), the server itself: there every statement fails, however well the connection stands.
     virtual bool stillConnected(const QSqlDatabase& db, const QSqlError& error) const = 0;
     // Why the connection db, opened to location, cannot serve as a program's shared connection, or an empty
     // text: a pooler that hands one server connection to several programs in turn (transaction pooling)

@@ -142,6 +142,9 @@ start_pooler() {
         echo "pool_mode = $mode"
         echo "max_client_conn = 500"
         echo "default_pool_size = 50"
+        # A server connection a client left is closed soon, so that the tests' many databases do not
+        # hold the server's connections.
+        echo "server_idle_timeout = 2"
         echo "logfile = $folder/pgbouncer.log"
         echo "pidfile = $folder/pgbouncer.pid"
     } >"$folder/pgbouncer.ini"
@@ -230,6 +233,8 @@ timezone = 'UTC'
 lc_messages = 'C'
 log_min_messages = warning
 log_checkpoints = off
+# Room for the tests running at once, each with its own connections and those its poolers keep.
+max_connections = 300
 EOF
 
 started=no
