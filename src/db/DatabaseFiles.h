@@ -2,9 +2,9 @@
 
 // Inside the database layer only: the state the process keeps for each open database (a file, or a
 // stores database on a server, which is opened and kept the same way), shared by
-// StoresDatabase and the table cursors on that file. The bottom of the layer: opening a file means
-// checking it through a connection of its own first, then opening the one shared connection; it uses
-// only StoresDatabase's names (the checks, quoteIdentifier, isJetFile), none of its work.
+// StoresDatabase and the table cursors on that file. The bottom of the layer: the engine opens and checks
+// a database (Engine::openShared), and this layer adds the check of the stores tables; it uses only
+// StoresDatabase's names (the checks), none of its work.
 
 #include "common/Result.h"
 #include "db/StoresDatabase.h"

@@ -64,8 +64,8 @@ QString buildStoresFile(const QString& path) {
     QSqlDatabase db = building.db();
     {
         QSqlQuery query(db);
-        for (const char* statement : {"PRAGMA journal_mode = DELETE", "PRAGMA synchronous = FULL", "BEGIN"}) {
-            if (!query.exec(QString::fromLatin1(statement)))
+        for (const QString& statement : Engine::of(db).newDatabaseSettings() + QStringList{QStringLiteral("BEGIN")}) {
+            if (!query.exec(statement))
                 return query.lastError().text();
         }
     }
@@ -88,7 +88,7 @@ Status createOnServer(const QString& location) {
         return failure(building->openError());
     QSqlDatabase db = building->db();
     for (const Schema::TableSpec& table : Schema::storesTables()) {
-        const Result<Engine::Layout> layout = Engine::server().layout(db, table.name);
+        const Result<Engine::Layout> layout = Engine::of(db).layout(db, table.name);
         if (!layout)
             return failure(layout.error());
         if (!layout->columns.isEmpty())

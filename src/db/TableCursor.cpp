@@ -139,6 +139,8 @@ struct TableCursor::Impl {
 
     int lastErrorNumber = 0;
     QString lastErrorText;
+    // Closed because opening failed, not by close(): the next use opens it again.
+    bool reopenable = false;
 
     std::shared_ptr<WriteObserver> observer;
     // A write the observer takes part in is under way: a rollback the observer makes of it is followed by
@@ -165,6 +167,20 @@ struct TableCursor::Impl {
     }
     const Engine& engine() const { return file ? *file->engine : Engine::file(); }
     Status notOpen(const QString& action) { return fail(CannotOpen, action, QStringLiteral("the table is not open")); }
+    // A cursor whose last opening failed (the server was away, the file locked) opens again at its next use,
+    // on the index it had, so that the first action after the cause has gone goes ahead.
+    Status openAgain(const QString& action) {
+        if (place != Place::Closed)
+            return Status::success();
+        if (!reopenable)
+            return notOpen(action);
+        const QString index = indexName;
+        if (Status opened = q->refresh(); !opened)
+            return opened;
+        if (!index.isEmpty())
+            q->setIndex(index);
+        return Status::success();
+    }
 
     // --- layout ----------------------------------------------------------------------------------
     template <typename Name>
@@ -482,8 +498,8 @@ struct TableCursor::Impl {
     // Moves to the first (Forward) or last (Backward) record in walk order, or one step on from the
     // current record, served from the block read ahead while it lasts.
     Status move(const QString& action, Direction direction, Start start) {
-        if (place == Place::Closed)
-            return notOpen(action);
+        if (Status reopened = openAgain(action); !reopened)
+            return reopened;
         if (!pending.empty() || place == Place::New) {
             if (Status stored = storePending(); !stored)
                 return stored;
@@ -974,6 +990,7 @@ Status TableCursor::refresh() {
     Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened = DatabaseFiles::open(d->databaseName, check);
     if (!opened) {
         d->detach();
+        d->reopenable = true;
         Q_EMIT currentRecordChanged();
         d->lastErrorNumber = CannotOpen;
         d->lastErrorText = opened.error();
@@ -996,15 +1013,18 @@ Status TableCursor::refresh() {
     if (std::optional<Failure> failure = d->readLayout()) {
         const Status status = d->fail(QStringLiteral("open the table"), *failure);
         d->detach();
+        d->reopenable = true;
         Q_EMIT currentRecordChanged();
         return status;
     }
     d->place = Place::Before;
+    d->reopenable = false;
     d->resolveIndex();
     RowBlock& rows = d->freshSpare();
     if (std::optional<Failure> failure = d->fetchForward(nullptr, rows)) {
         const Status status = d->fail(QStringLiteral("open the table"), *failure);
         d->detach();
+        d->reopenable = true;
         Q_EMIT currentRecordChanged();
         return status;
     }
@@ -1022,6 +1042,7 @@ Status TableCursor::close() {
     if (Status stored = d->storePending(); !stored)
         return stored;
     d->detach();
+    d->reopenable = false;
     Q_EMIT currentRecordChanged();
     return Status::success();
 }
@@ -1048,8 +1069,8 @@ const QString& TableCursor::index() const {
 Status TableCursor::seek(const QString& key) {
     // The action is named only when the seek fails.
     const auto action = [&] { return QStringLiteral("seek \"%1\"").arg(key); };
-    if (d->place == Place::Closed)
-        return d->notOpen(action());
+    if (Status reopened = d->openAgain(action()); !reopened)
+        return reopened;
     if (!d->pending.empty() || d->place == Place::New) {
         if (Status stored = d->storePending(); !stored)
             return stored;
@@ -1119,8 +1140,8 @@ bool TableCursor::isNewRecord() const {
 
 Status TableCursor::addNew() {
     const QString action = QStringLiteral("add a new record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
+    if (Status reopened = d->openAgain(action); !reopened)
+        return reopened;
     if (Status stored = d->storePending(); !stored)
         return stored;
     // The record the cursor stood on stays in the block, for a new record dropped unstored.
@@ -1144,8 +1165,8 @@ Status TableCursor::saveCurrentRecord() {
 
 Status TableCursor::deleteCurrent() {
     const QString action = QStringLiteral("delete the current record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
+    if (Status reopened = d->openAgain(action); !reopened)
+        return reopened;
     if (d->place == Place::New) {
         // Deleting a new record that was never stored drops it.
         d->discardNew();
@@ -1200,8 +1221,8 @@ qint64 TableCursor::recordId() const {
 Result<bool> TableCursor::moveToRecord(qint64 recordId) {
     // The action is named only when the move fails.
     const auto action = [&] { return QStringLiteral("move to record %1").arg(recordId); };
-    if (d->place == Place::Closed)
-        return d->notOpen(action());
+    if (Status reopened = d->openAgain(action()); !reopened)
+        return reopened;
     if (Status stored = d->storePending(); !stored)
         return stored;
     if (std::optional<Failure> failure = d->resolveIndex())
@@ -1258,8 +1279,8 @@ QString TableCursor::text(const char* field) const {
 
 Result<QList<QStringList>> TableCursor::readColumns(const QStringList& fields) {
     const QString action = QStringLiteral("read every record");
-    if (d->place == Place::Closed)
-        return d->notOpen(action);
+    if (Status reopened = d->openAgain(action); !reopened)
+        return reopened;
     if (Status stored = d->storePending(); !stored)
         return stored;
     QStringList columns;
@@ -1300,8 +1321,8 @@ Status TableCursor::readMatching(const QString& indexName, const QString& key, c
                                  const std::function<void(qint64, QStringList&)>& take) {
     // The action is named only when the read fails.
     const auto action = [&] { return QStringLiteral("read the records of \"%1\"").arg(key); };
-    if (d->place == Place::Closed)
-        return d->notOpen(action());
+    if (Status reopened = d->openAgain(action()); !reopened)
+        return reopened;
     if (!d->pending.empty() || d->place == Place::New) {
         if (Status stored = d->storePending(); !stored)
             return stored;

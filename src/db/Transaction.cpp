@@ -98,7 +98,7 @@ Status Transaction::commit() {
     }
     const QSqlError error = end.lastError();
     end.finish();
-    if (m_file->engine->onServer() && !DatabaseFiles::stillConnected(*m_file, error)) {
+    if (!DatabaseFiles::stillConnected(*m_file, error)) {
         // The server may have stored the change before the answer was lost: only a reading can tell.
         (void)DatabaseFiles::afterLostConnection(*m_file);
         rollback();
@@ -107,12 +107,16 @@ Status Transaction::commit() {
             QStringLiteral("the connection to %1 was lost while the change was being stored, so it is not known "
                            "whether the server stored it: look at the records again before booking it again (%2)")
                 .arg(m_file->shownPath(), error.text()),
-            EngineErrors::ConnectionLostCode);
+            EngineErrors::OutcomeUnknownCode);
     }
     const Status failed =
         engineFailure(m_operation, QStringLiteral("the changes could not be stored"), *m_file, error);
     rollback();
     return failed;
+}
+
+bool Transaction::outcomeUnknown(const Status& failure) {
+    return !failure.ok() && failure.code() == EngineErrors::OutcomeUnknownCode;
 }
 
 void Transaction::rollback() {

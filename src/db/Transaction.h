@@ -46,6 +46,11 @@ public:
     // Undoes every change made since it began.
     void rollback();
 
+    // Whether a failure says that the connection was lost while the change was being stored, so that only
+    // the records as stored tell whether it was: a window reads them again and keeps nothing typed that
+    // would book the change a second time.
+    static bool outcomeUnknown(const Status& failure);
+
 private:
     void finish();
 

@@ -24,5 +24,13 @@ QString channel();
 // the transaction that builds it); none on a file.
 QStringList announceChanges(const Engine& engine, const QString& table);
 
+struct Notice {
+    QString table;
+    bool own = false; // caused by the connection that heard it
+};
+// An announcement heard on the channel with payload; fromThisConnection: the server process id it came
+// with is this connection's, ownMark: the mark of the connection that heard it.
+Notice read(const QString& payload, bool fromThisConnection, const QString& ownMark);
+
 } // namespace ChangeNotices
 } // namespace Marrowick

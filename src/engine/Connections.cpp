@@ -1,5 +1,6 @@
 #include "engine/Connections.h"
 
+#include "engine/Engine.h"
 #include "engine/ServerLocation.h"
 
 #include <QCoreApplication>
@@ -13,8 +14,12 @@ namespace Marrowick {
 QSqlDatabase Connections::open(const QString& name, const QString& databaseName, const QString& connectOptions) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(databaseName);
-    if (!connectOptions.isEmpty())
-        db.setConnectOptions(connectOptions);
+    // Every connection waits for another's lock as long as the shared ones do, unless told otherwise.
+    QString options = connectOptions;
+    if (!options.contains(QLatin1String("QSQLITE_BUSY_TIMEOUT")))
+        options += (options.isEmpty() ? QString() : QStringLiteral(";")) +
+                   QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(Engine::LockWaitMs);
+    db.setConnectOptions(options);
     db.open();
     return db;
 }
@@ -48,7 +53,11 @@ QSqlDatabase Connections::openServer(const QString& name, const QString& locatio
     const QString remembered = ServerLocation::rememberedPassword(location);
     db.setPassword(parts->password.isEmpty() ? remembered : parts->password);
     // A password written in the location is the storekeeper's own choice: it is not asked for instead.
-    if (db.open() || !parts->password.isEmpty() || !ServerLocation::wantsPassword(db.lastError().text()))
+    if (db.open()) {
+        (void)Engine::server().connectionOpened(db); // a failure here shows in the first statement
+        return db;
+    }
+    if (!parts->password.isEmpty() || !ServerLocation::wantsPassword(db.lastError().text()))
         return db;
     if (!remembered.isEmpty())
         ServerLocation::rememberPassword(location, QString());
@@ -57,9 +66,21 @@ QSqlDatabase Connections::openServer(const QString& name, const QString& locatio
     if (typed.isEmpty())
         return db;
     db.setPassword(typed);
-    if (db.open() || !ServerLocation::wantsPassword(db.lastError().text()))
+    const bool opened = db.open();
+    if (opened || !ServerLocation::wantsPassword(db.lastError().text()))
         ServerLocation::rememberPassword(location, typed);
+    if (opened)
+        (void)Engine::server().connectionOpened(db);
     return db;
+}
+
+QString Connections::reopen(QSqlDatabase& db) {
+    if (!db.open())
+        return db.lastError().databaseText().trimmed();
+    const QString problem = Engine::of(db).connectionOpened(db);
+    if (!problem.isEmpty())
+        db.close();
+    return problem;
 }
 
 QSqlDatabase Connections::openLocation(const QString& name, const QString& location) {

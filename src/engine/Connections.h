@@ -13,6 +13,7 @@ namespace Connections {
 
 // Adds a connection named name to databaseName (a path, or a file: URI when connectOptions hold
 // QSQLITE_OPEN_URI) and opens it; isOpen() of the result tells whether it opened, lastError() why not.
+// It waits Engine::LockWaitMs for another connection's lock unless connectOptions set a busy timeout.
 QSqlDatabase open(const QString& name, const QString& databaseName, const QString& connectOptions = QString());
 
 // Adds a connection named name to the stores database on a server (a location ServerLocation::names) and
@@ -29,6 +30,10 @@ QSqlDatabase openServer(const QString& name, const QString& location);
 // The windows set it; without it (and outside the program's main thread) nothing is asked.
 using PasswordQuestion = std::function<QString(const QString& location, bool refusedBefore)>;
 void setPasswordQuestion(PasswordQuestion question);
+
+// Opens again a connection that was closed after it was lost, readied as a new one (Engine::connectionOpened).
+// Returns why it cannot be opened (as the server says it), or an empty text.
+QString reopen(QSqlDatabase& db);
 
 // A connection to location, a file path or a server location.
 QSqlDatabase openLocation(const QString& name, const QString& location);

@@ -1,17 +1,24 @@
 #include "engine/Engine.h"
 
+#include "engine/ChangeNotices.h"
+#include "engine/Connections.h"
 #include "engine/EngineErrors.h"
 #include "engine/FileStatement.h"
+#include "engine/Opening.h"
 #include "engine/ServerLocation.h"
 #include "engine/SqlText.h"
 
 #include <QHash>
+#include <QRandomGenerator>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <libpq-fe.h>
 
 namespace Marrowick {
 
@@ -32,6 +39,22 @@ Result<QStringList> names(const QSqlDatabase& db, const QString& sql) {
     return found;
 }
 
+// The driver keeps the mark across the connection being made again, so that notices sent just before a
+// connection was lost are still known as the program's own.
+constexpr char kSenderProperty[] = "marrowickSender";
+
+// The client library's connection behind an open Qt SQL connection to a server, or nullptr.
+PGconn* serverConnectionOf(const QSqlDatabase& db) {
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // The driver names the type by the client library's struct behind its typedef.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
 // An SQLite file on this computer.
 class FileEngine final : public Engine {
 public:
@@ -42,6 +65,31 @@ public:
     }
 
     bool onServer() const override { return false; }
+
+    // The lock wait is the busy timeout the connection was opened with; the file has no session to ready.
+    QString connectionOpened(const QSqlDatabase&) const override { return QString(); }
+    bool stillConnected(const QSqlDatabase&, const QSqlError&) const override { return true; }
+    QString sharedConnectionProblem(const QSqlDatabase&, const QString&) const override { return QString(); }
+
+    Opened openShared(const QString& name, const QString& location, bool storesDatabase,
+                      const TablesCheck& tablesCheck) const override {
+        return Opening::openFile(name, location, storesDatabase, tablesCheck);
+    }
+    QString openAgain(QSqlDatabase&, bool) const override { return QString(); }
+
+    std::optional<qint64> dataVersion(const QSqlDatabase& db) const override {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        // A writer holding the file makes this wait (briefly) or fail.
+        if (!query.exec(QStringLiteral("PRAGMA data_version")) || !query.next())
+            return std::nullopt;
+        return query.value(0).toLongLong();
+    }
+    void listenForChanges(const QSqlDatabase&, QObject*, ChangeHeard) const override {}
+
+    QStringList newDatabaseSettings() const override {
+        return {QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL")};
+    }
 
     QString caseBlind(const QString& column) const override { return column + QStringLiteral(" COLLATE NOCASE"); }
     QString caseBlindValue() const override { return QStringLiteral("?"); }
@@ -209,6 +257,106 @@ class ServerEngine final : public Engine {
 public:
     bool onServer() const override { return true; }
 
+    // Set after connecting rather than sent as startup options, which a connection pooler refuses.
+    QString connectionOpened(const QSqlDatabase& db) const override {
+        QSqlDriver* driver = db.driver();
+        if (!driver)
+            return QStringLiteral("no driver");
+        QString mark = driver->property(kSenderProperty).toString();
+        if (mark.isEmpty()) {
+            mark = QString::number(QRandomGenerator::system()->generate64(), 36);
+            driver->setProperty(kSenderProperty, mark);
+        }
+        // The mark is letters and digits only; plain text keeps this one round trip with nothing prepared.
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false), "
+                                       "set_config('marrowick.sender', '%2', false)")
+                            .arg(LockWaitMs)
+                            .arg(mark)))
+            return query.lastError().text();
+        return QString();
+    }
+
+    bool stillConnected(const QSqlDatabase& db, const QSqlError& error) const override {
+        const EngineError meaning = EngineErrors::meaning(error);
+        if (meaning == EngineError::ConnectionLost)
+            return false;
+        if (meaning != EngineError::Other && meaning != EngineError::None)
+            return true; // the server answered with a reason of its own
+        PGconn* connection = serverConnectionOf(db);
+        if (!connection || PQstatus(connection) != CONNECTION_OK)
+            return false;
+        switch (PQtransactionStatus(connection)) {
+        case PQTRANS_INERROR:
+            // Only the server's answer to a statement ends a transaction so: it answered over this connection,
+            // and in such a transaction every probe would fail however well the connection stands.
+        case PQTRANS_ACTIVE: // rows of a statement still coming
+            return true;
+        case PQTRANS_IDLE:
+        case PQTRANS_INTRANS: {
+            // A failure the server did not answer (the connection broke while the statement was sent) leaves
+            // the state as it was: only the server itself tells.
+            QSqlQuery alive(db);
+            return alive.exec(QStringLiteral("SELECT 1"));
+        }
+        case PQTRANS_UNKNOWN:
+            break;
+        }
+        return false;
+    }
+
+    QString sharedConnectionProblem(const QSqlDatabase& db, const QString& location) const override {
+        // Two connections of one program open at once never share a server process, unless a pooler hands
+        // out server connections a transaction at a time: then the one the first left is given to the
+        // second straight away.
+        const auto processOf = [](const QSqlDatabase& connection) {
+            QSqlQuery query(connection);
+            return query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next() ? query.value(0).toLongLong()
+                                                                                         : qint64(-1);
+        };
+        const qint64 first = processOf(db);
+        const std::unique_ptr<PrivateConnection> second = PrivateConnection::toLocation(location);
+        if (first < 0 || !second->isOpen() || processOf(second->db()) != first)
+            return QString();
+        return QStringLiteral(
+            "a connection pooler between this computer and the server shares one server connection among several "
+            "programs a transaction at a time (transaction pooling), so the settings this program keeps for its "
+            "connection and the notices of other storekeepers' changes would be lost between its actions; "
+            "set pool_mode = session for this database in the pooler's settings (pgbouncer.ini), or name the "
+            "server itself in the location");
+    }
+
+    Opened openShared(const QString& name, const QString& location, bool storesDatabase,
+                      const TablesCheck& tablesCheck) const override {
+        return Opening::openServer(name, location, storesDatabase, tablesCheck);
+    }
+    QString openAgain(QSqlDatabase& db, bool readOnly) const override { return Opening::openServerAgain(db, readOnly); }
+
+    std::optional<qint64> dataVersion(const QSqlDatabase&) const override { return std::nullopt; }
+    void listenForChanges(const QSqlDatabase& db, QObject* receiver, ChangeHeard heard) const override {
+        QSqlDriver* driver = db.driver();
+        if (!driver || !driver->hasFeature(QSqlDriver::EventNotifications))
+            return;
+        // The driver outlives a connection made again; it is tied to the receiver once.
+        QObject::disconnect(driver, &QSqlDriver::notification, receiver, nullptr);
+        const QString mark = senderMark(db);
+        QObject::connect(driver, &QSqlDriver::notification, receiver,
+                         [mark, heard = std::move(heard)](const QString& name, QSqlDriver::NotificationSource source,
+                                                          const QVariant& payload) {
+                             if (name != ChangeNotices::channel())
+                                 return;
+                             const ChangeNotices::Notice notice =
+                                 ChangeNotices::read(payload.toString(), source == QSqlDriver::SelfSource, mark);
+                             if (!notice.own)
+                                 heard(notice.table);
+                         });
+        // A server database built before the announcements just never announces anything.
+        if (!driver->subscribedToNotifications().contains(ChangeNotices::channel()))
+            driver->subscribeToNotification(ChangeNotices::channel());
+    }
+
+    QStringList newDatabaseSettings() const override { return {}; }
+
     QString caseBlind(const QString& column) const override {
         return QStringLiteral("lower(%1 COLLATE \"C\")").arg(column);
     }
@@ -219,7 +367,7 @@ public:
     }
     QString sameAsValue() const override { return QStringLiteral(" IS NOT DISTINCT FROM ?"); }
 
-    // The connection's lock timeout (ServerLocation::connectOptions) mirrors the file's busy timeout.
+    // The connection's lock timeout (connectionOpened) mirrors the file's busy timeout.
     QStringList beginWrite() const override { return {QStringLiteral("BEGIN")}; }
     QString lockForWrite() const override { return QStringLiteral(" FOR UPDATE"); }
 
@@ -365,6 +513,10 @@ const Engine& Engine::server() {
 
 const Engine& Engine::of(const QString& location) {
     return ServerLocation::names(location) ? server() : file();
+}
+
+QString Engine::senderMark(const QSqlDatabase& db) {
+    return db.driver() ? db.driver()->property(kSenderProperty).toString() : QString();
 }
 
 const Engine& Engine::of(const QSqlDatabase& db) {

@@ -4,10 +4,14 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace Marrowick {
 
@@ -33,6 +37,59 @@ public:
 
     virtual bool onServer() const = 0;
 
+    // --- a connection's life ---------------------------------------------------------------------------
+    // How long a statement waits for another connection's lock before it gives up, on either engine.
+    static constexpr int LockWaitMs = 3000;
+    // Readies a connection just opened, or opened again after it was lost: on the server the lock wait and
+    // the sender mark are session settings, which a new connection does not have. Returns the problem, or
+    // an empty text.
+    virtual QString connectionOpened(const QSqlDatabase& db) const = 0;
+    // The mark the changes of this connection carry in their change notices (ChangeNotices); empty on a file.
+    static QString senderMark(const QSqlDatabase& db);
+    // Whether the connection still stands after a statement on it failed with error. Asks the client
+    // library for the connection's state and, unless the transaction was ended by an error (which only the
+    // server's answer does), the server itself: there every statement fails, however well the connection stands.
+    virtual bool stillConnected(const QSqlDatabase& db, const QSqlError& error) const = 0;
+    // Why the connection db, opened to location, cannot serve as a program's shared connection, or an empty
+    // text: a pooler that hands one server connection to several programs in turn (transaction pooling)
+    // loses the session's settings and its change notices between transactions.
+    virtual QString sharedConnectionProblem(const QSqlDatabase& db, const QString& location) const = 0;
+
+    // --- opening a stores database ---------------------------------------------------------------------
+    // What is wrong with the tables of a database, read through db, or an empty text.
+    using TablesCheck = std::function<QString(QSqlDatabase& db)>;
+    struct Opened {
+        QString problem; // why it was not opened, as a message ends; empty when it was
+        bool readOnly = false;
+    };
+    // Opens the shared connection named name to location once the database there passed its checks; else
+    // no connection of that name is left. A file is checked through a read-only connection of its own
+    // first, so that a file that fails is left byte for byte as it was (but for rolling back a write a crash
+    // interrupted, which any reader must do first): its header, locks, the tables (tablesCheck, when given).
+    // A server's database is checked in place: a pooler sharing server connections, the tables, a server
+    // that takes changes, the rights the program needs. storesDatabase: the program will store into it, so
+    // that one it cannot write is refused (else it opens read-only).
+    virtual Opened openShared(const QString& name, const QString& location, bool storesDatabase,
+                              const TablesCheck& tablesCheck) const = 0;
+    // Opens the shared connection db again after it was lost and closed, readied as a new one; why it
+    // cannot be (the server that answered takes no changes, ...), or an empty text. Nothing on a file.
+    virtual QString openAgain(QSqlDatabase& db, bool readOnly) const = 0;
+
+    // --- watching for other programs' changes -----------------------------------------------------------
+    // On a file: a number that moves whenever another connection stored a change (the data version). None
+    // on the server, or when the file cannot be read just now (a writer holds it).
+    virtual std::optional<qint64> dataVersion(const QSqlDatabase& db) const = 0;
+    // On the server: calls heard with the table named whenever another program's change to a stores table
+    // was announced (ChangeNotices), from now on, for as long as receiver lives; called again on a connection
+    // made again. Passes over the changes of db itself. Nothing on a file, which announces nothing.
+    using ChangeHeard = std::function<void(const QString& table)>;
+    virtual void listenForChanges(const QSqlDatabase& db, QObject* receiver, ChangeHeard heard) const = 0;
+
+    // --- building a new database ------------------------------------------------------------------------
+    // Statements run on a new database's connection before its tables are built: a file keeps a rollback
+    // journal and syncs every stored change to the disk.
+    virtual QStringList newDatabaseSettings() const = 0;
+
     // --- comparing and sorting keys ----------------------------------------------------------------
     // column (quoted) as the case-blind index holds it, to compare with caseBlindValue() or a literal.
     virtual QString caseBlind(const QString& column) const = 0;
@@ -46,7 +103,7 @@ public:
 
     // --- bookings ------------------------------------------------------------------------------------
     // The statements that begin a transaction that writes: on the file it takes the write lock at once, on
-    // the server it waits no longer than the file waits for another program's lock.
+    // the server it waits no longer than LockWaitMs for another program's lock.
     virtual QStringList beginWrite() const = 0;
     // Added to a SELECT read inside such a transaction: the records read stay as read until it ends.
     virtual QString lockForWrite() const = 0;

@@ -59,7 +59,7 @@ EngineError meaning(const QSqlError& error) {
 EngineError meaningOf(int code) {
     if (code == 0)
         return EngineError::None;
-    if (code == ConnectionLostCode)
+    if (code == ConnectionLostCode || code == OutcomeUnknownCode)
         return EngineError::ConnectionLost;
     switch (code & 0xff) {
     case Busy:

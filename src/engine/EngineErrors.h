@@ -23,6 +23,9 @@ namespace EngineErrors {
 inline constexpr int CorruptCode = 11;
 // The program's own number for a connection to a server that was lost.
 inline constexpr int ConnectionLostCode = 3900;
+// The same, lost while a transaction was being stored: whether the server stored it is not known, and only
+// reading the records again tells. Its meaning is ConnectionLost.
+inline constexpr int OutcomeUnknownCode = 3901;
 
 // The result code of error in the file engine's numbers (5 busy, 8 read-only, 13 disk full, 2067 a key the
 // unique index already holds, ...); 0 when the error carries none. A server's five-character SQLSTATE is

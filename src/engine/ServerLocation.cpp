@@ -13,8 +13,6 @@ namespace {
 
 // Waiting this long for a server that does not answer before saying it cannot be reached.
 constexpr int ConnectTimeoutSeconds = 5;
-// Waiting this long for another program's lock, as a file waits (its busy timeout).
-constexpr int LockTimeoutMs = 3000;
 
 QString decoded(const QString& text) {
     return QUrl::fromPercentEncoding(text.toUtf8());
@@ -246,23 +244,14 @@ QString connectOptions(const Parts& parts) {
     if (!parts.user.isEmpty())
         options.append(QStringLiteral("user=") + quoted(parts.user));
     bool timeout = false;
-    // Every statement waits for another storekeeper's lock no longer than a file's busy timeout, set once
-    // for the session rather than at each booking.
-    const QString lockTimeout = QStringLiteral("-c lock_timeout=%1").arg(LockTimeoutMs);
-    bool serverOptions = false;
+    // No server options of the program's own: a connection pooler refuses them. The lock wait is set once
+    // the connection is made (Engine::connectionOpened).
     for (const auto& [keyword, value] : parts.options) {
         timeout = timeout || keyword == QLatin1String("connect_timeout");
-        if (keyword == QLatin1String("options")) {
-            serverOptions = true;
-            options.append(keyword + QLatin1Char('=') + quoted(value + QLatin1Char(' ') + lockTimeout));
-        } else {
-            options.append(keyword + QLatin1Char('=') + quoted(value));
-        }
+        options.append(keyword + QLatin1Char('=') + quoted(value));
     }
     if (!timeout)
         options.append(QStringLiteral("connect_timeout='%1'").arg(ConnectTimeoutSeconds));
-    if (!serverOptions)
-        options.append(QStringLiteral("options=") + quoted(lockTimeout));
     // Over the network the connection is encrypted unless the location says otherwise; a socket folder
     // and this computer's own address keep the client library's default.
     bool ssl = false;

@@ -42,7 +42,8 @@ QString displayName(const QString& location);
 
 // The connection options the client library takes for the parts (but the password): keyword='value'
 // pairs separated by ";", with a connect timeout of a few seconds unless the location names one, and
-// sslmode=require for a host reached over the network unless the location names an sslmode.
+// sslmode=require for a host reached over the network unless the location names an sslmode; no server
+// options of the program's own, which a connection pooler refuses.
 QString connectOptions(const Parts& parts);
 
 // "host srv1 (port 5432), database stores, user stores" as a storekeeper reads it.

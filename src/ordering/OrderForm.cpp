@@ -6,6 +6,7 @@
 #include "db/Schema.h"
 #include "db/SupplierListEntry.h"
 #include "db/TableCursor.h"
+#include "db/Transaction.h"
 #include "ordering/OrderLineBooking.h"
 #include "ordering/OrderPrintout.h"
 #include "settings/SettingsFile.h"
@@ -308,18 +309,31 @@ void OrderForm::datAddLineClicked() {
     entered.partRef = m_ui->txtPartRefx->text();
     entered.unitValue = m_ui->txtUnitValuex->text();
     const Result<OrderLineBooking::Booked> booked = OrderLineBooking::addLine(*m_datTools, *m_datOrderItems, entered);
-    if (reportFailure(tr("Adding the line for the tool \"%1\"").arg(entered.partRef), booked.status()))
+    if (reportFailure(tr("Adding the line for the tool \"%1\"").arg(entered.partRef), booked.status())) {
+        // The line may be stored after all: the list shows what is, and nothing typed is left to add it twice.
+        if (Transaction::outcomeUnknown(booked.status())) {
+            clearLineEntry();
+            loadOrderList(number);
+            messageBox().inform(tr("The order list \"%1\" is shown again as the stores database holds it, and the "
+                                   "line typed was cleared: where the line is not in the list, type it again.")
+                                    .arg(number));
+        }
         return;
+    }
     if (!booked->refusal.isEmpty()) {
         messageBox().inform(booked->refusal);
         return;
     }
     appendOrderLine(booked->line);
+    clearLineEntry();
+    reportFailure(tr("Showing the first tool"), m_datTools->moveFirst());
+}
+
+void OrderForm::clearLineEntry() {
     for (QLineEdit* field : {m_ui->txtQuantityx, m_ui->txtPartRefx, m_ui->txtRqDatex, m_ui->txtCommentx, m_ui->txtDatex,
                              m_ui->txtUnitValuex})
         field->clear();
     m_numericEntry->forgetEdits();
-    reportFailure(tr("Showing the first tool"), m_datTools->moveFirst());
 }
 
 void OrderForm::lstOrderItemsClicked(QListWidgetItem* item) {

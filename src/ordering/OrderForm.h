@@ -56,6 +56,8 @@ private:
     void restoreSupplier();
     Status fillStockList();
     void appendOrderLine(const OrderLine& line);
+    // Empties the fields a line is typed in.
+    void clearLineEntry();
     void writeCurrentSupplier();
     // The lines of the order as printed and copied; false when they could not be gathered (reported).
     bool orderLines(QStringList* lines);

@@ -4,6 +4,7 @@
 #include "db/OrderLines.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
+#include "db/Transaction.h"
 #include "receiving/ReceiptBooking.h"
 #include "ui_ReceiveToolStock.h"
 #include "widgets/FixedPitchFont.h"
@@ -153,6 +154,14 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
                       stored.status());
         // What the file holds now, figures another program changed included.
         loadReceiveList(entry.orderListNumber);
+        // The receipt may be stored after all: nothing typed is left to book it twice.
+        if (Transaction::outcomeUnknown(stored.status())) {
+            clearReceiptEntry();
+            messageBox().inform(tr("The order list \"%1\" is shown again as the stores database holds it, and "
+                                   "the receipt typed was cleared: where the receipt is not in the list, pick "
+                                   "the line and type it again.")
+                                    .arg(entry.orderListNumber));
+        }
         return;
     }
     if (!stored->refusal.isEmpty()) {
@@ -161,12 +170,16 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
     }
     if (stored->booked.allocated)
         messageBox().inform(tr("Item entered Has been allocated and will not be entered into stock"));
+    clearReceiptEntry();
+    // The booking read the order list inside its transaction: with its changes, that is what is stored.
+    showReceiveList(stored->orderList);
+}
+
+void ReceiveToolStock::clearReceiptEntry() {
     m_ui->txtUnitValuex->clear();
     m_ui->txtQuantityx->clear();
     m_ui->txtPartRefx->clear();
     m_numericEntry->forgetEdits();
-    // The booking read the order list inside its transaction: with its changes, that is what is stored.
-    showReceiveList(stored->orderList);
 }
 
 void ReceiveToolStock::enableCommands(bool enabled) {

@@ -40,6 +40,8 @@ private:
     void loadReceiveList(const QString& number);
     void showReceiveList(const QList<OrderLine>& lines);
     void enableCommands(bool enabled);
+    // Empties the fields a receipt is typed in.
+    void clearReceiptEntry();
 
     std::unique_ptr<Ui::ReceiveToolStock> m_ui;
     TableCursor* m_datTools;

@@ -219,7 +219,8 @@ private Q_SLOTS:
         QSignalSpy heard(driver, &QSqlDriver::notification);
         changeElsewhere(target, "DELETE FROM Tools");
         QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), noticeWaitMs());
-        QCOMPARE(heard.first().at(2).toString(), QStringLiteral("Tools"));
+        // The announcement names the table, then the mark of the connection that changed it.
+        QCOMPARE(ChangeNotices::read(heard.first().at(2).toString(), false, QString()).table, QStringLiteral("Tools"));
     }
 };
 

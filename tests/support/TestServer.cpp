@@ -30,6 +30,12 @@ QString serverFolder() {
     return qEnvironmentVariable("MARROWICK_TEST_SERVER");
 }
 
+// The file in the cluster's folder that names the location the tests work on: the cluster's own, or that
+// of the pooler in front of it in a pooled run.
+QString locationFileName() {
+    return pooledRun() ? QStringLiteral("pooled-location") : QStringLiteral("location");
+}
+
 QString readText(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -66,7 +72,12 @@ std::optional<ServerAddress> serverAddress(QString* reason) {
         *reason = QStringLiteral("stores server unavailable: ") + unavailable;
         return std::nullopt;
     }
-    const QString locationFile = folder.filePath(QStringLiteral("location"));
+    const QString locationFile = folder.filePath(locationFileName());
+    const QString noPooler = readText(folder.filePath(QStringLiteral("pooler-unavailable")));
+    if (pooledRun() && !QFile::exists(locationFile) && !noPooler.isEmpty()) {
+        *reason = QStringLiteral("no connection pooler: ") + noPooler;
+        return std::nullopt;
+    }
     if (!QFile::exists(locationFile)) {
         *reason = QStringLiteral("no location file %1 (did the stores_server_start test run?)").arg(locationFile);
         return std::nullopt;
@@ -118,6 +129,23 @@ bool serverRun() {
     return !serverFolder().isEmpty();
 }
 
+bool pooledRun() {
+    return serverRun() && qEnvironmentVariableIntValue("MARROWICK_TEST_SERVER_POOLED") != 0;
+}
+
+QString transactionPooledLocation(const QString& location) {
+    QString reason;
+    if (!serverAddress(&reason))
+        return {};
+    const std::optional<ServerAddress> pooler =
+        parseLocation(readText(QDir(serverFolder()).filePath(QStringLiteral("transaction-pooled-location"))));
+    const std::optional<ServerAddress> database = parseLocation(location);
+    if (!pooler || !database)
+        return {};
+    const QString start = location.left(location.indexOf(QLatin1Char('?')) + 1);
+    return start + pooler->query;
+}
+
 QString serverUnavailable() {
     QString reason;
     serverAddress(&reason);
@@ -128,7 +156,7 @@ QString serverLocation() {
     QString reason;
     if (!serverAddress(&reason))
         return {};
-    return readText(QDir(serverFolder()).filePath(QStringLiteral("location")));
+    return readText(QDir(serverFolder()).filePath(locationFileName()));
 }
 
 QString freshServerDatabase() {

@@ -14,6 +14,16 @@ namespace Marrowick::Testing {
 // True when this process is the server run.
 bool serverRun();
 
+// A server run may go through the connection pooler in session pooling that the script puts in front of the
+// cluster (MARROWICK_TEST_SERVER_POOLED=1, the run named <name>_pooled): then every location given out below
+// is the pooler's, which the script leaves in "pooled-location" (or why there is none in
+// "pooler-unavailable", and the run skips with it).
+bool pooledRun();
+
+// The location of the same database as location, reached through the pooler in transaction pooling that
+// the script also starts; empty when there is none.
+QString transactionPooledLocation(const QString& location);
+
 // Empty when the cluster is up, else why it cannot be used (also when this is no server run).
 QString serverUnavailable();
 
