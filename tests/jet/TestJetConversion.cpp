@@ -183,10 +183,10 @@ private Q_SLOTS:
         const QList<QVariantList> storedAs =
             sqliteQuery(converted, "SELECT ID, Name, Note, Ratio, Price, Exact, Key, Taken FROM Kinds ORDER BY rowid");
         const auto kindsOf = [](const QVariantList& row) {
-            QStringList kinds;
+            QStringList named;
             for (const QVariant& value : row)
-                kinds.append(fileKind(value));
-            return kinds.join(u' ');
+                named.append(fileKind(value));
+            return named.join(u' ');
         };
         QCOMPARE(storedAs.size(), 3);
         QCOMPARE(kindsOf(storedAs[0]), QStringLiteral("integer text text real text text text text"));
