@@ -6,7 +6,7 @@
 #include "db/TableCursor.h"
 #include "engine/Connections.h"
 #include "engine/ServerLocation.h"
-#include "support/EngineSql.h"
+#include "support/StoredRows.h"
 #include "support/TestFolder.h"
 
 #include <QCryptographicHash>
@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+
+#include <cmath>
 
 namespace Marrowick::Testing {
 
@@ -50,7 +52,7 @@ QList<QVariantList> rawRows(const QString& path, const QString& sql) {
     return withConnection(path, [&](QSqlDatabase& db) {
         QList<QVariantList> rows;
         QSqlQuery query(db);
-        if (!query.exec(sqlFor(db, sql)))
+        if (!query.exec(sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
         while (query.next()) {
             QVariantList row;
@@ -62,11 +64,13 @@ QList<QVariantList> rawRows(const QString& path, const QString& sql) {
     });
 }
 
-QStringList rawColumn(const QString& path, const QString& sql) {
-    QStringList column;
-    for (const QVariantList& row : rawRows(path, sql))
-        column.append(row.value(0).toString());
-    return column;
+QStringList rawLines(const QString& path, const QString& sql) {
+    return withConnection(path, [&](QSqlDatabase& db) {
+        QSqlQuery query(db);
+        if (!query.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return storedLines(query);
+    });
 }
 
 bool rawExec(const QString& path, const QStringList& statements, bool allowFailure) {
@@ -74,7 +78,7 @@ bool rawExec(const QString& path, const QStringList& statements, bool allowFailu
         QSqlQuery query(db);
         query.exec(QStringLiteral("BEGIN"));
         for (const QString& statement : statements) {
-            if (!query.exec(sqlFor(db, statement))) {
+            if (!query.exec(statement)) {
                 if (!allowFailure)
                     qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
                 query.exec(QStringLiteral("ROLLBACK"));
@@ -194,17 +198,25 @@ void historyFollows(const QString& path) {
 }
 
 QStringList historyOutOfStep(const QString& path) {
-    return rawColumn(
-        path,
-        "SELECT t.\"PartRef\" || ': ' || COALESCE(t.\"Quantity\", 0) || ' vs ' || m.q || ', ' || "
-        "COALESCE(t.\"AllocatedQty\", 0) || ' vs ' || m.a || ', ' || COALESCE(o.s, 0) || ' vs ' || m.o "
-        "FROM \"Tools\" t "
-        "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
-        "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.\"PartRef\" "
-        "LEFT JOIN (SELECT \"PartRef\" p, SUM(\"OutstandingQuantity\") s FROM \"OrderItems\" "
-        "      GROUP BY \"PartRef\") o ON o.p = t.\"PartRef\" "
-        "WHERE abs(COALESCE(t.\"Quantity\", 0) - m.q) > 1e-9 OR abs(COALESCE(t.\"AllocatedQty\", 0) - m.a) > 1e-9 "
-        "   OR abs(COALESCE(o.s, 0) - m.o) > 1e-9");
+    const QList<QVariantList> rows =
+        rawRows(path, "SELECT t.\"PartRef\", COALESCE(t.\"Quantity\", 0), m.q, COALESCE(t.\"AllocatedQty\", 0), m.a, "
+                      "COALESCE(o.s, 0), m.o FROM \"Tools\" t "
+                      "JOIN (SELECT PartRef, SUM(QuantityChange) q, SUM(AllocatedChange) a, SUM(OutstandingChange) o "
+                      "      FROM StockMoves GROUP BY PartRef) m ON m.PartRef = t.\"PartRef\" "
+                      "LEFT JOIN (SELECT \"PartRef\" p, SUM(\"OutstandingQuantity\") s FROM \"OrderItems\" "
+                      "      GROUP BY \"PartRef\") o ON o.p = t.\"PartRef\"");
+    QStringList outOfStep;
+    for (const QVariantList& row : rows) {
+        bool apart = false;
+        for (int figure = 1; figure < 7; figure += 2)
+            apart = apart || std::abs(row.at(figure).toDouble() - row.at(figure + 1).toDouble()) > 1e-9;
+        if (apart)
+            outOfStep.append(QStringLiteral("%1: %2 vs %3, %4 vs %5, %6 vs %7")
+                                 .arg(storedText(row.at(0)), storedText(row.at(1)), storedText(row.at(2)),
+                                      storedText(row.at(3)), storedText(row.at(4)), storedText(row.at(5)),
+                                      storedText(row.at(6))));
+    }
+    return outOfStep;
 }
 
 } // namespace Marrowick::Testing

@@ -55,8 +55,8 @@ private Q_SLOTS:
     void boundFieldsShowAndEditTheCurrentRecord() {
         TestFolder folder;
         const QString path = folder.storesLocation();
-        rawExec(path, {"INSERT INTO Tools (PartRef, CostEach) VALUES ('A 1', 7)",
-                       "INSERT INTO Tools (PartRef, CostEach) VALUES ('B 2', 2.5)"});
+        rawExec(path, {"INSERT INTO \"Tools\" (\"PartRef\", \"CostEach\") VALUES ('A 1', 7)",
+                       "INSERT INTO \"Tools\" (\"PartRef\", \"CostEach\") VALUES ('B 2', 2.5)"});
         ToolWindow tools(folder);
         QCOMPARE(tools.partRef->text(), QString()); // not open yet
         QVERIFY(tools.cursor.refresh());
@@ -74,14 +74,14 @@ private Q_SLOTS:
         QVERIFY(tools.cursor.eof());
         QCOMPARE(tools.partRef->text(), QString());
         QCOMPARE(tools.costEach->text(), QString());
-        QCOMPARE(rawColumn(path, "SELECT CostEach FROM Tools ORDER BY rowid"), QStringList({"7.5", "-3"}));
+        QCOMPARE(rawLines(path, "SELECT \"CostEach\" FROM \"Tools\" ORDER BY rowid"), QStringList({"7.5", "-3"}));
     }
 
     void navigationBarStaysAtTheEnds() {
         TestFolder folder;
-        rawExec(folder.storesLocation(), {"INSERT INTO Tools (PartRef) VALUES ('A 1')",
-                                                "INSERT INTO Tools (PartRef) VALUES ('B 2')",
-                                                "INSERT INTO Tools (PartRef) VALUES ('C 3')"});
+        rawExec(folder.storesLocation(), {"INSERT INTO \"Tools\" (\"PartRef\") VALUES ('A 1')",
+                                          "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('B 2')",
+                                          "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('C 3')"});
         ToolWindow tools(folder);
         QVERIFY(tools.cursor.refresh());
         QCOMPARE(tools.bar->findChild<QLabel*>("lblCaption")->text(), "Tools");

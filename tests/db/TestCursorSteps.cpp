@@ -28,7 +28,7 @@ private Q_SLOTS:
 
         for (const char* partRef : {"TAP M6", "DRILL 12.50", "AAA", "DRILL 06.00", "O'BRIEN \"X\""})
             fixture.addTool(QString::fromLatin1(partRef));
-        fixture.exec(QStringLiteral("INSERT INTO Tools (PartRef) VALUES (NULL)"));
+        fixture.exec(QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\") VALUES (NULL)"));
         QVERIFY(tools.refresh().ok());
         QVERIFY(tools.moveNext().ok());
         Result<QStringList> all = CursorSteps::readColumn(tools, QStringLiteral("PartRef"));
@@ -77,7 +77,8 @@ private Q_SLOTS:
         WindowFixture fixture;
         fixture.addTool(QStringLiteral("Drill 1"), QStringLiteral("mixed"));
         QSqlQuery second(fixture.connection());
-        if (!second.exec(QStringLiteral("INSERT INTO Tools (PartRef, Description) VALUES ('DRILL 1', 'upper')")))
+        if (!second.exec(
+                QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\", \"Description\") VALUES ('DRILL 1', 'upper')")))
             QSKIP("the stores database keeps one tool ID whatever its letter case");
         TableCursor tools(QStringLiteral("Tools"));
         open(fixture, tools);
@@ -123,7 +124,8 @@ private Q_SLOTS:
             {{QStringLiteral("Description"), QStringLiteral("New")}}, [mayAdd = mayAdd] { return mayAdd; });
         QVERIFY2(done.ok(), qPrintable(done.error()));
         QCOMPARE(int(*done), outcome);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef, Description FROM Tools ORDER BY rowid")), tools);
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"PartRef\", \"Description\" FROM \"Tools\" ORDER BY rowid")),
+                 tools);
         if (!key.isEmpty()) {
             // The record found or added is current; a refused one leaves none.
             QCOMPARE(cursor.hasCurrentRecord(), mayAdd);

@@ -85,8 +85,8 @@ private Q_SLOTS:
                 ++journalsLeft;
             const Result<QSqlDatabase> opened = StoresDatabase::connection(database);
             QVERIFY2(opened, qPrintable(opened.error()));
-            QCOMPARE(rawColumn(database, "PRAGMA integrity_check"), QStringList{"ok"});
-            QCOMPARE(rawColumn(database, "SELECT count(*) || ' ' || sum(Quantity) FROM Tools"),
+            QCOMPARE(rawLines(database, "PRAGMA integrity_check"), QStringList{"ok"});
+            QCOMPARE(rawLines(database, "SELECT count(*) || ' ' || sum(Quantity) FROM Tools"),
                      QStringList{QStringLiteral("%1 %2.0").arg(ToolCount).arg(ToolCount * QuantityEach)});
             QVERIFY(StoresDatabase::closeFile(database));
         }

@@ -65,7 +65,7 @@ private Q_SLOTS:
         for (const char* partRef : {"TAP M6", "drill 12.50", "DRILL 06.00", "émile 1", "Émile 1", "emile 2", "ZZ",
                                     "zz ", "_x", "O'BRIEN \"X\"", " lead"})
             fixture.addTool(QString::fromUtf8(partRef));
-        fixture.exec(QStringLiteral("INSERT INTO Tools (PartRef) VALUES (NULL)"));
+        fixture.exec(QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\") VALUES (NULL)"));
         QVERIFY(tools.refresh().ok());
         QVERIFY(tools.moveNext().ok());
         const QStringList expected{"",       " lead", "_x", "DRILL 06.00", "drill 12.50", "emile 2", "O'BRIEN \"X\"",
@@ -81,9 +81,11 @@ private Q_SLOTS:
         // index puts empty fields before empty texts, the list keeps the stored order of texts equal in
         // every letter.
         WindowFixture fixture;
-        rawExec(fixture.databasePath, {"INSERT INTO Tools (PartRef) VALUES ('B')", "INSERT INTO Tools (PartRef) VALUES ('')",
-                                       "INSERT INTO Tools (PartRef) VALUES (NULL)", "INSERT INTO Tools (PartRef) VALUES ('a')",
-                                       "INSERT INTO Tools (PartRef) VALUES (NULL)"});
+        rawExec(fixture.databasePath,
+                {"INSERT INTO \"Tools\" (\"PartRef\") VALUES ('B')", "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('')",
+                 "INSERT INTO \"Tools\" (\"PartRef\") VALUES (NULL)",
+                 "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('a')",
+                 "INSERT INTO \"Tools\" (\"PartRef\") VALUES (NULL)"});
         TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
         open(fixture, tools);
         const Result<std::shared_ptr<const TextList>> read = ListReading::sortedColumn(tools, PartRef);
@@ -104,9 +106,11 @@ private Q_SLOTS:
         if (serverRun())
             QSKIP("a server's text column holds text only");
         WindowFixture fixture;
-        rawExec(fixture.databasePath, {"INSERT INTO Tools (PartRef) VALUES (120)", "INSERT INTO Tools (PartRef) VALUES (2.5)",
-                                       "INSERT INTO Tools (PartRef) VALUES (1e20)", "INSERT INTO Tools (PartRef) VALUES ('A')",
-                                       "INSERT INTO Tools (PartRef) VALUES (X'4242')"});
+        rawExec(fixture.databasePath,
+                {"INSERT INTO \"Tools\" (\"PartRef\") VALUES (120)", "INSERT INTO \"Tools\" (\"PartRef\") VALUES (2.5)",
+                 "INSERT INTO \"Tools\" (\"PartRef\") VALUES (1e20)",
+                 "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('A')",
+                 "INSERT INTO \"Tools\" (\"PartRef\") VALUES (X'4242')"});
         TableCursor tools(QString::fromLatin1(Schema::Tools::Table));
         open(fixture, tools);
         QCOMPARE(sortedColumn(tools, PartRef), expectedColumn(tools, PartRef));
@@ -120,7 +124,7 @@ private Q_SLOTS:
         tools.setText(PartRef, QStringLiteral("T9"));
         QCOMPARE(sortedColumn(tools, PartRef), QStringList{"T9"});
         QVERIFY(!tools.hasPendingEdits());
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef FROM Tools")), QStringList{"T9"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"PartRef\" FROM \"Tools\"")), QStringList{"T9"});
 
         QVERIFY(tools.addNew().ok());
         tools.setText(PartRef, QStringLiteral("A0"));
@@ -131,22 +135,17 @@ private Q_SLOTS:
         QTest::addColumn<std::function<void(WindowFixture&, TableCursor&)>>("change");
         QTest::addColumn<QStringList>("expected");
         using Change = std::function<void(WindowFixture&, TableCursor&)>;
-        QTest::newRow("another program adds a tool")
-            << Change([](WindowFixture& f, TableCursor&) {
-                   rawExec(f.databasePath, {"INSERT INTO Tools (PartRef) VALUES ('B1')"});
-               })
-            << QStringList{"A1", "B1", "C1"};
-        QTest::newRow("another program renames a tool")
-            << Change([](WindowFixture& f, TableCursor&) {
-                   rawExec(f.databasePath, {"UPDATE Tools SET PartRef = 'a1' WHERE PartRef = 'A1'"});
-               })
-            << QStringList{"a1", "C1"};
-        QTest::newRow("another program empties the table and fills it again")
-            << Change([](WindowFixture& f, TableCursor&) {
-                   rawExec(f.databasePath, {"DELETE FROM Tools", "INSERT INTO Tools (PartRef) VALUES ('A1')",
-                                            "INSERT INTO Tools (PartRef) VALUES ('C2')"});
-               })
-            << QStringList{"A1", "C2"};
+        QTest::newRow("another program adds a tool") << Change([](WindowFixture& f, TableCursor&) {
+            rawExec(f.databasePath, {"INSERT INTO \"Tools\" (\"PartRef\") VALUES ('B1')"});
+        }) << QStringList{"A1", "B1", "C1"};
+        QTest::newRow("another program renames a tool") << Change([](WindowFixture& f, TableCursor&) {
+            rawExec(f.databasePath, {"UPDATE \"Tools\" SET \"PartRef\" = 'a1' WHERE \"PartRef\" = 'A1'"});
+        }) << QStringList{"a1", "C1"};
+        QTest::newRow("another program empties the table and fills it again") << Change([](WindowFixture& f,
+                                                                                           TableCursor&) {
+            rawExec(f.databasePath, {"DELETE FROM \"Tools\"", "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('A1')",
+                                     "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('C2')"});
+        }) << QStringList{"A1", "C2"};
         QTest::newRow("this program's cursor adds a tool")
             << Change([](WindowFixture&, TableCursor& tools) {
                    QVERIFY(tools.addNew().ok());
@@ -160,18 +159,16 @@ private Q_SLOTS:
                    QVERIFY(tools.deleteCurrent().ok());
                })
             << QStringList{"A1"};
-        QTest::newRow("this program's change, taken back")
-            << Change([](WindowFixture& f, TableCursor&) {
-                   const Status failed = StoresDatabase::inTransaction(f.databasePath, QStringLiteral("a change"), [&] {
-                       f.exec(QStringLiteral("INSERT INTO Tools (PartRef) VALUES ('B3')"));
-                       return Status::failure(QStringLiteral("given up"));
-                   });
-                   QVERIFY(!failed.ok());
-               })
-            << QStringList{"A1", "C1"};
+        QTest::newRow("this program's change, taken back") << Change([](WindowFixture& f, TableCursor&) {
+            const Status failed = StoresDatabase::inTransaction(f.databasePath, QStringLiteral("a change"), [&] {
+                f.exec(QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\") VALUES ('B3')"));
+                return Status::failure(QStringLiteral("given up"));
+            });
+            QVERIFY(!failed.ok());
+        }) << QStringList{"A1", "C1"};
         QTest::newRow("this program stores through the shared connection")
             << Change([](WindowFixture& f, TableCursor&) {
-                   f.exec(QStringLiteral("UPDATE Tools SET PartRef = 'C0' WHERE PartRef = 'C1'"));
+                   f.exec(QStringLiteral("UPDATE \"Tools\" SET \"PartRef\" = 'C0' WHERE \"PartRef\" = 'C1'"));
                })
             << QStringList{"A1", "C0"};
         QTest::newRow("nothing") << Change([](WindowFixture&, TableCursor&) {}) << QStringList{"A1", "C1"};
@@ -263,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(read->size(), 13);
 
         // Read again after another program added a supplier, and once more with nothing changed.
-        rawExec(fixture.databasePath, {"INSERT INTO Supplier (SupplierID, AddressLine1) VALUES ('B5', 'Beta')"});
+        rawExec(fixture.databasePath,
+                {"INSERT INTO \"Supplier\" (\"SupplierID\", \"AddressLine1\") VALUES ('B5', 'Beta')"});
         const Result<QList<SupplierListEntry>> more = ListReading::supplierEntries(suppliers);
         QVERIFY(more.ok());
         QCOMPARE(more->size(), 14);

@@ -59,8 +59,8 @@ private Q_SLOTS:
         const QString path = folder.filePath(QStringLiteral("Stores.mdb"));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(folder.read(QStringLiteral("Stores.mdb")).left(16), QByteArray("SQLite format 3\0", 16));
-        QCOMPARE(rawColumn(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
-                                 "ORDER BY name"),
+        QCOMPARE(rawLines(path, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                                "ORDER BY name"),
                  QStringList({"IDFormat", "OrderItems", "Supplier", "Tools"}));
         // Each named index on its field, unique except the order lines'.
         const QList<QVariantList> indexes = rawRows(
@@ -75,10 +75,10 @@ private Q_SLOTS:
                 parts.append(value.toString());
             QCOMPARE(parts.join(' '), expected.at(i));
         }
-        QCOMPARE(rawColumn(path, "PRAGMA journal_mode"), QStringList{"delete"});
-        QCOMPARE(rawColumn(path, "SELECT type FROM pragma_table_info('Tools') WHERE name = 'CostEach'"),
+        QCOMPARE(rawLines(path, "PRAGMA journal_mode"), QStringList{"delete"});
+        QCOMPARE(rawLines(path, "SELECT type FROM pragma_table_info('Tools') WHERE name = 'CostEach'"),
                  QStringList{"REAL"});
-        QCOMPARE(rawColumn(path, "SELECT type FROM pragma_table_info('OrderItems') WHERE name = 'Date'"),
+        QCOMPARE(rawLines(path, "SELECT type FROM pragma_table_info('OrderItems') WHERE name = 'Date'"),
                  QStringList{"TEXT"});
         QVERIFY(!QFileInfo::exists(path + "-journal"));
     }
@@ -199,8 +199,8 @@ private Q_SLOTS:
         tools.setDatabaseName(path);
         QVERIFY(tools.refresh());
         QCOMPARE(tools.text(Schema::Tools::Description), QString("Tool 1"));
-        QCOMPARE(rawColumn(path, "PRAGMA integrity_check"), QStringList{"ok"});
-        QCOMPARE(rawColumn(path, "SELECT SupplierID FROM Supplier"), QStringList{"ACME"});
+        QCOMPARE(rawLines(path, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(rawLines(path, "SELECT SupplierID FROM Supplier"), QStringList{"ACME"});
         QVERIFY(StoresDatabase::closeFile(path));
     }
 
@@ -243,7 +243,7 @@ private Q_SLOTS:
         QVERIFY(!failed);
         QVERIFY2(failed.error().startsWith("Adding the order line failed: "), qPrintable(failed.error()));
         QVERIFY(failed.error().contains("Tools"));
-        QCOMPARE(rawColumn(path, "SELECT PartRef || '=' || Quantity FROM Tools ORDER BY rowid"),
+        QCOMPARE(rawLines(path, "SELECT PartRef || '=' || Quantity FROM Tools ORDER BY rowid"),
                  QStringList({"DRILL 6=10.0", "TAP M8=4.0"}));
         // The cursor shows the file as it is after the rollback.
         QVERIFY(tools.deleteCurrent().ok()); // drops the refused new record
@@ -262,14 +262,14 @@ private Q_SLOTS:
             return Status::success();
         });
         QCOMPARE(refused.error(), QString("Booking the receipt failed: the statement was refused"));
-        QCOMPARE(rawColumn(path, "SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 6'"), QStringList{"10"});
+        QCOMPARE(rawLines(path, "SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 6'"), QStringList{"10"});
 
         const Status stored = StoresDatabase::inTransaction(path, "Booking the receipt", [&]() -> Status {
             tools.setText(Schema::Tools::Quantity, "12");
             return tools.moveNext();
         });
         QVERIFY2(stored, qPrintable(stored.error()));
-        QCOMPARE(rawColumn(path, "SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 6'"), QStringList{"12"});
+        QCOMPARE(rawLines(path, "SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 6'"), QStringList{"12"});
     }
 
     void closeFileStoresAndClosesEveryCursor() {
@@ -286,7 +286,7 @@ private Q_SLOTS:
         QVERIFY(StoresDatabase::closeFile(path));
         QVERIFY(!suppliers.isOpen());
         QVERIFY(!tools.isOpen());
-        QCOMPARE(rawColumn(path, "SELECT Telephone FROM Supplier"), QStringList{"0123 456"});
+        QCOMPARE(rawLines(path, "SELECT Telephone FROM Supplier"), QStringList{"0123 456"});
         // The file can now be replaced whole; the next refresh opens what is there.
         QVERIFY(QFile::remove(path));
         QVERIFY(StoresDatabase::create(path));

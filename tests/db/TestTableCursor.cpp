@@ -25,8 +25,9 @@ struct Fixture {
     explicit Fixture(const QStringList& partRefs = {}) {
         QStringList inserts;
         for (const QString& partRef : partRefs)
-            inserts.append(QStringLiteral("INSERT INTO Tools (PartRef, Description) VALUES ('%1', 'about %1')")
-                               .arg(partRef));
+            inserts.append(
+                QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\", \"Description\") VALUES ('%1', 'about %1')")
+                    .arg(partRef));
         rawExec(path(), inserts);
     }
     QString path() const { return folder.storesLocation(); }
@@ -60,7 +61,8 @@ QString keyAt(int i) {
 void fillTools(const QString& path) {
     QStringList inserts;
     for (int i = 0; i < BlockRecords; ++i)
-        inserts.append(QStringLiteral("INSERT INTO Tools (PartRef, Description) VALUES ('%1', 'about %1')").arg(keyAt(i)));
+        inserts.append(QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\", \"Description\") VALUES ('%1', 'about %1')")
+                           .arg(keyAt(i)));
     rawExec(path, inserts);
 }
 
@@ -95,7 +97,8 @@ private Q_SLOTS:
         QVERIFY(cursor->hasPendingEdits());
         QCOMPARE(cursor->text(Tools::Description), "changed");
         QCOMPARE(cursor->value(Tools::CostEach).toDouble(), 2.5);
-        QCOMPARE(rawColumn(fixture.path(), "SELECT Description FROM Tools WHERE PartRef = 'B 2'"), {"about B 2"});
+        QCOMPARE(rawLines(fixture.path(), "SELECT \"Description\" FROM \"Tools\" WHERE \"PartRef\" = 'B 2'"),
+                 {"about B 2"});
 
         Status done = Status::success();
         if (operation == "moveNext")
@@ -123,8 +126,10 @@ private Q_SLOTS:
         QVERIFY2(done, qPrintable(done.error()));
         if (cursor)
             QVERIFY(!cursor->hasPendingEdits() || cursor->isNewRecord());
-        QCOMPARE(rawRows(fixture.path(), "SELECT Description, CostEach, typeof(CostEach) FROM Tools WHERE PartRef = 'B 2'"),
-                 QList<QVariantList>({{"changed", 2.5, "real"}}));
+        const QList<QVariantList> stored =
+            rawRows(fixture.path(), "SELECT \"Description\", \"CostEach\" FROM \"Tools\" WHERE \"PartRef\" = 'B 2'");
+        QCOMPARE(stored, QList<QVariantList>({{"changed", 2.5}}));
+        QCOMPARE(stored.at(0).at(1).typeId(), int(QMetaType::Double)); // a number, not the text typed
         if (operation == "saveCurrentRecord") {
             QCOMPARE(cursor->text(Tools::PartRef), "B 2"); // stored without moving
             QCOMPARE(cursor->text(Tools::CostEach), "2.5");
@@ -151,7 +156,7 @@ private Q_SLOTS:
         cursor->setText(Tools::PartRef, text);
         cursor->setText(Tools::Description, text);
         QVERIFY(cursor->saveCurrentRecord());
-        QCOMPARE(rawRows(fixture.path(), "SELECT PartRef, Description FROM Tools WHERE rowid = 2"),
+        QCOMPARE(rawRows(fixture.path(), "SELECT \"PartRef\", \"Description\" FROM \"Tools\" WHERE rowid = 2"),
                  QList<QVariantList>({{text, text}}));
 
         std::unique_ptr<TableCursor> other = fixture.open(Tools::Table);
@@ -162,7 +167,7 @@ private Q_SLOTS:
         QCOMPARE(other->text(Tools::Description), text);
         other->setText(Tools::Description, text + text);
         QVERIFY(other->moveFirst());
-        QCOMPARE(rawRows(fixture.path(), "SELECT PartRef, Description FROM Tools ORDER BY rowid"),
+        QCOMPARE(rawRows(fixture.path(), "SELECT \"PartRef\", \"Description\" FROM \"Tools\" ORDER BY rowid"),
                  QList<QVariantList>({{"A 1", "about A 1"}, {text, text + text}}));
         QVERIFY(other->seek(text + "x") && other->noMatch());
     }
@@ -174,8 +179,11 @@ private Q_SLOTS:
         cursor->setText(Tools::AllocatedQty, "-0.125");
         cursor->setText(Tools::Description, "");
         QVERIFY(cursor->saveCurrentRecord());
-        QCOMPARE(rawRows(fixture.path(), "SELECT Quantity, AllocatedQty, Description IS NULL, CostEach IS NULL FROM Tools"),
-                 QList<QVariantList>({{7.0, -0.125, 1, 1}}));
+        QCOMPARE(
+            rawRows(
+                fixture.path(),
+                "SELECT \"Quantity\", \"AllocatedQty\", \"Description\" IS NULL, \"CostEach\" IS NULL FROM \"Tools\""),
+            QList<QVariantList>({{7.0, -0.125, 1, 1}}));
         QCOMPARE(cursor->text(Tools::Quantity), "7");
         QCOMPARE(cursor->text(Tools::AllocatedQty), "-0.125");
         QCOMPARE(cursor->text(Tools::Description), QString());
@@ -197,7 +205,8 @@ private Q_SLOTS:
         cursor->setText(Tools::CostEach, "12");
         QVERIFY(cursor->moveNext());
         QVERIFY(cursor->eof());
-        QCOMPARE(rawRows(fixture.path(), "SELECT Quantity IS NULL, CostEach FROM Tools"), QList<QVariantList>({{1, 12.0}}));
+        QCOMPARE(rawRows(fixture.path(), "SELECT \"Quantity\" IS NULL, \"CostEach\" FROM \"Tools\""),
+                 QList<QVariantList>({{1, 12.0}}));
     }
 
     void addNewThenSeekMakesTheNewRecordCurrent() {
@@ -219,7 +228,7 @@ private Q_SLOTS:
         // In index order the new record stands between the others.
         QVERIFY(cursor->moveNext());
         QCOMPARE(cursor->text(Tools::PartRef), "C 3");
-        QCOMPARE(rawColumn(fixture.path(), "SELECT PartRef FROM Tools ORDER BY rowid"),
+        QCOMPARE(rawLines(fixture.path(), "SELECT \"PartRef\" FROM \"Tools\" ORDER BY rowid"),
                  QStringList({"A 1", "C 3", "B 2"}));
     }
 
@@ -236,13 +245,13 @@ private Q_SLOTS:
         lines->setText(OrderItems::Comment, "urgent"); // an edit of the stored record, not a second record
         QVERIFY(lines->moveNext());
         QVERIFY(lines->eof());
-        QCOMPARE(rawRows(fixture.path(), "SELECT OrderItemsId, Quantity, Comment FROM OrderItems"),
+        QCOMPARE(rawRows(fixture.path(), "SELECT \"OrderItemsId\", \"Quantity\", \"Comment\" FROM \"OrderItems\""),
                  QList<QVariantList>({{"1001", 4.0, "urgent"}}));
 
         // A new record nothing was set in is dropped by a move.
         QVERIFY(lines->addNew());
         QVERIFY(lines->moveFirst());
-        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM OrderItems"), {"1"});
+        QCOMPARE(rawLines(fixture.path(), "SELECT count(*) FROM \"OrderItems\""), {"1"});
     }
 
     void deleteThenMoveFirst() {
@@ -260,7 +269,8 @@ private Q_SLOTS:
         QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::NoCurrentRecord));
         QVERIFY(cursor->moveFirst());
         QCOMPARE(walk(*cursor, Tools::PartRef), QStringList({"A 1", "C 3"}));
-        QCOMPARE(rawColumn(fixture.path(), "SELECT PartRef FROM Tools ORDER BY rowid"), QStringList({"A 1", "C 3"}));
+        QCOMPARE(rawLines(fixture.path(), "SELECT \"PartRef\" FROM \"Tools\" ORDER BY rowid"),
+                 QStringList({"A 1", "C 3"}));
 
         // Next after a delete goes on from where the deleted record stood.
         QVERIFY(cursor->moveFirst());
@@ -291,14 +301,15 @@ private Q_SLOTS:
         // Two order lists whose lines were added in turns, more of them than one block holds, plus
         // lists before and after them in index order.
         Fixture fixture;
-        QStringList inserts{"INSERT INTO OrderItems (OrderItemsId, Comment) VALUES ('9', 'after')",
-                            "INSERT INTO OrderItems (OrderItemsId, Comment) VALUES ('1', 'before')"};
+        QStringList inserts{"INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"Comment\") VALUES ('9', 'after')",
+                            "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"Comment\") VALUES ('1', 'before')"};
         QStringList expected7;
         for (int i = 0; i < 700; ++i) {
             const QString list = i % 3 == 1 ? "8" : "7";
-            inserts.append(QStringLiteral("INSERT INTO OrderItems (OrderItemsId, Comment) VALUES ('%1', 'line %2')")
-                               .arg(list)
-                               .arg(i));
+            inserts.append(
+                QStringLiteral("INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"Comment\") VALUES ('%1', 'line %2')")
+                    .arg(list)
+                    .arg(i));
             if (list == "7")
                 expected7.append(QStringLiteral("line %1").arg(i));
         }
@@ -363,7 +374,7 @@ private Q_SLOTS:
                  qPrintable(stored.error()));
         QVERIFY(!cursor->hasPendingEdits());
         QVERIFY(cursor->moveFirst());
-        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM OrderItems"), {"0"});
+        QCOMPARE(rawLines(fixture.path(), "SELECT count(*) FROM \"OrderItems\""), {"0"});
     }
 
     void seekComparesWithoutLetterCase_data() {
@@ -383,7 +394,7 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, found);
         Fixture fixture({"Tap M8", "DRILL 6", "DRILL 60"});
-        rawExec(fixture.path(), {"INSERT INTO Tools (PartRef) VALUES ('O''Brien''s \"reamer\"')"});
+        rawExec(fixture.path(), {"INSERT INTO \"Tools\" (\"PartRef\") VALUES ('O''Brien''s \"reamer\"')"});
         std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
         cursor->setIndex(Tools::Index);
         QVERIFY(cursor->seek(key));
@@ -441,7 +452,7 @@ private Q_SLOTS:
         // Both work through the one connection, and no read is left open on it: another program
         // can write at once.
         QVERIFY(first->moveFirst());
-        QVERIFY(rawExec(fixture.path(), {"UPDATE Tools SET Quantity = 5"}, true));
+        QVERIFY(rawExec(fixture.path(), {"UPDATE \"Tools\" SET \"Quantity\" = 5"}, true));
         QVERIFY(first->refresh());
         QCOMPARE(first->text(Tools::Quantity), "5");
     }
@@ -452,10 +463,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("change");
         QTest::addColumn<bool>("deleting");
         QTest::addColumn<int>("number");
-        const QStringList replaced{"DELETE FROM Tools WHERE PartRef = 'ZZZ'",
-                                   "INSERT INTO Tools (PartRef, Description) VALUES ('YYY', 'about YYY')"};
-        const QStringList deleted{"DELETE FROM Tools WHERE PartRef = 'ZZZ'"};
-        const QStringList renamed{"UPDATE Tools SET PartRef = 'ZZZ 2' WHERE PartRef = 'ZZZ'"};
+        const QStringList replaced{"DELETE FROM \"Tools\" WHERE \"PartRef\" = 'ZZZ'",
+                                   "INSERT INTO \"Tools\" (\"PartRef\", \"Description\") VALUES ('YYY', 'about YYY')"};
+        const QStringList deleted{"DELETE FROM \"Tools\" WHERE \"PartRef\" = 'ZZZ'"};
+        const QStringList renamed{"UPDATE \"Tools\" SET \"PartRef\" = 'ZZZ 2' WHERE \"PartRef\" = 'ZZZ'"};
         const int deletedNumber = TableCursor::RecordDeleted;
         const int changedNumber = TableCursor::RecordChanged;
         // Neither engine gives a deleted last record's row id to the next record added.
@@ -476,7 +487,8 @@ private Q_SLOTS:
         QCOMPARE(cursor->text(Tools::PartRef), "ZZZ");
 
         rawExec(fixture.path(), change);
-        const QString everything = "SELECT rowid, PartRef, Description, Quantity FROM Tools ORDER BY rowid";
+        const QString everything =
+            "SELECT rowid, \"PartRef\", \"Description\", \"Quantity\" FROM \"Tools\" ORDER BY rowid";
         const QList<QVariantList> before = rawRows(fixture.path(), everything);
         if (!deleting)
             cursor->setText(Tools::Description, "typed for ZZZ");
@@ -518,8 +530,8 @@ private Q_SLOTS:
         MARROWICK_SERVER_ONLY();
         QFETCH(QString, step);
         Fixture fixture({"AAA", "BBB", "CCC"});
-        rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef) VALUES ('7', 'AAA')",
-                                 "INSERT INTO OrderItems (OrderItemsId, PartRef) VALUES ('7', 'BBB')"});
+        rawExec(fixture.path(), {"INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\") VALUES ('7', 'AAA')",
+                                 "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\") VALUES ('7', 'BBB')"});
         std::unique_ptr<TableCursor> tools = fixture.open(Tools::Table);
         std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
         tools->setIndex(Tools::Index);
@@ -568,7 +580,7 @@ private Q_SLOTS:
         rawExec(fixture.path(), {"SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                  "WHERE datname = current_database() AND pid <> pg_backend_pid()"});
         if (step == "delete")
-            rawExec(fixture.path(), {"INSERT INTO Tools (PartRef) VALUES ('AAA')"});
+            rawExec(fixture.path(), {"INSERT INTO \"Tools\" (\"PartRef\") VALUES ('AAA')"});
         if (tools->hasPendingEdits())
             QVERIFY(tools->close());
         const Status first = run();
@@ -588,28 +600,29 @@ private Q_SLOTS:
     // takes a row id of its own, and an edit of the deleted line lands on no line.
     void orderLineEditLandsOnlyOnTheLineItRead() {
         Fixture fixture;
-        rawExec(fixture.path(), {"INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'AAA', 1)",
-                                 "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'ZZZ', 2)"});
+        rawExec(fixture.path(),
+                {"INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\") VALUES ('5', 'AAA', 1)",
+                 "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\") VALUES ('5', 'ZZZ', 2)"});
         std::unique_ptr<TableCursor> lines = fixture.open(OrderItems::Table);
         QVERIFY(lines->moveLast());
-        rawExec(fixture.path(), {"DELETE FROM OrderItems WHERE PartRef = 'ZZZ'",
-                                 "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity) VALUES ('5', 'YYY', 3)"});
+        rawExec(fixture.path(),
+                {"DELETE FROM \"OrderItems\" WHERE \"PartRef\" = 'ZZZ'",
+                 "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\") VALUES ('5', 'YYY', 3)"});
         lines->setText(OrderItems::Comment, "for ZZZ");
         QVERIFY(!lines->moveFirst());
         QCOMPARE(lines->lastErrorNumber(), int(TableCursor::RecordDeleted));
-        QCOMPARE(rawColumn(fixture.path(), "SELECT rowid || ' ' || PartRef || ' ' || ifnull(Comment, '-') "
-                                           "FROM OrderItems ORDER BY rowid"),
-                 (QStringList{"1 AAA -", "3 YYY -"}));
+        QCOMPARE(rawLines(fixture.path(), "SELECT rowid, \"PartRef\", \"Comment\" FROM \"OrderItems\" ORDER BY rowid"),
+                 (QStringList{"1|AAA|", "3|YYY|"}));
 
         // Another program's change of a field this cursor does not edit is no other record for a table
         // with a unique key: the edit lands.
-        rawExec(fixture.path(), {"INSERT INTO Tools (PartRef, Quantity) VALUES ('AAA', 1)"});
+        rawExec(fixture.path(), {"INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\") VALUES ('AAA', 1)"});
         std::unique_ptr<TableCursor> tools = fixture.open(Tools::Table);
-        rawExec(fixture.path(), {"UPDATE Tools SET Quantity = 7"});
+        rawExec(fixture.path(), {"UPDATE \"Tools\" SET \"Quantity\" = 7"});
         tools->setText(Tools::Description, "typed");
         QVERIFY(tools->saveCurrentRecord());
-        QCOMPARE(rawColumn(fixture.path(), "SELECT Description || ' ' || Quantity FROM Tools"),
-                 QStringList{"typed 7.0"});
+        QCOMPARE(rawLines(fixture.path(), "SELECT \"Description\", \"Quantity\" FROM \"Tools\""),
+                 QStringList{"typed|7"});
     }
 
     // Two cursors of the program on one record: a store through one is what the other read, not a
@@ -624,10 +637,10 @@ private Q_SLOTS:
         QVERIFY(second->saveCurrentRecord());
         first->setText(Tools::Quantity, "5");
         QVERIFY(first->saveCurrentRecord());
-        QCOMPARE(rawColumn(fixture.path(), "SELECT Description || '|' || Quantity FROM Tools"),
-                 QStringList{"first|5.0"});
+        QCOMPARE(rawLines(fixture.path(), "SELECT \"Description\", \"Quantity\" FROM \"Tools\""),
+                 QStringList{"first|5"});
         QVERIFY(second->deleteCurrent());
-        QCOMPARE(rawColumn(fixture.path(), "SELECT count(*) FROM Tools"), QStringList{"0"});
+        QCOMPARE(rawLines(fixture.path(), "SELECT count(*) FROM \"Tools\""), QStringList{"0"});
     }
 
     void dataErrorCarriesTheNumberOfTheFailure() {
@@ -782,8 +795,8 @@ private Q_SLOTS:
                 other->setText(Tools::Description, "stored there");
                 QVERIFY(other->saveCurrentRecord());
             } else {
-                rawExec(fixture.path(), {QStringLiteral("UPDATE Tools SET Description = 'changed elsewhere' "
-                                                        "WHERE PartRef = '%1'")
+                rawExec(fixture.path(), {QStringLiteral("UPDATE \"Tools\" SET \"Description\" = 'changed elsewhere' "
+                                                        "WHERE \"PartRef\" = '%1'")
                                              .arg(target)});
             }
             for (int i = 1; i < 10; ++i)
@@ -797,13 +810,15 @@ private Q_SLOTS:
         if (refused) {
             QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::RecordChanged));
             QCOMPARE(cursor->text(Tools::Description), shown);
-            QCOMPARE(rawColumn(fixture.path(),
-                               QStringLiteral("SELECT Description FROM Tools WHERE PartRef = '%1'").arg(target)),
-                     QStringList{shown});
+            QCOMPARE(
+                rawLines(fixture.path(),
+                         QStringLiteral("SELECT \"Description\" FROM \"Tools\" WHERE \"PartRef\" = '%1'").arg(target)),
+                QStringList{shown});
         } else {
-            QCOMPARE(rawColumn(fixture.path(),
-                               QStringLiteral("SELECT Description FROM Tools WHERE PartRef = '%1'").arg(target)),
-                     QStringList{"typed"});
+            QCOMPARE(
+                rawLines(fixture.path(),
+                         QStringLiteral("SELECT \"Description\" FROM \"Tools\" WHERE \"PartRef\" = '%1'").arg(target)),
+                QStringList{"typed"});
         }
         // The neighbours read ahead are still those the file holds.
         QVERIFY(cursor->moveNext());

@@ -73,8 +73,10 @@ private Q_SLOTS:
         QVERIFY(!failed.ok());
         QVERIFY2(failed.error().contains(QStringLiteral("Quantity")), qPrintable(failed.error()));
 
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools")), QStringList{"5|0"});
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Comment, Quantity FROM OrderItems")), QStringList{"first|4"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\" FROM \"Tools\"")),
+                 QStringList{"5|0"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Comment\", \"Quantity\" FROM \"OrderItems\"")),
+                 QStringList{"first|4"});
         // What the window shows is what the file holds, with nothing left to store by a later move.
         QVERIFY(toolShown.count() > 0);
         QCOMPARE(records.quantity.text(), QStringLiteral("5"));
@@ -84,7 +86,8 @@ private Q_SLOTS:
         QVERIFY(!records.tools.hasPendingEdits());
         QVERIFY(!records.lines.hasPendingEdits());
         QVERIFY(records.tools.moveFirst().ok());
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools")), QStringList{"5|0"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\" FROM \"Tools\"")),
+                 QStringList{"5|0"});
     }
 
     void committedChangeShowsTheNewValues() {
@@ -92,8 +95,9 @@ private Q_SLOTS:
         TwoRecords records(fixture);
         const Status done = records.change(QStringLiteral("8"));
         QVERIFY2(done.ok(), qPrintable(done.error()));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools")), QStringList{"0|3"});
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Comment, Quantity FROM OrderItems")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\" FROM \"Tools\"")),
+                 QStringList{"0|3"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Comment\", \"Quantity\" FROM \"OrderItems\"")),
                  QStringList{"ALLOCATED first|8"});
         QCOMPARE(records.quantity.text(), QStringLiteral("0"));
         QCOMPARE(records.allocated.text(), QStringLiteral("3"));
@@ -123,9 +127,9 @@ private Q_SLOTS:
             QVERIFY(records.tools.addNew().ok()); // a new record still pending goes too
             records.quantity.setText(QStringLiteral("1"));
         } // not committed
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Comment FROM OrderItems ORDER BY rowid")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Comment\" FROM \"OrderItems\" ORDER BY rowid")),
                  (QStringList{"first", "second"}));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT COUNT(*) FROM Tools")), QStringList{"1"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT COUNT(*) FROM \"Tools\"")), QStringList{"1"});
         // The line added inside is gone: nothing is current on its cursor; the tool cursor is off its new record.
         QVERIFY(!records.lines.hasCurrentRecord());
         QCOMPARE(records.comment.text(), QString());
@@ -152,8 +156,8 @@ private Q_SLOTS:
         }
         const Status committed = outer.commit();
         QVERIFY(!committed.ok());
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools")), QStringList{"5"});
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Comment FROM OrderItems")), QStringList{"first"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\"")), QStringList{"5"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Comment\" FROM \"OrderItems\"")), QStringList{"first"});
         QCOMPARE(records.quantity.text(), QStringLiteral("5"));
         QCOMPARE(records.comment.text(), QStringLiteral("first"));
     }

@@ -54,12 +54,12 @@ QString freshStores(const QTemporaryDir& folder, const QString& name) {
 
 // What a file holds that its conversion must keep: every record with its id, and the definitions of the indexes.
 QStringList fileContents(const QString& path) {
-    QStringList lines = rawColumn(path, "SELECT sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
+    QStringList lines = rawLines(path, "SELECT sql FROM sqlite_master WHERE type = 'index' ORDER BY name");
     for (const Schema::TableSpec& table : Schema::storesTables()) {
         QStringList fields{QStringLiteral("rowid")};
         for (const Schema::FieldSpec& field : table.fields)
             fields.append(QStringLiteral("COALESCE(CAST(%1 AS TEXT), 'NULL')").arg(quoteIdentifier(field.name)));
-        lines += rawColumn(path, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
+        lines += rawLines(path, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                      .arg(fields.join(" || '|' || "), quoteIdentifier(table.name)));
     }
     return lines;
@@ -186,10 +186,10 @@ private Q_SLOTS:
         const Result<QSqlDatabase> opened = StoresDatabase::connection(old);
         QVERIFY2(opened.ok(), qPrintable(opened.error()));
         QCOMPARE(
-            rawColumn(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE '%AUTOINCREMENT%'"),
+            rawLines(old, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE '%AUTOINCREMENT%'"),
             QStringList{"4"});
         QCOMPARE(fileContents(old), before);
-        QCOMPARE(rawColumn(old, "PRAGMA integrity_check"), QStringList{"ok"});
+        QCOMPARE(rawLines(old, "PRAGMA integrity_check"), QStringList{"ok"});
         Result<std::unique_ptr<EditableTableModel>> viewed = EditableTableModel::open(*opened, "Tools");
         QVERIFY2(viewed.ok(), qPrintable(viewed.error()));
         std::unique_ptr<EditableTableModel> model = std::move(viewed).value();

@@ -1,4 +1,3 @@
-#include "support/EngineSql.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
 
@@ -37,7 +36,7 @@ void changeElsewhere(const QString& location, const QString& sql) {
     const std::unique_ptr<PrivateConnection> other = PrivateConnection::toLocation(location);
     QVERIFY2(other->isOpen(), qPrintable(other->openError()));
     QSqlQuery query(other->db());
-    QVERIFY2(query.exec(sqlFor(other->db(), sql)), qPrintable(query.lastError().text()));
+    QVERIFY2(query.exec(sql), qPrintable(query.lastError().text()));
 }
 
 QWidget* changedLine(QWidget* window) {
@@ -54,7 +53,7 @@ struct WindowCase {
     QString elsewhere;
     std::function<void(WindowFixture&, QWidget*)> checkReloaded;
     // A second change elsewhere, after Reload.
-    QString again = QStringLiteral("UPDATE Tools SET Quantity = 1");
+    QString again = QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = 1");
 };
 
 const QList<WindowCase>& windowCases() {
@@ -66,39 +65,40 @@ const QList<WindowCase>& windowCases() {
              WindowFixture::choose(window, "lstStock", "T1");
              return window;
          },
-         "Text1", "drill, long series", "UPDATE Tools SET Quantity = 9 WHERE PartRef = 'T1'",
+         "Text1", "drill, long series", "UPDATE \"Tools\" SET \"Quantity\" = 9 WHERE \"PartRef\" = 'T1'",
          [](WindowFixture& f, QWidget* window) {
              QCOMPARE(control<QLineEdit>(window, "txtQuantity")->text(), QStringLiteral("9"));
-             QCOMPARE(f.rows("SELECT Description FROM Tools"), QStringList{"drill, long series"});
+             QCOMPARE(f.rows("SELECT \"Description\" FROM \"Tools\""), QStringList{"drill, long series"});
          }},
         {"ID Formats",
          [](WindowFixture& f) {
              f.addFormat("F1", "HSS");
              return f.show<IDFormats>();
          },
-         "txtWord2", "COBALT", "UPDATE IDFormat SET Word3 = 'M6' WHERE FormatID = 'F1'",
+         "txtWord2", "COBALT", "UPDATE \"IDFormat\" SET \"Word3\" = 'M6' WHERE \"FormatID\" = 'F1'",
          [](WindowFixture& f, QWidget* window) {
              QCOMPARE(control<QLineEdit>(window, "txtWord3")->text(), QStringLiteral("M6"));
-             QCOMPARE(f.rows("SELECT Word2 FROM IDFormat"), QStringList{"COBALT"});
+             QCOMPARE(f.rows("SELECT \"Word2\" FROM \"IDFormat\""), QStringList{"COBALT"});
          },
-         "UPDATE IDFormat SET Word3 = 'M8'"},
+         "UPDATE \"IDFormat\" SET \"Word3\" = 'M8'"},
         {"Supplier Detail",
          [](WindowFixture& f) {
              f.addSupplier("S1", "G", "Old Name");
              return f.show<SupplierDetail>();
          },
-         "txtTelephone", "0123 456", "UPDATE Supplier SET AddressLine1 = 'New Name' WHERE SupplierID = 'S1'",
+         "txtTelephone", "0123 456",
+         "UPDATE \"Supplier\" SET \"AddressLine1\" = 'New Name' WHERE \"SupplierID\" = 'S1'",
          [](WindowFixture& f, QWidget* window) {
              QVERIFY(WindowFixture::entries(window, "lstSuppliers").join('\n').contains("New Name"));
-             QCOMPARE(f.rows("SELECT Telephone FROM Supplier"), QStringList{"0123 456"});
+             QCOMPARE(f.rows("SELECT \"Telephone\" FROM \"Supplier\""), QStringList{"0123 456"});
          },
-         "UPDATE Supplier SET AddressLine1 = 'Newer Name'"},
+         "UPDATE \"Supplier\" SET \"AddressLine1\" = 'Newer Name'"},
         {"Order Form",
          [](WindowFixture& f) {
              f.addTool("T1");
              return f.show<OrderForm>();
          },
-         "txtRqDatex", "01/02/27", "INSERT INTO Tools (PartRef) VALUES ('T2')",
+         "txtRqDatex", "01/02/27", "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('T2')",
          [](WindowFixture&, QWidget* window) {
              QCOMPARE(WindowFixture::entries(window, "lstStock"), (QStringList{"T1", "T2"}));
          }},
@@ -112,7 +112,8 @@ const QList<WindowCase>& windowCases() {
              return window;
          },
          "txtQuantityx", "4",
-         "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity) VALUES ('PO-1', 'T1', 2, 2)",
+         "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\") VALUES "
+         "('PO-1', 'T1', 2, 2)",
          [](WindowFixture&, QWidget* window) { QCOMPARE(WindowFixture::entries(window, "lstOrderItems").size(), 2); }},
     };
     return cases;
@@ -170,7 +171,7 @@ private Q_SLOTS:
         f.addTool("T1", "drill", 2, 5);
         ModuleWindow* window = f.show<ToolStock>();
         QSignalSpy heard(&StoresChanges::notices(), &StoresChanges::changedElsewhere);
-        f.exec("UPDATE Tools SET Quantity = 7 WHERE PartRef = 'T1'");
+        f.exec("UPDATE \"Tools\" SET \"Quantity\" = 7 WHERE \"PartRef\" = 'T1'");
         if (!serverRun()) {
             // The file's data version moves for other connections' changes only.
             StoresChanges::notices().check(f.databasePath);
@@ -179,7 +180,7 @@ private Q_SLOTS:
             return;
         }
         // The server announces in order of commit: the first announcement heard is the other program's.
-        changeElsewhere(f.databasePath, "INSERT INTO Supplier (SupplierID) VALUES ('S9')");
+        changeElsewhere(f.databasePath, "INSERT INTO \"Supplier\" (\"SupplierID\") VALUES ('S9')");
         QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), noticeWaitMs());
         QCOMPARE(heard.first().at(1).toString(), QStringLiteral("Supplier"));
         QVERIFY(changedLine(window)->isHidden());
@@ -198,7 +199,7 @@ private Q_SLOTS:
         WindowFixture::choose(window, "lstStock", "T1");
         QVERIFY(f.messages().join('\n').contains("made again"));
         QSignalSpy heard(&StoresChanges::notices(), &StoresChanges::changedElsewhere);
-        changeElsewhere(f.databasePath, "UPDATE Tools SET Quantity = 3");
+        changeElsewhere(f.databasePath, "UPDATE \"Tools\" SET \"Quantity\" = 3");
         QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), noticeWaitMs());
         QTRY_VERIFY_WITH_TIMEOUT(changedLine(window)->isVisible(), noticeWaitMs());
     }
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QSqlDriver* driver = listening->db().driver();
         QVERIFY(driver->subscribeToNotification(ChangeNotices::channel()));
         QSignalSpy heard(driver, &QSqlDriver::notification);
-        changeElsewhere(target, "DELETE FROM Tools");
+        changeElsewhere(target, "DELETE FROM \"Tools\"");
         QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), noticeWaitMs());
         // The announcement names the table, then the mark of the connection that changed it.
         QCOMPARE(ChangeNotices::read(heard.first().at(2).toString(), false, QString()).table, QStringLiteral("Tools"));

@@ -2,6 +2,7 @@
 #include "app/ToolStoreControlMenu.h"
 #include "db/StoresDatabase.h"
 #include "support/Controls.h"
+#include "support/StoredRows.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
 #include "tableview/DatabaseEdit.h"
@@ -36,8 +37,10 @@ namespace {
 QString makeStores(TestFolder& folder) {
     const QString path = folder.filePath("Stores.mdb"); // the folder's first start made it, empty
     QSqlQuery insert(*StoresDatabase::connection(path));
-    insert.exec("INSERT INTO IDFormat (FormatID, Word2, DescWord1) VALUES ('DRILL', '00.00', 'ID Family')");
-    insert.exec("INSERT INTO IDFormat (FormatID, Word2, DescWord1) VALUES ('TAP', 'M0', 'ID Family, \"metric\"')");
+    insert.exec(
+        "INSERT INTO \"IDFormat\" (\"FormatID\", \"Word2\", \"DescWord1\") VALUES ('DRILL', '00.00', 'ID Family')");
+    insert.exec("INSERT INTO \"IDFormat\" (\"FormatID\", \"Word2\", \"DescWord1\") VALUES ('TAP', 'M0', 'ID Family, "
+                "\"metric\"')");
     return path;
 }
 
@@ -86,9 +89,9 @@ QString makeSqlite(TestFolder& folder, const QString& name, const QStringList& s
     return path;
 }
 
-// The rows a query gives on a connection of its own, each as the text of its values ("NULL" for none).
-QList<QStringList> query(const QString& path, const QString& sql) {
-    QList<QStringList> rows;
+// The rows a query gives on a connection of its own, each as its values.
+QList<QVariantList> queryValues(const QString& path, const QString& sql) {
+    QList<QVariantList> rows;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "check");
         db.setDatabaseName(path);
@@ -97,15 +100,27 @@ QList<QStringList> query(const QString& path, const QString& sql) {
         if (!q.exec(sql))
             qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
         while (q.next()) {
-            QStringList row;
+            QVariantList row;
             for (int c = 0; c < q.record().count(); ++c)
-                row.append(q.isNull(c) ? QStringLiteral("NULL") : q.value(c).toString());
+                row.append(q.value(c));
             rows.append(row);
         }
         q.finish();
         db.close();
     }
     QSqlDatabase::removeDatabase("check");
+    return rows;
+}
+
+// The rows a query gives on a connection of its own, each as the text of its values ("NULL" for none).
+QList<QStringList> query(const QString& path, const QString& sql) {
+    QList<QStringList> rows;
+    for (const QVariantList& values : queryValues(path, sql)) {
+        QStringList row;
+        for (const QVariant& value : values)
+            row.append(value.isNull() ? QStringLiteral("NULL") : value.toString());
+        rows.append(row);
+    }
     return rows;
 }
 
@@ -348,7 +363,7 @@ private Q_SLOTS:
         const QString longText = QString("a description far longer than any column should be made ").repeated(4);
         const QString path = makeSqlite(
             folder, "large.db",
-            {"CREATE TABLE Items (PartRef TEXT, OutstandingQuantity REAL, Note TEXT)",
+            {"CREATE TABLE Items (\"PartRef\" TEXT, \"OutstandingQuantity\" REAL, Note TEXT)",
              QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                      "WHERE i < %1) INSERT INTO Items SELECT 'T' || i || CASE WHEN i = %1 THEN ' last' ELSE '' END, "
                      "i * 0.5, "
@@ -601,8 +616,11 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         const QString field = names.at(column);
-        QCOMPARE(query(path, QStringLiteral("SELECT typeof(%1), %1 IS %2 FROM Prices").arg(field, value)),
-                 (QList<QStringList>{{type, "1"}}));
+        const QList<QVariantList> held =
+            queryValues(path, QStringLiteral("SELECT %1, %1 IS %2 FROM Prices").arg(field, value));
+        QCOMPARE(held.size(), 1);
+        QCOMPARE(fileKind(held.at(0).at(0)), type);
+        QCOMPARE(held.at(0).at(1).toString(), QStringLiteral("1"));
         if (message.isEmpty()) {
             QCOMPARE(folder.doubles.messageBox.texts(), QStringList());
         } else {
@@ -646,7 +664,7 @@ private Q_SLOTS:
             QSqlDatabase db = *StoresDatabase::connection(path);
             QVERIFY(db.transaction());
             QSqlQuery insert(db);
-            insert.prepare("INSERT INTO Tools (PartRef, Description, Quantity) VALUES (?, ?, ?)");
+            insert.prepare("INSERT INTO \"Tools\" (\"PartRef\", \"Description\", \"Quantity\") VALUES (?, ?, ?)");
             for (int i = 0; i < 3000; ++i) {
                 insert.addBindValue(QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
                 insert.addBindValue(QStringLiteral("tool %1").arg(i));
@@ -691,8 +709,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(folder.doubles.messageBox.texts(), QStringList());
-        QCOMPARE(query(path, "SELECT Description FROM Tools WHERE PartRef IN ('T0000', 'T2999') ORDER BY PartRef"),
-                 (QList<QStringList>{{"first tool"}, {"last tool"}}));
+        QCOMPARE(
+            query(path,
+                  "SELECT \"Description\" FROM \"Tools\" WHERE \"PartRef\" IN ('T0000', 'T2999') ORDER BY \"PartRef\""),
+            (QList<QStringList>{{"first tool"}, {"last tool"}}));
     }
 
     void tablesWithAwkwardNames_data() {

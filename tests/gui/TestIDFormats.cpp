@@ -31,8 +31,9 @@ QString shown(QWidget* window) {
     return texts.join(u'|');
 }
 
-const QString allFormats = QStringLiteral(
-    "SELECT FormatID, Word2, Word3, Word4, DescWord1, DescWord2, DescWord3, DescWord4 FROM IDFormat ORDER BY FormatID");
+const QString allFormats =
+    QStringLiteral("SELECT \"FormatID\", \"Word2\", \"Word3\", \"Word4\", \"DescWord1\", \"DescWord2\", \"DescWord3\", "
+                   "\"DescWord4\" FROM \"IDFormat\" ORDER BY \"FormatID\"");
 
 } // namespace
 
@@ -147,10 +148,11 @@ private Q_SLOTS:
         QCOMPARE(asked.title, QStringLiteral("Delete Record"));
         QCOMPARE(asked.buttons, MessageButtons::OkCancel);
         QCOMPARE(asked.icon, MessageIcon::None);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT FormatID FROM IDFormat ORDER BY FormatID")), left);
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"FormatID\" FROM \"IDFormat\" ORDER BY \"FormatID\"")), left);
         QCOMPARE(shown(window), shownAfter);
         // Tools whose IDs begin with a deleted format's ID stay.
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef FROM Tools")), QStringList{QStringLiteral("DRILL 12.50")});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"PartRef\" FROM \"Tools\"")),
+                 QStringList{QStringLiteral("DRILL 12.50")});
     }
 
     void deleteOnlyFormatThenNothingToDelete() {
@@ -177,12 +179,13 @@ private Q_SLOTS:
         control<QLineEdit>(window, "txtWordDesc2")->setText(QStringLiteral("Diameter, mm"));
         QTest::mouseClick(control<QToolButton>(window, "cmdNext"), Qt::LeftButton);
         QCOMPARE(control<QLineEdit>(window, "txtFormatID")->text(), QStringLiteral("TAP"));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Word2, DescWord2 FROM IDFormat WHERE FormatID = 'DRILL'")),
+        QCOMPARE(fixture.rows(
+                     QStringLiteral("SELECT \"Word2\", \"DescWord2\" FROM \"IDFormat\" WHERE \"FormatID\" = 'DRILL'")),
                  QStringList{QStringLiteral("00.00|Diameter, mm")});
 
         control<QLineEdit>(window, "txtword4")->setText(QStringLiteral("L"));
         QVERIFY(window->close());
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Word4 FROM IDFormat WHERE FormatID = 'TAP'")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Word4\" FROM \"IDFormat\" WHERE \"FormatID\" = 'TAP'")),
                  QStringList{QStringLiteral("L")});
     }
 
@@ -252,7 +255,7 @@ private Q_SLOTS:
         for (const char* field : wordFields)
             QVERIFY2(!control<QLineEdit>(window, field)->isEnabled(), field);
         // What was typed into the format shown went to its own file.
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT FormatID, Word2, DescWord2 FROM IDFormat")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"FormatID\", \"Word2\", \"DescWord2\" FROM \"IDFormat\"")),
                  QStringList{QStringLiteral("DRILL|00.00|Diameter")});
     }
 

@@ -1,3 +1,4 @@
+#include "support/StoredRows.h"
 #include "support/WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -101,7 +102,7 @@ private Q_SLOTS:
         f->answerMessages({MessageAnswer::Ok});
         QTest::keyClick(lines, Qt::Key(key));
         QCOMPARE(lines->count(), 0);
-        QCOMPARE(f->rows("SELECT CAST(Quantity AS INTEGER) FROM Tools WHERE PartRef = 'T1'"), QStringList{"6"});
+        QCOMPARE(f->rows("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = 'T1'"), QStringList{"6"});
 
         f->addOrderLine({"PO-8", "T2", "3", QVariant(), "second", 1.25, "01/03/2026", "W12", QString()});
         QWidget* receiving = f->show("ReceiveToolStock");
@@ -165,7 +166,12 @@ private Q_SLOTS:
         quantity->selectAll();
         QTest::keyClicks(quantity, "7");
         // Another program takes the record away: storing the edit fails, and the window stays.
-        f->exec("CREATE TRIGGER keep_tools BEFORE UPDATE ON Tools BEGIN SELECT RAISE(ABORT, 'kept'); END");
+        f->exec(perEngine(f->databasePath,
+                          "CREATE TRIGGER keep_tools BEFORE UPDATE ON \"Tools\" BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                          "CREATE FUNCTION keep_tools() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$ BEGIN RAISE EXCEPTION 'kept'; END $$; "
+                          "CREATE TRIGGER keep_tools BEFORE UPDATE ON \"Tools\" "
+                          "FOR EACH ROW EXECUTE FUNCTION keep_tools()"));
         QTest::keyClick(quantity, Qt::Key_Escape);
         QVERIFY(!shown.isNull());
         QVERIFY(shown->isVisible());

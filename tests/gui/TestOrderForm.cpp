@@ -83,13 +83,13 @@ class TestOrderForm : public QObject {
         f->click(window, "datAddLine");
     }
     QStringList tool(const QString& partRef) const {
-        return f->rows(QString("SELECT Quantity, AllocatedQty, CostEach FROM Tools "
-                               "WHERE PartRef = '%1'")
+        return f->rows(QString("SELECT \"Quantity\", \"AllocatedQty\", \"CostEach\" FROM \"Tools\" "
+                               "WHERE \"PartRef\" = '%1'")
                            .arg(partRef));
     }
     QStringList storedComments(const QString& number = "PO-7") const {
         return f->rows(
-            QString("SELECT IFNULL(Comment, '') FROM OrderItems WHERE OrderItemsId = '%1' ORDER BY rowid").arg(number));
+            QString("SELECT \"Comment\" FROM \"OrderItems\" WHERE \"OrderItemsId\" = '%1' ORDER BY rowid").arg(number));
     }
 
 private Q_SLOTS:
@@ -207,7 +207,7 @@ private Q_SLOTS:
         addLine("T1", "3");
         QCOMPARE(f->messages().size(), 1);
         QVERIFY2(f->messages().first().contains("Find Order Form"), qPrintable(f->messages().first()));
-        QCOMPARE(f->rows("SELECT COUNT(*) FROM OrderItems"), QStringList{"0"});
+        QCOMPARE(f->rows("SELECT COUNT(*) FROM \"OrderItems\""), QStringList{"0"});
         QCOMPARE(tool("T1"), QStringList{"5|0|2.5"});
     }
 
@@ -237,8 +237,8 @@ private Q_SLOTS:
         addLine("T1", "4", "second");
         QCOMPARE(tool("T1"), QStringList{"0|2|2.5"});
         QCOMPARE(storedComments(), (QStringList{"first", "ALLOCATED second"}));
-        QCOMPARE(f->rows("SELECT OrderItemsId, Date, RqDate, Quantity, OutstandingQuantity, PartRef, UnitValue FROM "
-                         "OrderItems ORDER BY rowid"),
+        QCOMPARE(f->rows("SELECT \"OrderItemsId\", \"Date\", \"RqDate\", \"Quantity\", \"OutstandingQuantity\", "
+                         "\"PartRef\", \"UnitValue\" FROM \"OrderItems\" ORDER BY rowid"),
                  (QStringList{"PO-7|" + today() + "|W12|3|3|T1|2.5", "PO-7|" + today() + "|W12|4|4|T1|2.5"}));
         OrderLine second;
         second.date = today();
@@ -254,7 +254,7 @@ private Q_SLOTS:
     void addLineForAToolGoneMeanwhile() {
         findOrderList("PO-7");
         pickTool("T2");
-        f->exec("DELETE FROM Tools WHERE PartRef = 'T2'");
+        f->exec("DELETE FROM \"Tools\" WHERE \"PartRef\" = 'T2'");
         control<QLineEdit>(window, "txtRqDatex")->setText("R");
         control<QLineEdit>(window, "txtQuantityx")->setText("1");
         f->answerMessages({MessageAnswer::Ok});
@@ -275,10 +275,10 @@ private Q_SLOTS:
         QFETCH(bool, otherWindowDeletesFirst);
         for (int i = 1; i <= 5; ++i)
             addOrderLine("PO-7", "T1", "1", QString("line %1 | with a bar").arg(i));
-        f->exec("UPDATE Tools SET Quantity = 0, AllocatedQty = 5 WHERE PartRef = 'T1'");
+        f->exec("UPDATE \"Tools\" SET \"Quantity\" = 0, \"AllocatedQty\" = 5 WHERE \"PartRef\" = 'T1'");
         findOrderList("PO-7");
         if (otherWindowDeletesFirst)
-            f->exec("DELETE FROM OrderItems WHERE Comment = 'line 1 | with a bar'");
+            f->exec("DELETE FROM \"OrderItems\" WHERE \"Comment\" = 'line 1 | with a bar'");
 
         f->answerMessages({MessageAnswer::Ok});
         clickLine(2);
@@ -297,7 +297,7 @@ private Q_SLOTS:
         addOrderLine("PO-7", "T1", "1", "one");
         addOrderLine("PO-7", "T1", "1", "two");
         findOrderList("PO-7");
-        f->exec("DELETE FROM OrderItems WHERE Comment = 'two'");
+        f->exec("DELETE FROM \"OrderItems\" WHERE \"Comment\" = 'two'");
         const QStringList before = tool("T1");
         f->answerMessages({MessageAnswer::Ok});
         clickLine(1);
@@ -322,7 +322,7 @@ private Q_SLOTS:
         QFETCH(int, linesLeft);
         addOrderLine("PO-7", "T2", "1", "gone");
         findOrderList("PO-7");
-        f->exec("DELETE FROM Tools WHERE PartRef = 'T2'");
+        f->exec("DELETE FROM \"Tools\" WHERE \"PartRef\" = 'T2'");
         f->answerMessages({MessageAnswer::Ok, answer});
         clickLine(0);
         QCOMPARE(f->messages().size(), 2);
@@ -449,7 +449,7 @@ private Q_SLOTS:
 
     // A deleted tool's pick fills none of the line's fields.
     void pickOfADeletedTool() {
-        f->exec("DELETE FROM Tools WHERE PartRef = 'T2'");
+        f->exec("DELETE FROM \"Tools\" WHERE \"PartRef\" = 'T2'");
         pickTool("T2");
         QCOMPARE(f->messages().size(), 1);
         QCOMPARE(lineEdit(), QStringList(6, QString()));

@@ -1,3 +1,4 @@
+#include "support/StoredRows.h"
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
 #include "support/WriteLimit.h"
@@ -26,9 +27,10 @@ namespace {
 const QString drill = QStringLiteral("DRILL 06.00 HSS");
 const QString tap = QStringLiteral("TAP M6 HSS");
 
-const QString toolsTable = QStringLiteral("SELECT PartRef, CostEach, Quantity, AllocatedQty FROM Tools ORDER BY rowid");
-const QString linesTable = QStringLiteral(
-    "SELECT OrderItemsId, PartRef, OutstandingQuantity, UnitValue, Comment FROM OrderItems ORDER BY rowid");
+const QString toolsTable =
+    QStringLiteral("SELECT \"PartRef\", \"CostEach\", \"Quantity\", \"AllocatedQty\" FROM \"Tools\" ORDER BY rowid");
+const QString linesTable = QStringLiteral("SELECT \"OrderItemsId\", \"PartRef\", \"OutstandingQuantity\", "
+                                          "\"UnitValue\", \"Comment\" FROM \"OrderItems\" ORDER BY rowid");
 
 QStringList entries(QWidget* window) {
     QStringList texts;
@@ -224,12 +226,14 @@ private Q_SLOTS:
         WindowFixture::type(window, "txtQuantityx", QStringLiteral("4.5"));
         WindowFixture::click(window, "cmdUpdateToolStock");
         QCOMPARE(fixture.messages().size(), 1);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT OutstandingQuantity FROM OrderItems WHERE OrderItemsId = 'ORD1' "
-                                             "AND PartRef = '%1' ORDER BY rowid")
+        QCOMPARE(fixture.rows(QStringLiteral(
+                                  "SELECT \"OutstandingQuantity\" FROM \"OrderItems\" WHERE \"OrderItemsId\" = 'ORD1' "
+                                  "AND \"PartRef\" = '%1' ORDER BY rowid")
                                   .arg(drill)),
                  (QStringList{"-1.5", "0"}));
         QCOMPARE(
-            fixture.rows(QStringLiteral("SELECT Quantity, AllocatedQty FROM Tools WHERE PartRef = '%1'").arg(drill)),
+            fixture.rows(QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\" FROM \"Tools\" WHERE \"PartRef\" = '%1'")
+                             .arg(drill)),
             QStringList{"18.5|0"});
     }
 
@@ -258,7 +262,7 @@ private Q_SLOTS:
         fixture.addOrderLine({"ORD1", drill, 5, {}, "ALLOCATED for job 7", 1.25, "14/03/2026", "", ""});
         auto* window = openOn(fixture, QStringLiteral("ORD1"));
         pickLine(window, 0);
-        fixture.exec(QStringLiteral("UPDATE Tools SET AllocatedQty = AllocatedQty + 6"));
+        fixture.exec(QStringLiteral("UPDATE \"Tools\" SET \"AllocatedQty\" = \"AllocatedQty\" + 6"));
         WindowFixture::click(window, "cmdUpdateToolStock");
 
         QCOMPARE(fixture.messages(), QStringList{"Item entered Has been allocated and will not be entered into stock"});
@@ -271,9 +275,10 @@ private Q_SLOTS:
         WindowFixture fixture;
         seed(fixture);
         auto* window = openOn(fixture, QStringLiteral("ORD3"));
-        fixture.exec(QStringLiteral("DELETE FROM OrderItems WHERE Comment = 'tap only'"));
-        fixture.exec(QStringLiteral("INSERT INTO OrderItems (OrderItemsId, PartRef, OutstandingQuantity, Comment) "
-                                    "VALUES ('ORD3', 'TAP M8', 5, 'new line')"));
+        fixture.exec(QStringLiteral("DELETE FROM \"OrderItems\" WHERE \"Comment\" = 'tap only'"));
+        fixture.exec(QStringLiteral(
+            "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"OutstandingQuantity\", \"Comment\") "
+            "VALUES ('ORD3', 'TAP M8', 5, 'new line')"));
         pickLine(window, 0);
 
         QCOMPARE(fixture.messages().size(), 1);
@@ -301,7 +306,7 @@ private Q_SLOTS:
 
         QVERIFY2(fixture.messages().isEmpty(), qPrintable(fixture.messages().join(u'\n')));
         QCOMPARE(fixture.rows(toolsTable), (QStringList{cutRef + "|9|1|0", longRef + "|40|5|0"}));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT OutstandingQuantity FROM OrderItems ORDER BY rowid")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"OutstandingQuantity\" FROM \"OrderItems\" ORDER BY rowid")),
                  (QStringList{"0", "3"}));
     }
 
@@ -326,9 +331,9 @@ private Q_SLOTS:
         pickLine(window, 0);
         WindowFixture::type(window, "txtQuantityx", QStringLiteral("2"));
         if (situation == "order list gone")
-            fixture.exec(QStringLiteral("DELETE FROM OrderItems WHERE OrderItemsId = 'ORD1'"));
+            fixture.exec(QStringLiteral("DELETE FROM \"OrderItems\" WHERE \"OrderItemsId\" = 'ORD1'"));
         else if (situation == "tool gone")
-            fixture.exec(QStringLiteral("DELETE FROM Tools WHERE PartRef = ?"), {drill});
+            fixture.exec(QStringLiteral("DELETE FROM \"Tools\" WHERE \"PartRef\" = ?"), {drill});
         else
             findOrderList(fixture, window, QStringLiteral("ORD3"));
         const QStringList before = everything(fixture);
@@ -357,8 +362,15 @@ private Q_SLOTS:
         const QStringList before = everything(fixture);
         if (failure == "line refused")
             // The tool and the first line are stored by then; the second line of the drill is refused.
-            fixture.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON OrderItems WHEN OLD.Comment = "
-                                        "'second' BEGIN SELECT RAISE(ABORT, 'refused by the test'); END"));
+            fixture.exec(
+                perEngine(fixture.databasePath,
+                          "CREATE TRIGGER refuse BEFORE UPDATE ON \"OrderItems\" WHEN OLD.\"Comment\" = 'second' "
+                          "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END",
+                          "CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "IF OLD.\"Comment\" = 'second' THEN RAISE EXCEPTION 'refused by the test'; END IF; "
+                          "RETURN NEW; END $$; "
+                          "CREATE TRIGGER refuse BEFORE UPDATE ON \"OrderItems\" "
+                          "FOR EACH ROW EXECUTE FUNCTION refuse()"));
         {
             std::unique_ptr<WriteLimit> full;
             if (failure == "disk full" && serverRun())
@@ -375,13 +387,14 @@ private Q_SLOTS:
         QCOMPARE(control<TableCursor>(window, "datTools")->text(QStringLiteral("Quantity")), QStringLiteral("7"));
         QCOMPARE(entryFields(window), drill + QStringLiteral("|7|1.5"));
         if (failure == "line refused")
-            fixture.exec(QStringLiteral("DROP TRIGGER refuse"));
+            fixture.exec(perEngine(fixture.databasePath, "DROP TRIGGER refuse", "DROP FUNCTION refuse() CASCADE"));
         WindowFixture::click(window, "cmdUpdateToolStock");
         QCOMPARE(fixture.messages().size(), 1);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools WHERE PartRef = '%1'").arg(drill)),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = '%1'").arg(drill)),
                  QStringList{"14"});
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT OutstandingQuantity FROM OrderItems WHERE OrderItemsId = 'ORD1' "
-                                             "ORDER BY rowid")),
+        QCOMPARE(fixture.rows(QStringLiteral(
+                     "SELECT \"OutstandingQuantity\" FROM \"OrderItems\" WHERE \"OrderItemsId\" = 'ORD1' "
+                     "ORDER BY rowid")),
                  (QStringList{"0", "4", "3"}));
     }
 

@@ -234,8 +234,8 @@ private Q_SLOTS:
         MARROWICK_SERVER_ONLY();
         const QString file = m_fixture->folder.filePath(QStringLiteral("Own.mdb"));
         QVERIFY(StoresDatabase::create(file).ok());
-        execOn(file, {"INSERT INTO Tools (PartRef, Quantity) VALUES ('T1', 4)",
-                      "INSERT INTO Supplier (SupplierID) VALUES ('ACME')"});
+        execOn(file, {"INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\") VALUES ('T1', 4)",
+                      "INSERT INTO \"Supplier\" (\"SupplierID\") VALUES ('ACME')"});
         m_fixture->setDatabaseLocation(file);
         const Result<ServerLocation::Parts> target = ServerLocation::parse(freshServerDatabase());
         QVERIFY(target.ok());

@@ -48,7 +48,7 @@ void click(QWidget* window, const char* buttonName) {
     QTest::mouseClick(control<QPushButton>(window, buttonName), Qt::LeftButton);
 }
 
-const QString toolCount = QStringLiteral("SELECT COUNT(*) FROM Tools");
+const QString toolCount = QStringLiteral("SELECT COUNT(*) FROM \"Tools\"");
 
 enum Outcome { Added, Refused, Found };
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         choose(window, "lstIDFormats", QStringLiteral("TAP"));
         choose(window, "lstStock", QStringLiteral("DRILL 12.50 HSS"));
         fixture.addTool(QStringLiteral("AAA 1"));
-        fixture.exec(QStringLiteral("DELETE FROM IDFormat WHERE FormatID = 'DRILL'"));
+        fixture.exec(QStringLiteral("DELETE FROM \"IDFormat\" WHERE \"FormatID\" = 'DRILL'"));
         windows.show<IDFormats>();
         windows.show<ToolStock>();
         QCOMPARE(entries(window, "lstStock"),
@@ -167,7 +167,7 @@ private Q_SLOTS:
         control<QLineEdit>(window, "txtNewToolID")->setText(QStringLiteral("odd id"));
         click(window, "cmdAddFind");
         QVERIFY(fixture.folder.doubles.messageBox.shown.isEmpty());
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef FROM Tools")), QStringList{"odd id"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"PartRef\" FROM \"Tools\"")), QStringList{"odd id"});
         QCOMPARE(entries(window, "lstStock"), QStringList{"odd id"});
         QCOMPARE(toolShown(window), QStringLiteral("odd id||||"));
         QVERIFY(control<QLineEdit>(window, "txtQuantity")->isEnabled());
@@ -257,8 +257,9 @@ private Q_SLOTS:
         }
         QVERIFY(messages.shown.isEmpty());
         QCOMPARE(control<QLineEdit>(window, "txtToolID")->text(), newToolId);
-        const QStringList stored = fixture.rows(QStringLiteral("SELECT PartRef, Description, CostEach, Quantity, "
-                                                               "AllocatedQty FROM Tools ORDER BY rowid"));
+        const QStringList stored =
+            fixture.rows(QStringLiteral("SELECT \"PartRef\", \"Description\", \"CostEach\", \"Quantity\", "
+                                        "\"AllocatedQty\" FROM \"Tools\" ORDER BY rowid"));
         if (outcome == Found) {
             QCOMPARE(stored.size(), 3);
             QCOMPARE(entries(window, "lstStock"), listBefore);
@@ -290,14 +291,15 @@ private Q_SLOTS:
         control<QLineEdit>(window, "txtQuantity")->setText(QStringLiteral("12"));
         control<QLineEdit>(window, "txtAllocatedQty")->setText(QStringLiteral("0"));
         choose(window, "lstStock", QStringLiteral("TAP M6 HSS"));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Description, CostEach, Quantity, AllocatedQty FROM Tools "
-                                             "WHERE PartRef = 'DRILL 10.00 HSS'")),
+        QCOMPARE(fixture.rows(QStringLiteral(
+                     "SELECT \"Description\", \"CostEach\", \"Quantity\", \"AllocatedQty\" FROM \"Tools\" "
+                     "WHERE \"PartRef\" = 'DRILL 10.00 HSS'")),
                  QStringList{"Long series, 10 mm|4.75|12|0"});
 
         // Closing stores what is pending too.
         control<QLineEdit>(window, "Text1")->setText(QStringLiteral("Tap, M6"));
         QVERIFY(window->close());
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Description FROM Tools WHERE PartRef = 'TAP M6 HSS'")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Description\" FROM \"Tools\" WHERE \"PartRef\" = 'TAP M6 HSS'")),
                  QStringList{"Tap, M6"});
     }
 
@@ -309,15 +311,17 @@ private Q_SLOTS:
         ToolStock* window = open(fixture);
         choose(window, "lstStock", QStringLiteral("DRILL 12.50 HSS"));
         control<QLineEdit>(window, "txtQuantity")->setText(QStringLiteral("13"));
-        fixture.exec(QStringLiteral("UPDATE Tools SET Quantity = Quantity + 5 WHERE PartRef = 'DRILL 12.50 HSS'"));
+        fixture.exec(QStringLiteral(
+            "UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + 5 WHERE \"PartRef\" = 'DRILL 12.50 HSS'"));
         choose(window, "lstStock", QStringLiteral("TAP M6 HSS"));
 
         QVERIFY(!fixture.messages().isEmpty());
         QVERIFY2(fixture.messages().first().contains(QStringLiteral("\"DRILL 12.50 HSS\"")) &&
                      fixture.messages().first().contains(QStringLiteral("another program")),
                  qPrintable(fixture.messages().join(u'\n')));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools WHERE PartRef = 'DRILL 12.50 HSS'")),
-                 QStringList{"15"});
+        QCOMPARE(
+            fixture.rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = 'DRILL 12.50 HSS'")),
+            QStringList{"15"});
         QCOMPARE(control<QLineEdit>(window, "txtToolID")->text(), QStringLiteral("DRILL 12.50 HSS"));
         QCOMPARE(control<QLineEdit>(window, "txtQuantity")->text(), QStringLiteral("15"));
     }
@@ -335,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.folder.doubles.messageBox.texts(), QStringList{"Do you really want to Delete this Record"});
         QCOMPARE(fixture.folder.doubles.messageBox.shown[0].title, QStringLiteral("Delete Record"));
         QCOMPARE(fixture.folder.doubles.messageBox.shown[0].buttons, MessageButtons::OkCancel);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef FROM Tools ORDER BY rowid")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"PartRef\" FROM \"Tools\" ORDER BY rowid")),
                  (QStringList{"TAP M6 HSS", "DRILL 12.50 HSS"}));
         QCOMPARE(entries(window, "lstStock"), (QStringList{"DRILL 12.50 HSS", "TAP M6 HSS"}));
         QCOMPARE(selectedEntries(window, "lstStock"), QStringList{"TAP M6 HSS"});
@@ -417,8 +421,9 @@ private Q_SLOTS:
         const char* column = field == "txtQuantity"    ? "Quantity"
                              : field == "txtUnitValue" ? "CostEach"
                                                        : "AllocatedQty";
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT %1 FROM Tools WHERE PartRef = 'TAP M6 HSS'").arg(column)),
-                 QStringList{kept});
+        QCOMPARE(
+            fixture.rows(QStringLiteral("SELECT \"%1\" FROM \"Tools\" WHERE \"PartRef\" = 'TAP M6 HSS'").arg(column)),
+            QStringList{kept});
     }
 
     void closingWhileANumberFieldHoldsText() {
@@ -428,7 +433,7 @@ private Q_SLOTS:
         WindowFixture::type(window, "txtQuantity", QStringLiteral("twelve"));
         QVERIFY(window->close());
         QCOMPARE(fixture.messages(), QStringList{"Non Numeric data entered Zero Used"});
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity FROM Tools WHERE PartRef = 'TAP M6 HSS'")),
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = 'TAP M6 HSS'")),
                  QStringList{"0"});
     }
 
@@ -460,15 +465,16 @@ private Q_SLOTS:
         // Closing with the caret in the untouched empty field stores nothing into it.
         QVERIFY(window->close());
         QCOMPARE(fixture.messages().size(), 1);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT Quantity, AllocatedQty IS NULL FROM Tools")), QStringList{"0|1"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\" IS NULL FROM \"Tools\"")),
+                 QStringList{"0|1"});
     }
 
     void entriesDeletedByAnotherWindow() {
         WindowFixture fixture;
         seed(fixture);
         ToolStock* window = open(fixture);
-        fixture.exec(QStringLiteral("DELETE FROM Tools WHERE PartRef = 'DRILL 06.00 HSS'"));
-        fixture.exec(QStringLiteral("DELETE FROM IDFormat WHERE FormatID = 'TAP'"));
+        fixture.exec(QStringLiteral("DELETE FROM \"Tools\" WHERE \"PartRef\" = 'DRILL 06.00 HSS'"));
+        fixture.exec(QStringLiteral("DELETE FROM \"IDFormat\" WHERE \"FormatID\" = 'TAP'"));
 
         choose(window, "lstStock", QStringLiteral("DRILL 06.00 HSS"));
         QCOMPARE(toolShown(window), QStringLiteral("||||"));

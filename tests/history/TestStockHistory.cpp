@@ -262,8 +262,8 @@ private Q_SLOTS:
         fixture.addTool(QStringLiteral("DRILL 6"), {}, 2, 1, 0);
         fixture.addOrderLine({"ORD1", "DRILL 6", 3, {}, "first", 2, "14/03/2026", "", ""});
         fixture.addOrderLine({"ORD1", "DRILL 6", 4, {}, "second", 2, "14/03/2026", "", ""});
-        const QString tools = QStringLiteral("SELECT Quantity || '|' || AllocatedQty || '|' || CostEach FROM Tools");
-        const QString lines = QStringLiteral("SELECT OutstandingQuantity || '|' || UnitValue FROM OrderItems");
+        const QString tools = QStringLiteral("SELECT \"Quantity\", \"AllocatedQty\", \"CostEach\" FROM \"Tools\"");
+        const QString lines = QStringLiteral("SELECT \"OutstandingQuantity\", \"UnitValue\" FROM \"OrderItems\"");
         const QStringList before = fixture.rows(tools) + fixture.rows(lines);
         {
             TableCursor toolsCursor(QString::fromLatin1(Schema::Tools::Table));

@@ -51,33 +51,35 @@ class TestStockMoves : public QObject {
     }
 
     qint64 lastMove(const QString& kind) const {
-        return rawColumn(m_path, QString("SELECT MAX(MoveId) FROM StockMoves WHERE Kind = '%1'").arg(kind))
+        return rawLines(m_path, QString("SELECT MAX(MoveId) FROM StockMoves WHERE Kind = '%1'").arg(kind))
             .value(0)
             .toLongLong();
     }
 
     QStringList everything() const {
-        return rawColumn(m_path, "SELECT PartRef || '|' || IFNULL(Quantity, '') || '|' || IFNULL(AllocatedQty, '') || "
-                                 "'|' || IFNULL(CostEach, '') FROM Tools ORDER BY rowid") +
-               rawColumn(m_path, "SELECT rowid || '|' || OutstandingQuantity || '|' || IFNULL(UnitValue, '') "
-                                 "FROM OrderItems ORDER BY rowid");
+        return rawLines(m_path, "SELECT \"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\" FROM \"Tools\" "
+                                "ORDER BY rowid") +
+               rawLines(m_path,
+                        "SELECT rowid, \"OutstandingQuantity\", \"UnitValue\" FROM \"OrderItems\" ORDER BY rowid");
     }
 
     // For every tool: its moves add up to its figures, and every tool has its moves.
     void checkSums() {
         const QStringList wrong = historyOutOfStep(m_path);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM \"Tools\" WHERE \"PartRef\" NOT IN (SELECT PartRef FROM StockMoves)"),
+        QCOMPARE(rawLines(m_path,
+                          "SELECT COUNT(*) FROM \"Tools\" WHERE \"PartRef\" NOT IN (SELECT PartRef FROM StockMoves)"),
                  QStringList{"0"});
     }
 
 private Q_SLOTS:
     void init() {
-        m_file = std::make_unique<BookingFile>(
-            QStringList{"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 2, 3)",
-                        "INSERT INTO Tools (PartRef) VALUES ('T2')",
-                        "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue) "
-                        "VALUES ('PO-0', 'T1', 4, 4, 3)"});
+        m_file = std::make_unique<BookingFile>(QStringList{
+            "INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES ('T1', 10, 2, 3)",
+            "INSERT INTO \"Tools\" (\"PartRef\") VALUES ('T2')",
+            "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\", "
+            "\"UnitValue\") "
+            "VALUES ('PO-0', 'T1', 4, 4, 3)"});
         m_path = m_file->path;
         m_tools = m_file->tools.get();
         m_orderItems = m_file->orderItems.get();
@@ -91,16 +93,16 @@ private Q_SLOTS:
         QVERIFY(m_tools->moveLast().ok());
         // A file gets its history with the first booking; a server's stores database has it from the start.
         if (!serverRun())
-            QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"), QStringList{"0"});
+            QCOMPARE(rawLines(m_path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"),
+                     QStringList{"0"});
 
         const OrderLine line = addLine("T2", "3");
-        QCOMPARE(rawColumn(m_path, "SELECT Kind || '|' || PartRef || '|' || QuantityChange || '|' || AllocatedChange || "
-                                   "'|' || OutstandingChange || '|' || IFNULL(CostBefore, '') || '|' || "
-                                   "IFNULL(CostAfter, '') || '|' || IFNULL(OrderItemsId, '') || '|' || "
-                                   "IFNULL(OrderLineId, '') FROM StockMoves ORDER BY MoveId"),
-                 (QStringList{"brought across|T1|10.0|2.0|4.0|3.0|3.0||", "brought across|T2|0.0|0.0|0.0||||",
-                              QString("line added|T2|0.0|3.0|3.0||2.0|PO-1|%1").arg(line.id)}));
-        QVERIFY(!rawColumn(m_path, "SELECT MovedAt FROM StockMoves").first().isEmpty());
+        QCOMPARE(rawLines(m_path,
+                          "SELECT Kind, PartRef, QuantityChange, AllocatedChange, OutstandingChange, CostBefore, "
+                          "CostAfter, OrderItemsId, OrderLineId FROM StockMoves ORDER BY MoveId"),
+                 (QStringList{"brought across|T1|10|2|4|3|3||", "brought across|T2|0|0|0||||",
+                              QString("line added|T2|0|3|3||2|PO-1|%1").arg(line.id)}));
+        QVERIFY(!rawLines(m_path, "SELECT MovedAt FROM StockMoves").first().isEmpty());
         checkSums();
     }
 
@@ -148,14 +150,14 @@ private Q_SLOTS:
             QVERIFY((*tools)->setData((*tools)->index(0, quantity), "1", Qt::EditRole));
         }
         // The first receipt: its stock is still there.
-        const qint64 firstReceipt = rawColumn(m_path, "SELECT MIN(MoveId) FROM StockMoves WHERE Kind = 'receipt'")
-                                        .value(0)
-                                        .toLongLong();
+        const qint64 firstReceipt =
+            rawLines(m_path, "SELECT MIN(MoveId) FROM StockMoves WHERE Kind = 'receipt'").value(0).toLongLong();
         const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, firstReceipt);
         QVERIFY2(undone.ok() && undone->refusal.isEmpty(), qPrintable(undone.ok() ? undone->refusal : undone.error()));
 
-        QCOMPARE(rawColumn(m_path, "SELECT DISTINCT Kind FROM StockMoves ORDER BY Kind"),
-                 (QStringList{"brought across", "line added", "line removed", "receipt", "table edit", "typed", "undo"}));
+        QCOMPARE(
+            rawLines(m_path, "SELECT DISTINCT Kind FROM StockMoves ORDER BY Kind"),
+            (QStringList{"brought across", "line added", "line removed", "receipt", "table edit", "typed", "undo"}));
         checkSums();
     }
 
@@ -167,11 +169,10 @@ private Q_SLOTS:
         const QStringList before = everything();
         receive("T1", "5", "4.5");
         const qint64 receipt = lastMove(StockMoves::Kind::Receipt);
-        QCOMPARE(rawColumn(m_path, QString("SELECT OrderLineId || '|' || OutstandingChange || '|' || "
-                                           "UnitValueBefore || '|' || UnitValueAfter FROM StockMoveLines WHERE "
-                                           "MoveId = %1 ORDER BY OrderLineId")
-                                       .arg(receipt)),
-                 (QStringList{QString("%1|-3.0|2.0|4.5").arg(first.id), QString("%1|-2.0|2.0|4.5").arg(second.id)}));
+        QCOMPARE(rawLines(m_path, QString("SELECT OrderLineId, OutstandingChange, UnitValueBefore, UnitValueAfter "
+                                          "FROM StockMoveLines WHERE MoveId = %1 ORDER BY OrderLineId")
+                                      .arg(receipt)),
+                 (QStringList{QString("%1|-3|2|4.5").arg(first.id), QString("%1|-2|2|4.5").arg(second.id)}));
 
         const Result<ReceiptUndo::Preview> preview = ReceiptUndo::preview(*m_tools, *m_orderItems, receipt);
         QVERIFY2(preview.ok() && preview->refusal.isEmpty(), qPrintable(preview.ok() ? preview->refusal : preview.error()));
@@ -181,29 +182,29 @@ private Q_SLOTS:
         const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, receipt);
         QVERIFY2(undone.ok() && undone->refusal.isEmpty(), qPrintable(undone.ok() ? undone->refusal : undone.error()));
         QCOMPARE(everything(), before);
-        QCOMPARE(rawColumn(m_path, QString("SELECT Kind || '|' || UndoesMoveId FROM StockMoves WHERE MoveId > %1")
-                                       .arg(receipt)),
+        QCOMPARE(rawLines(m_path, QString("SELECT Kind, UndoesMoveId FROM StockMoves WHERE MoveId > %1").arg(receipt)),
                  QStringList{QString("undo|%1").arg(receipt)});
         checkSums();
 
-        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves");
+        const QStringList history = rawLines(m_path, "SELECT MoveId FROM StockMoves");
         for (const qint64 move : {receipt, undone->undoMoveId}) {
             const Result<ReceiptUndo::Undone> again = ReceiptUndo::undo(*m_tools, *m_orderItems, move);
             QVERIFY(again.ok());
             QVERIFY(!again->refusal.isEmpty());
         }
         QCOMPARE(everything(), before);
-        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves"), history);
+        QCOMPARE(rawLines(m_path, "SELECT MoveId FROM StockMoves"), history);
     }
 
     void undoRefused_data() {
         QTest::addColumn<QString>("since");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("stock taken since") << "UPDATE Tools SET Quantity = 2 WHERE PartRef = 'T1'"
+        QTest::newRow("stock taken since") << "UPDATE \"Tools\" SET \"Quantity\" = 2 WHERE \"PartRef\" = 'T1'"
                                            << "has since been taken";
-        QTest::newRow("line gone") << "DELETE FROM OrderItems WHERE OrderItemsId = 'PO-1'"
+        QTest::newRow("line gone") << "DELETE FROM \"OrderItems\" WHERE \"OrderItemsId\" = 'PO-1'"
                                    << "no longer in the stores database";
-        QTest::newRow("tool gone") << "DELETE FROM Tools WHERE PartRef = 'T1'" << "no longer in the stores database";
+        QTest::newRow("tool gone") << "DELETE FROM \"Tools\" WHERE \"PartRef\" = 'T1'"
+                                   << "no longer in the stores database";
     }
     void undoRefused() {
         QFETCH(QString, since);
@@ -212,13 +213,13 @@ private Q_SLOTS:
         receive("T1", "5");
         rawExec(m_path, {since});
         const QStringList before = everything();
-        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves");
+        const QStringList history = rawLines(m_path, "SELECT MoveId FROM StockMoves");
         const Result<ReceiptUndo::Undone> undone =
             ReceiptUndo::undo(*m_tools, *m_orderItems, lastMove(StockMoves::Kind::Receipt));
         QVERIFY(undone.ok());
         QVERIFY2(undone->refusal.contains(reason), qPrintable(undone->refusal));
         QCOMPARE(everything(), before);
-        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves"), history);
+        QCOMPARE(rawLines(m_path, "SELECT MoveId FROM StockMoves"), history);
     }
 
     // A figure the viewer shows is stored only while the database still holds it: another storekeeper's
@@ -265,7 +266,7 @@ private Q_SLOTS:
             receive("T1", "1", "0", "PO-0");
         }
         QCOMPARE(viewer.data(cell, Qt::EditRole).toString(), shown); // the grid still shows what it read
-        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId");
+        const QStringList history = rawLines(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId");
 
         QSignalSpy failed(&viewer, &EditableTableModel::writeFailed);
         QVERIFY(!viewer.setData(cell, "12", Qt::EditRole));
@@ -276,13 +277,13 @@ private Q_SLOTS:
         const QList<QVariantList> stored =
             rawRows(m_path, QString("SELECT \"%1\" FROM \"%2\" ORDER BY rowid").arg(field, table));
         QCOMPARE(stored.value(0).value(0).toDouble(), storedMeanwhile.toDouble());
-        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId"), history);
+        QCOMPARE(rawLines(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId"), history);
         checkSums();
 
         // Edited again, now from the figure shown, it is stored with its move.
         QVERIFY(viewer.setData(cell, "12", Qt::EditRole));
         QCOMPARE(viewer.data(cell, Qt::EditRole).toString(), QString("12"));
-        QCOMPARE(rawColumn(m_path, "SELECT COUNT(*) FROM StockMoves WHERE Kind = 'table edit'"), QStringList{"1"});
+        QCOMPARE(rawLines(m_path, "SELECT COUNT(*) FROM StockMoves WHERE Kind = 'table edit'"), QStringList{"1"});
         checkSums();
     }
 
@@ -307,7 +308,7 @@ private Q_SLOTS:
                              .arg(line.id)
                              .arg(orderList, partRef)});
         const QStringList before = everything();
-        const QStringList history = rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId");
+        const QStringList history = rawLines(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId");
 
         for (const bool undoing : {false, true}) {
             const QString said = undoing ? [&] {
@@ -323,7 +324,7 @@ private Q_SLOTS:
             QVERIFY2(said.contains("Nothing was changed"), qPrintable(said));
         }
         QCOMPARE(everything(), before);
-        QCOMPARE(rawColumn(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId"), history);
+        QCOMPARE(rawLines(m_path, "SELECT MoveId FROM StockMoves ORDER BY MoveId"), history);
     }
 
     // The history is only ever added to.

@@ -3,6 +3,7 @@
 #include "jet/JetReader.h"
 #include "jet/JetWorker.h"
 #include "program/ProgramStart.h"
+#include "support/StoredRows.h"
 #include "support/TestFolder.h"
 #include "tabletext/CellText.h"
 
@@ -182,15 +183,19 @@ private Q_SLOTS:
         QVERIFY(kinds[2][1].isNull());
         // Each value kept as the engine's kind of it: whole numbers as integers, numbers as reals, exact
         // decimals, GUIDs and dates as text, an empty memo as empty text, and NULL as NULL.
-        const QList<QVariantList> storedAs = sqliteQuery(
-            converted, "SELECT typeof(ID) || ' ' || typeof(Name) || ' ' || typeof(Note) || ' ' || typeof(Ratio) || ' ' "
-                       "|| typeof(Price) || ' ' || typeof(Exact) || ' ' || typeof(Key) || ' ' || typeof(Taken), "
-                       "length(Note) FROM Kinds ORDER BY rowid");
+        const QList<QVariantList> storedAs =
+            sqliteQuery(converted, "SELECT ID, Name, Note, Ratio, Price, Exact, Key, Taken FROM Kinds ORDER BY rowid");
+        const auto kindsOf = [](const QVariantList& row) {
+            QStringList named;
+            for (const QVariant& value : row)
+                named.append(fileKind(value));
+            return named.join(u' ');
+        };
         QCOMPARE(storedAs.size(), 3);
-        QCOMPARE(storedAs[0][0].toString(), QStringLiteral("integer text text real text text text text"));
-        QCOMPARE(storedAs[1][0].toString(), QStringLiteral("integer text text real text text null null"));
-        QCOMPARE(storedAs[1][1].toInt(), 0);
-        QCOMPARE(storedAs[2][0].toString(), QStringLiteral("integer null null null null null text text"));
+        QCOMPARE(kindsOf(storedAs[0]), QStringLiteral("integer text text real text text text text"));
+        QCOMPARE(kindsOf(storedAs[1]), QStringLiteral("integer text text real text text null null"));
+        QCOMPARE(storedAs[1][2].toString().size(), 0);
+        QCOMPARE(kindsOf(storedAs[2]), QStringLiteral("integer null null null null null text text"));
         QVERIFY(StoresDatabase::connection(converted).ok()); // with the four stores tables, empty
     }
 

@@ -5,6 +5,7 @@
 #include "ordering/OrderLineBooking.h"
 
 #include "db/DbTestSupport.h"
+#include "support/StoredRows.h"
 
 #include <QRegularExpression>
 #include <QSqlError>
@@ -42,12 +43,13 @@ class TestOrderLineBookingOnFile : public QObject {
     }
 
     QStringList tools() const {
-        return rawColumn(m_path, "SELECT PartRef || '|' || IFNULL(Quantity, '') || '|' || IFNULL(AllocatedQty, '') || "
-                                 "'|' || IFNULL(CostEach, '') FROM Tools ORDER BY rowid");
+        return rawLines(m_path, "SELECT \"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\" FROM \"Tools\" "
+                                "ORDER BY rowid");
     }
     QStringList lines() const {
-        return rawColumn(m_path, "SELECT OrderItemsId || '|' || PartRef || '|' || Quantity || '|' || "
-                                 "OutstandingQuantity || '|' || IFNULL(Comment, '') FROM OrderItems ORDER BY rowid");
+        return rawLines(m_path,
+                        "SELECT \"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\", \"Comment\" "
+                        "FROM \"OrderItems\" ORDER BY rowid");
     }
 
     static OrderLine entered(const QString& partRef, const QString& quantity, const QString& comment = "c") {
@@ -75,9 +77,12 @@ private Q_SLOTS:
         m_folder = std::make_unique<QTemporaryDir>();
         m_path = m_folder->filePath("Stores.mdb");
         QVERIFY(StoresDatabase::create(m_path).ok());
-        change({"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 5, 0, 1)",
-                "INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('abc', 5, 0, 1)",
-                "INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T3', NULL, NULL, NULL)"});
+        change(
+            {"INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES ('T1', 5, 0, 1)",
+             "INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES ('abc', 5, 0, "
+             "1)",
+             "INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES ('T3', NULL, "
+             "NULL, NULL)"});
         m_tools = std::make_unique<TableCursor>(QString::fromLatin1(Schema::Tools::Table));
         m_orderItems = std::make_unique<TableCursor>(QString::fromLatin1(Schema::OrderItems::Table));
         for (TableCursor* cursor : {m_tools.get(), m_orderItems.get()}) {
@@ -97,9 +102,9 @@ private Q_SLOTS:
             OrderLineBooking::addLine(*m_tools, *m_orderItems, entered("T1", "8", "urgent"));
         QVERIFY2(booked.ok(), qPrintable(booked.error()));
         QVERIFY(booked->refusal.isEmpty());
-        QCOMPARE(tools().first(), QString("T1|0.0|3.0|4.5"));
-        QCOMPARE(lines(), QStringList{"PO-7|T1|8.0|8.0|ALLOCATED urgent"});
-        QCOMPARE(booked->line.id, rawColumn(m_path, "SELECT rowid FROM OrderItems").first().toLongLong());
+        QCOMPARE(tools().first(), QString("T1|0|3|4.5"));
+        QCOMPARE(lines(), QStringList{"PO-7|T1|8|8|ALLOCATED urgent"});
+        QCOMPARE(booked->line.id, rawLines(m_path, "SELECT rowid FROM \"OrderItems\"").first().toLongLong());
         QCOMPARE(booked->line.comment, QString("ALLOCATED urgent"));
     }
 
@@ -121,13 +126,19 @@ private Q_SLOTS:
 
     void emptyFiguresCountAsZero() {
         add(entered("T3", "2"));
-        QCOMPARE(tools().last(), QString("T3|0.0|2.0|4.5"));
+        QCOMPARE(tools().last(), QString("T3|0|2|4.5"));
     }
 
     // A failure after the tool was stored leaves neither the tool's change nor the line, and the cursor
     // shows the tool as the file holds it.
     void addIsAllOrNothing() {
-        change({"CREATE TRIGGER refuse_lines BEFORE INSERT ON OrderItems BEGIN SELECT RAISE(ABORT, 'no lines'); END"});
+        change({perEngine(m_path,
+                          "CREATE TRIGGER refuse_lines BEFORE INSERT ON \"OrderItems\" "
+                          "BEGIN SELECT RAISE(ABORT, 'no lines'); END",
+                          "CREATE FUNCTION refuse_lines() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$ BEGIN RAISE EXCEPTION 'no lines'; END $$; "
+                          "CREATE TRIGGER refuse_lines BEFORE INSERT ON \"OrderItems\" "
+                          "FOR EACH ROW EXECUTE FUNCTION refuse_lines()")});
         const QStringList before = tools();
         const Result<OrderLineBooking::Booked> booked =
             OrderLineBooking::addLine(*m_tools, *m_orderItems, entered("T1", "3"));
@@ -143,15 +154,15 @@ private Q_SLOTS:
         QList<OrderLine> listed;
         for (int i = 1; i <= 5; ++i)
             listed << add(entered("T1", "1", QString("line %1").arg(i)));
-        QCOMPARE(tools().first(), QString("T1|0.0|0.0|4.5"));
+        QCOMPARE(tools().first(), QString("T1|0|0|4.5"));
 
         const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed[2]);
         QVERIFY2(removed.ok(), qPrintable(removed.error()));
         QVERIFY(removed->refusal.isEmpty());
         QCOMPARE(removed->line.comment, QString("line 3"));
-        QCOMPARE(rawColumn(m_path, "SELECT Comment FROM OrderItems ORDER BY rowid"),
+        QCOMPARE(rawLines(m_path, "SELECT \"Comment\" FROM \"OrderItems\" ORDER BY rowid"),
                  (QStringList{"line 1", "line 2", "line 4", "line 5"}));
-        QCOMPARE(tools().first(), QString("T1|1.0|0.0|4.5"));
+        QCOMPARE(tools().first(), QString("T1|1|0|4.5"));
     }
 
     // The listed line is removed only while its record still holds what the list showed. Another program
@@ -159,14 +170,15 @@ private Q_SLOTS:
     void removeRefusedWhenTheRecordIsNotTheListedLine_data() {
         QTest::addColumn<QStringList>("elsewhere");
         QTest::addColumn<QString>("listedNumber");
-        QTest::newRow("record gone") << QStringList{"DELETE FROM OrderItems WHERE Comment = 'two'"} << "PO-7";
+        QTest::newRow("record gone") << QStringList{"DELETE FROM \"OrderItems\" WHERE \"Comment\" = 'two'"} << "PO-7";
         QTest::newRow("record number given to another line")
-            << QStringList{"DELETE FROM OrderItems WHERE Comment = 'two'",
-                           "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, Comment) "
+            << QStringList{"DELETE FROM \"OrderItems\" WHERE \"Comment\" = 'two'",
+                           "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", "
+                           "\"OutstandingQuantity\", \"Comment\") "
                            "VALUES ('PO-7', 'abc', 5, 5, 'TAP M8')"}
             << "PO-7";
-        QTest::newRow("quantity changed") << QStringList{"UPDATE OrderItems SET Quantity = 4 WHERE Comment = 'two'"}
-                                          << "PO-7";
+        QTest::newRow("quantity changed")
+            << QStringList{"UPDATE \"OrderItems\" SET \"Quantity\" = 4 WHERE \"Comment\" = 'two'"} << "PO-7";
         QTest::newRow("listed under another order list") << QStringList{} << "PO-8";
     }
     void removeRefusedWhenTheRecordIsNotTheListedLine() {
@@ -196,18 +208,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("linesAfter");
         QTest::addColumn<QStringList>("toolsAfter");
         using TG = OrderLineBooking::ToolGone;
-        const QStringList gone{"DELETE FROM Tools WHERE PartRef = 'T1'"};
-        const QStringList kept{"PO-7|T1|3.0|3.0|c"};
+        const QStringList gone{"DELETE FROM \"Tools\" WHERE \"PartRef\" = 'T1'"};
+        const QStringList kept{"PO-7|T1|3|3|c"};
         QTest::newRow("refused") << TG::Refuse << gone << true << "\"T1\"" << kept << QStringList{};
         QTest::newRow("removed without stock given back")
             << TG::RemoveLineOnly << gone << false << QString() << QStringList{} << QStringList{};
         QTest::newRow("line changed elsewhere is still refused")
-            << TG::RemoveLineOnly << (gone + QStringList{"UPDATE OrderItems SET Quantity = 4"}) << false
-            << "no longer in the order list" << QStringList{"PO-7|T1|4.0|3.0|c"} << QStringList{};
+            << TG::RemoveLineOnly << (gone + QStringList{"UPDATE \"OrderItems\" SET \"Quantity\" = 4"}) << false
+            << "no longer in the order list" << QStringList{"PO-7|T1|4|3|c"} << QStringList{};
         QTest::newRow("tool back meanwhile gets its stock")
             << TG::RemoveLineOnly
-            << (gone + QStringList{"INSERT INTO Tools (PartRef, Quantity, AllocatedQty) VALUES ('T1', 1, 0)"}) << false
-            << QString() << QStringList{} << QStringList{"T1|4.0|0.0|"};
+            << (gone +
+                QStringList{"INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\") VALUES ('T1', 1, 0)"})
+            << false << QString() << QStringList{} << QStringList{"T1|4|0|"};
     }
     void removeWhenTheToolIsGone() {
         QFETCH(OrderLineBooking::ToolGone, toolGone);
@@ -232,7 +245,13 @@ private Q_SLOTS:
 
     void removeIsAllOrNothing() {
         const OrderLine listed = add(entered("T1", "8"));
-        change({"CREATE TRIGGER keep_lines BEFORE DELETE ON OrderItems BEGIN SELECT RAISE(ABORT, 'kept'); END"});
+        change({perEngine(m_path,
+                          "CREATE TRIGGER keep_lines BEFORE DELETE ON \"OrderItems\" "
+                          "BEGIN SELECT RAISE(ABORT, 'kept'); END",
+                          "CREATE FUNCTION keep_lines() RETURNS trigger LANGUAGE plpgsql AS "
+                          "$$ BEGIN RAISE EXCEPTION 'kept'; END $$; "
+                          "CREATE TRIGGER keep_lines BEFORE DELETE ON \"OrderItems\" "
+                          "FOR EACH ROW EXECUTE FUNCTION keep_lines()")});
         const QStringList before = tools();
         const Result<OrderLineBooking::Booked> removed = OrderLineBooking::removeLine(*m_tools, *m_orderItems, listed);
         QVERIFY(!removed.ok());
@@ -243,18 +262,22 @@ private Q_SLOTS:
 
     // The order list read through the cursor: its own lines only, in the order they were added.
     void readOrderList() {
-        change({"INSERT INTO OrderItems (OrderItemsId, PartRef, Comment) VALUES ('po-7', 'T1', 'other case')",
-                "INSERT INTO OrderItems (OrderItemsId, PartRef, Comment) VALUES ('PO-7', 'T1', 'first')",
-                "INSERT INTO OrderItems (OrderItemsId, PartRef, Comment) VALUES ('PO-8', 'T1', 'next list')",
-                "INSERT INTO OrderItems (OrderItemsId, PartRef, Comment) VALUES ('PO-7', 'T1', 'second')",
-                "INSERT INTO OrderItems (OrderItemsId, PartRef, Comment) VALUES ('PO-7 ', 'T1', 'trailing space')"});
+        change(
+            {"INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Comment\") VALUES ('po-7', 'T1', 'other "
+             "case')",
+             "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Comment\") VALUES ('PO-7', 'T1', 'first')",
+             "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Comment\") VALUES ('PO-8', 'T1', 'next "
+             "list')",
+             "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Comment\") VALUES ('PO-7', 'T1', 'second')",
+             "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Comment\") VALUES ('PO-7 ', 'T1', 'trailing "
+             "space')"});
         const Result<QList<OrderLine>> read = OrderLines::readOrderList(*m_orderItems, "PO-7");
         QVERIFY2(read.ok(), qPrintable(read.error()));
         QStringList comments;
         for (const OrderLine& line : *read) {
             comments << line.comment;
             QCOMPARE(line.orderItemsId, QString("PO-7"));
-            QCOMPARE(rawColumn(m_path, QString("SELECT Comment FROM OrderItems WHERE rowid = %1").arg(line.id)),
+            QCOMPARE(rawLines(m_path, QString("SELECT \"Comment\" FROM \"OrderItems\" WHERE rowid = %1").arg(line.id)),
                      QStringList{line.comment});
         }
         QCOMPARE(comments, (QStringList{"first", "second"}));

@@ -19,26 +19,30 @@ namespace {
 
 // The order list PO-1 holds two lines of T1 around one of T2; PO-2 one more line of T1.
 const QStringList seed{
-    "INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 0, 3)",
-    "INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T2', 1, 0, 1)",
-    "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue, Comment) "
+    "INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES ('T1', 10, 0, 3)",
+    "INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES ('T2', 1, 0, 1)",
+    "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\", \"UnitValue\", "
+    "\"Comment\") "
     "VALUES ('PO-1', 'T1', 2, 2, 2, 'first')",
-    "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue, Comment) "
+    "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\", \"UnitValue\", "
+    "\"Comment\") "
     "VALUES ('PO-1', 'T2', 1, 1, 1, 'other tool')",
-    "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue, Comment) "
+    "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\", \"UnitValue\", "
+    "\"Comment\") "
     "VALUES ('PO-1', 'T1', 3, 3, 2, 'second')",
-    "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, UnitValue, Comment) "
+    "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", \"OutstandingQuantity\", \"UnitValue\", "
+    "\"Comment\") "
     "VALUES ('PO-2', 'T1', 5, 5, 2, 'other list')"};
 
 QStringList stored(const QString& path) {
-    return rawColumn(path, "SELECT OrderItemsId || '|' || PartRef || '|' || OutstandingQuantity || '|' || "
-                           "IFNULL(UnitValue, '') || '|' || Comment FROM OrderItems ORDER BY rowid") +
-           rawColumn(path, "SELECT PartRef || '|' || Quantity || '|' || AllocatedQty || '|' || CostEach FROM Tools "
-                           "ORDER BY rowid");
+    return rawLines(path, "SELECT \"OrderItemsId\", \"PartRef\", \"OutstandingQuantity\", \"UnitValue\", \"Comment\" "
+                          "FROM \"OrderItems\" ORDER BY rowid") +
+           rawLines(path,
+                    "SELECT \"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\" FROM \"Tools\" ORDER BY rowid");
 }
 
 qint64 lineId(const QString& path, const QString& comment) {
-    return rawColumn(path, QString("SELECT rowid FROM OrderItems WHERE Comment = '%1'").arg(comment))
+    return rawLines(path, QString("SELECT rowid FROM \"OrderItems\" WHERE \"Comment\" = '%1'").arg(comment))
         .value(0)
         .toLongLong();
 }
@@ -62,8 +66,9 @@ private Q_SLOTS:
             ReceiptBooking::store(*file.tools, orderItems, ReceiptEntry{"T1", "4", "2.5", "first", "PO-1"});
         QVERIFY2(booked.ok(), qPrintable(booked.error()));
         QVERIFY2(booked->refusal.isEmpty(), qPrintable(booked->refusal));
-        const QStringList expected{"PO-1|T1|0.0|2.5|first", "PO-1|T2|1.0|1.0|other tool", "PO-1|T1|1.0|2.5|second",
-                                   "PO-2|T1|5.0|2.0|other list", "T1|14.0|0.0|2.5", "T2|1.0|0.0|1.0"};
+        const QStringList expected{"PO-1|T1|0|2.5|first",  "PO-1|T2|1|1|other tool",
+                                   "PO-1|T1|1|2.5|second", "PO-2|T1|5|2|other list",
+                                   "T1|14|0|2.5",          "T2|1|0|1"};
         QCOMPARE(stored(file.path), expected);
 
         // The list shown afterwards is what the file holds.
@@ -81,14 +86,14 @@ private Q_SLOTS:
         orderItems.setText("ClockNo", "C7");
         const Status edited = orderItems.saveCurrentRecord();
         QVERIFY2(edited.ok(), qPrintable(edited.error()));
-        QCOMPARE(rawColumn(file.path, QString("SELECT ClockNo FROM OrderItems WHERE rowid = %1").arg(first)),
+        QCOMPARE(rawLines(file.path, QString("SELECT \"ClockNo\" FROM \"OrderItems\" WHERE rowid = %1").arg(first)),
                  QStringList{"C7"});
 
         // A second receipt walks on from there, and the history adds up.
         const Result<ReceiptBooking::Stored> again =
             ReceiptBooking::store(*file.tools, orderItems, ReceiptEntry{"T1", "1", "0", "second", "PO-1"});
         QVERIFY2(again.ok() && again->refusal.isEmpty(), qPrintable(again.error()));
-        QCOMPARE(stored(file.path).value(2), QStringLiteral("PO-1|T1|0.0|2.5|second"));
+        QCOMPARE(stored(file.path).value(2), QStringLiteral("PO-1|T1|0|2.5|second"));
         const QStringList wrong = historyOutOfStep(file.path);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
     }
@@ -104,8 +109,8 @@ private Q_SLOTS:
         QVERIFY(db.ok());
         QSqlQuery query(*db);
         // Storing the tool's figures takes the second line away, inside the booking.
-        QVERIFY2(query.exec(QString("CREATE TEMP TRIGGER take_line AFTER UPDATE ON main.Tools BEGIN "
-                                    "DELETE FROM OrderItems WHERE rowid = %1; END")
+        QVERIFY2(query.exec(QString("CREATE TEMP TRIGGER take_line AFTER UPDATE ON main.\"Tools\" BEGIN "
+                                    "DELETE FROM \"OrderItems\" WHERE rowid = %1; END")
                                 .arg(lineId(file.path, "second"))),
                  qPrintable(query.lastError().text()));
 
@@ -116,8 +121,7 @@ private Q_SLOTS:
         QVERIFY(query.exec("DROP TRIGGER take_line"));
         QCOMPARE(stored(file.path), before);
         // Not even the stock history the booking started is left.
-        QCOMPARE(rawColumn(file.path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"),
-                 QStringList{"0"});
+        QCOMPARE(rawLines(file.path, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'StockMoves'"), QStringList{"0"});
     }
 };
 

@@ -94,17 +94,17 @@ QString storesOn(const OwnCluster& cluster) {
     const QString stores = withDatabase(cluster.location, QStringLiteral("stores"));
     if (Status created = StoresDatabase::create(stores); !created)
         qFatal("%s", qPrintable(created.error()));
-    rawExec(stores, {QStringLiteral("INSERT INTO Tools (PartRef, Quantity) VALUES ('DRILL 5', 5)")});
+    rawExec(stores, {QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\") VALUES ('DRILL 5', 5)")});
     return stores;
 }
 
 QString quantityOn(const QString& stores) {
-    return rawColumn(stores, QStringLiteral("SELECT Quantity FROM Tools")).join(QLatin1Char(','));
+    return rawLines(stores, QStringLiteral("SELECT \"Quantity\" FROM \"Tools\"")).join(QLatin1Char(','));
 }
 
 QString movesOn(const QString& stores) {
-    return rawColumn(stores, QStringLiteral("SELECT Kind || ' ' || QuantityChange FROM StockMoves WHERE Kind <> "
-                                            "'brought across' ORDER BY MoveId"))
+    return rawLines(stores, QStringLiteral("SELECT Kind, QuantityChange FROM StockMoves WHERE Kind <> "
+                                           "'brought across' ORDER BY MoveId"))
         .join(QLatin1Char(','));
 }
 
@@ -196,7 +196,7 @@ void TestServerAdministration::bookingsFollowTheServerThatTakesWrites() {
         const Status next = tools.saveCurrentRecord();
         QVERIFY2(next.ok(), qPrintable(next.error()));
         QCOMPARE(quantityOn(storesSecond), QStringLiteral("9"));
-        QCOMPARE(movesOn(storesSecond), QStringLiteral("typed 4"));
+        QCOMPARE(movesOn(storesSecond), QStringLiteral("typed|4"));
 
         // With no server left, a booking is refused whole and says that no connection can be made.
         second.stop();
@@ -271,7 +271,7 @@ void TestServerAdministration::missingRightsAreNamedAtOpening() {
             const Status booked = tools.saveCurrentRecord();
             QVERIFY2(booked.ok(), qPrintable(booked.error()));
         }
-        QCOMPARE(movesOn(stores), QStringLiteral("typed 3,typed 1"));
+        QCOMPARE(movesOn(stores), QStringLiteral("typed|3,typed|1"));
         QVERIFY(StoresDatabase::closeFile(asClerk).ok());
     } else {
         QVERIFY(!opened.ok());
@@ -284,7 +284,7 @@ void TestServerAdministration::repairOnAServerOnlyChecks() {
     const QString stores = freshServerDatabase();
     QVERIFY(!stores.isEmpty());
     QVERIFY(StoresDatabase::create(stores).ok());
-    rawExec(stores, {QStringLiteral("INSERT INTO Tools (PartRef, Quantity) VALUES ('DRILL 5', 5)")});
+    rawExec(stores, {QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\") VALUES ('DRILL 5', 5)")});
     const QString database = QUrl(stores).path().mid(1);
 
     const Result<ServerCheckReport> without = checkServerStoresDatabase(stores);
@@ -299,7 +299,7 @@ void TestServerAdministration::repairOnAServerOnlyChecks() {
                                 QStringLiteral("Nothing was changed.")})
         QVERIFY2(without->text.contains(said), qPrintable(said + QStringLiteral(" not in: ") + without->text));
     // Nothing was created on the server.
-    QCOMPARE(rawColumn(stores, QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'amcheck'")),
+    QCOMPARE(rawLines(stores, QStringLiteral("SELECT extname FROM pg_extension WHERE extname = 'amcheck'")),
              QStringList());
 
     QCOMPARE(asAdministrator(stores, {QStringLiteral("CREATE EXTENSION amcheck")}), QString());

@@ -30,8 +30,7 @@ class TestTwoStorekeepers : public QObject {
     TableCursor* m_orderItems = nullptr;
 
     QStringList toolFigures() const {
-        return rawColumn(m_path, "SELECT IFNULL(Quantity, '') || '|' || IFNULL(AllocatedQty, '') FROM Tools "
-                                 "WHERE PartRef = 'T1'");
+        return rawLines(m_path, "SELECT \"Quantity\", \"AllocatedQty\" FROM \"Tools\" WHERE \"PartRef\" = 'T1'");
     }
 
     OrderLine listedLine(int row) {
@@ -50,9 +49,11 @@ class TestTwoStorekeepers : public QObject {
 private Q_SLOTS:
     void init() {
         m_file = std::make_unique<BookingFile>(
-            QStringList{"INSERT INTO Tools (PartRef, Quantity, AllocatedQty, CostEach) VALUES ('T1', 10, 10, 2)",
-                        "INSERT INTO OrderItems (OrderItemsId, PartRef, Quantity, OutstandingQuantity, Comment, "
-                        "UnitValue) VALUES ('PO-1', 'T1', 5, 5, 'ALLOCATED job 12', 2)"});
+            QStringList{"INSERT INTO \"Tools\" (\"PartRef\", \"Quantity\", \"AllocatedQty\", \"CostEach\") VALUES "
+                        "('T1', 10, 10, 2)",
+                        "INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"PartRef\", \"Quantity\", "
+                        "\"OutstandingQuantity\", \"Comment\", "
+                        "\"UnitValue\") VALUES ('PO-1', 'T1', 5, 5, 'ALLOCATED job 12', 2)"});
         m_path = m_file->path;
         m_tools = m_file->tools.get();
         m_orderItems = m_file->orderItems.get();
@@ -65,16 +66,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("booking");
         QTest::addColumn<QString>("otherChange");
         QTest::addColumn<QString>("figuresAfter");
-        QTest::newRow("receipt of the allocated line")
-            << "receipt" << "UPDATE Tools SET AllocatedQty = AllocatedQty + 6" << "10.0|11.0";
-        QTest::newRow("receipt after stock came in") << "receipt" << "UPDATE Tools SET Quantity = Quantity + 5"
-                                                     << "15.0|5.0";
-        QTest::newRow("add line") << "add" << "UPDATE Tools SET Quantity = Quantity + 5" << "12.0|10.0";
-        QTest::newRow("add line beyond stock") << "add large" << "UPDATE Tools SET Quantity = Quantity + 5"
-                                               << "0.0|15.0";
-        QTest::newRow("remove line") << "remove" << "UPDATE Tools SET Quantity = Quantity + 5" << "15.0|5.0";
+        QTest::newRow("receipt of the allocated line") << "receipt"
+                                                       << "UPDATE \"Tools\" SET \"AllocatedQty\" = \"AllocatedQty\" + 6"
+                                                       << "10|11";
+        QTest::newRow("receipt after stock came in") << "receipt"
+                                                     << "UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + 5"
+                                                     << "15|5";
+        QTest::newRow("add line") << "add"
+                                  << "UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + 5"
+                                  << "12|10";
+        QTest::newRow("add line beyond stock") << "add large"
+                                               << "UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + 5"
+                                               << "0|15";
+        QTest::newRow("remove line") << "remove"
+                                     << "UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + 5"
+                                     << "15|5";
         QTest::newRow("remove line after allocation changed")
-            << "remove" << "UPDATE Tools SET AllocatedQty = AllocatedQty - 8" << "13.0|0.0";
+            << "remove"
+            << "UPDATE \"Tools\" SET \"AllocatedQty\" = \"AllocatedQty\" - 8"
+            << "13|0";
     }
     void otherProgramsChangeIsKept() {
         QFETCH(QString, booking);
@@ -118,32 +128,32 @@ private Q_SLOTS:
         QVERIFY(m_tools->seek("T1").ok());
         m_tools->setText("Quantity", "13"); // 10 shown, 3 more counted on the shelf
         m_tools->setText("Description", "Jobber drill");
-        rawExec(m_path, {"UPDATE Tools SET Quantity = Quantity + 5"});
+        rawExec(m_path, {"UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + 5"});
 
         const Status stored = m_tools->saveCurrentRecord();
         QVERIFY(!stored.ok());
         QCOMPARE(stored.code(), int(TableCursor::RecordChanged));
         QVERIFY2(stored.error().contains("\"T1\"") && stored.error().contains("another program changed Quantity"),
                  qPrintable(stored.error()));
-        QCOMPARE(toolFigures(), QStringList{"15.0|10.0"});
-        QCOMPARE(rawColumn(m_path, "SELECT IFNULL(Description, '') FROM Tools"), QStringList{""});
+        QCOMPARE(toolFigures(), QStringList{"15|10"});
+        QCOMPARE(rawLines(m_path, "SELECT \"Description\" FROM \"Tools\""), QStringList{""});
         QVERIFY(!m_tools->hasPendingEdits());
         QCOMPARE(m_tools->text("Quantity"), QString("15"));
 
         // Typed again against what is shown now, it lands; so does an edit of a field nobody else changed.
-        rawExec(m_path, {"UPDATE Tools SET CostEach = 3"});
+        rawExec(m_path, {"UPDATE \"Tools\" SET \"CostEach\" = 3"});
         m_tools->setText("Quantity", "18");
         QVERIFY(m_tools->saveCurrentRecord().ok());
-        QCOMPARE(toolFigures(), QStringList{"18.0|10.0"});
-        QCOMPARE(rawColumn(m_path, "SELECT CostEach FROM Tools"), QStringList{"3"});
+        QCOMPARE(toolFigures(), QStringList{"18|10"});
+        QCOMPARE(rawLines(m_path, "SELECT \"CostEach\" FROM \"Tools\""), QStringList{"3"});
     }
 
     // Two programs at once on one tool: the other adds order lines while this one books receipts against
     // the same order list. Every unit either program moves is kept: the tool's stock plus what the order
     // list still waits for stays what it was.
     void twoProgramsBookingAtOnce() {
-        rawExec(m_path, {"UPDATE Tools SET Quantity = 100000, AllocatedQty = 0",
-                         "UPDATE OrderItems SET Comment = 'first', OutstandingQuantity = 5"});
+        rawExec(m_path, {"UPDATE \"Tools\" SET \"Quantity\" = 100000, \"AllocatedQty\" = 0",
+                         "UPDATE \"OrderItems\" SET \"Comment\" = 'first', \"OutstandingQuantity\" = 5"});
         historyFollows(m_path);
         const double before = 100000 + 5;
         constexpr int Bookings = 300;
@@ -174,10 +184,10 @@ private Q_SLOTS:
         const QString report = QString::fromLocal8Bit(other.readAllStandardOutput());
         QVERIFY2(report.startsWith(QString("added %1").arg(Bookings)), qPrintable(report));
 
-        const QList<QVariantList> totals =
-            rawRows(m_path, "SELECT (SELECT Quantity FROM Tools WHERE PartRef = 'T1'), "
-                            "(SELECT SUM(OutstandingQuantity) FROM OrderItems WHERE OrderItemsId = 'PO-1'), "
-                            "(SELECT COUNT(*) FROM OrderItems)");
+        const QList<QVariantList> totals = rawRows(
+            m_path, "SELECT (SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = 'T1'), "
+                    "(SELECT SUM(\"OutstandingQuantity\") FROM \"OrderItems\" WHERE \"OrderItemsId\" = 'PO-1'), "
+                    "(SELECT COUNT(*) FROM \"OrderItems\")");
         QCOMPARE(totals.first().at(2).toInt(), Bookings + 1);
         QCOMPARE(totals.first().at(0).toDouble() + totals.first().at(1).toDouble(), before);
         qInfo("busy retries here: %d; %s", busy, qPrintable(report.trimmed()));
@@ -187,7 +197,7 @@ private Q_SLOTS:
     // A storekeeper's program killed at any moment of its bookings leaves no figure without its move in the
     // stock history and no move without its figures.
     void killedWhileBooking() {
-        rawExec(m_path, {"UPDATE Tools SET Quantity = 100000, AllocatedQty = 0"});
+        rawExec(m_path, {"UPDATE \"Tools\" SET \"Quantity\" = 100000, \"AllocatedQty\" = 0"});
         historyFollows(m_path);
         for (int round = 0; round < 8; ++round) {
             QProcess other;
@@ -199,7 +209,7 @@ private Q_SLOTS:
             QVERIFY(other.waitForFinished(30000));
             QCOMPARE(other.exitStatus(), QProcess::CrashExit);
         }
-        QVERIFY(rawColumn(m_path, "SELECT COUNT(*) FROM StockMoves WHERE Kind = 'receipt'").value(0).toInt() > 0);
+        QVERIFY(rawLines(m_path, "SELECT COUNT(*) FROM StockMoves WHERE Kind = 'receipt'").value(0).toInt() > 0);
         checkHistorySums();
     }
 };

@@ -22,7 +22,7 @@ private Q_SLOTS:
 
         fixture.addFormat(QStringLiteral("DRILL"), QStringLiteral("00.00"), QStringLiteral("HSS"),
                           {"ID Family", "Diameter", "Material", "Length"});
-        fixture.exec(QStringLiteral("UPDATE IDFormat SET Word4 = 'L'"));
+        fixture.exec(QStringLiteral("UPDATE \"IDFormat\" SET \"Word4\" = 'L'"));
         QVERIFY(formats.refresh().ok());
         const IdFormatWords drill = StockRecords::currentIdFormat(formats);
         QCOMPARE(QStringList({drill.formatId, drill.word2, drill.word3, drill.word4, drill.descWord1, drill.descWord2,

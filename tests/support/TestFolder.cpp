@@ -1,18 +1,14 @@
 #include "support/TestFolder.h"
 
-#include "program/ProgramStart.h"
 #include "db/StoresDatabase.h"
-#include "engine/Connections.h"
+#include "program/ProgramStart.h"
 #include "settings/ProgramFolder.h"
 #include "settings/SettingsFile.h"
-#include "support/EngineSql.h"
 #include "support/TestServer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <cstdio>
@@ -34,12 +30,6 @@ QString newStoresDatabase(const QString& filePath) {
         location = freshServerDatabase();
         if (location.isEmpty())
             qFatal("no database could be made on the test server");
-        const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(location);
-        QSqlQuery query(connection->db());
-        for (const QString& statement : serverCompatibility()) {
-            if (!query.exec(statement))
-                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
-        }
     }
     if (const Status created = StoresDatabase::create(location); !created)
         qFatal("%s", qPrintable(created.error()));

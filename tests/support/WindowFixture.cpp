@@ -2,13 +2,13 @@
 
 #include "db/Schema.h"
 #include "db/StockMoves.h"
-#include "engine/Engine.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
 #include "db/ToolFigures.h"
+#include "engine/Engine.h"
 #include "program/ModuleCatalog.h"
 #include "settings/SettingsFile.h"
-#include "support/EngineSql.h"
+#include "support/StoredRows.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -143,11 +143,11 @@ void WindowFixture::exec(const QString& sql, const QVariantList& values) const {
         QSqlQuery query(*db);
         if (values.isEmpty()) {
             // Run as written: a statement the server cannot prepare (a trigger) runs too.
-            if (!query.exec(sqlFor(*db, sql)))
+            if (!query.exec(sql))
                 return Status::failure(query.lastError().text());
             return Status::success();
         }
-        if (!query.prepare(sqlFor(*db, sql)))
+        if (!query.prepare(sql))
             return Status::failure(query.lastError().text());
         for (const QVariant& value : values)
             query.addBindValue(value);
@@ -164,24 +164,9 @@ QStringList WindowFixture::rows(const QString& sql) const {
     if (!db)
         qFatal("%s", qPrintable(db.error()));
     QSqlQuery query(*db);
-    if (!query.exec(sqlFor(*db, sql)))
+    if (!query.exec(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
-    QStringList result;
-    while (query.next()) {
-        QStringList columns;
-        for (int i = 0; i < query.record().count(); ++i) {
-            // As the file engine gives them: an empty field as empty text, a truth as 1 or 0.
-            const QVariant value = query.value(i);
-            if (value.isNull())
-                columns.append(QString());
-            else if (value.typeId() == QMetaType::Bool)
-                columns.append(value.toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-            else
-                columns.append(value.toString());
-        }
-        result.append(columns.join(u'|'));
-    }
-    return result;
+    return storedLines(query);
 }
 
 void WindowFixture::setDatabaseLocation(const QString& location) const {

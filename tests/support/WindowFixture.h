@@ -67,7 +67,7 @@ public:
     // Runs one statement with positional values, as another program would change the file. It runs as a
     // transaction of the database layer, so open cursors read the table anew.
     void exec(const QString& sql, const QVariantList& values = {}) const;
-    // The rows of a query, each row's columns joined by "|", empty fields as empty text.
+    // The rows of a query, each row's values joined by "|" as storedText (StoredRows.h) gives them.
     QStringList rows(const QString& sql) const;
     // Points StoresPos.ini at another database location.
     void setDatabaseLocation(const QString& location) const;

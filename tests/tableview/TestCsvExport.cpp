@@ -1,6 +1,5 @@
 #include "db/StoresDatabase.h"
 #include "engine/Engine.h"
-#include "support/EngineSql.h"
 #include "support/TestFolder.h"
 #include "support/TestServer.h"
 #include "support/WriteLimit.h"
@@ -322,9 +321,9 @@ private Q_SLOTS:
             "('WIDE', 'Industriestraße 7 — ø3 × 0.5', 123456789012345678, -0.0, 1e-300)",
             "('SPACES', '  spaced  ', 7, 2, 1)"};
         for (const QString& values : tools) {
-            const QString sql = sqlFor(
-                *db, QStringLiteral("INSERT INTO Tools (PartRef, Description, CostEach, Quantity, AllocatedQty) VALUES ") +
-                         values);
+            const QString sql = QStringLiteral("INSERT INTO \"Tools\" (\"PartRef\", \"Description\", \"CostEach\", "
+                                               "\"Quantity\", \"AllocatedQty\") VALUES ") +
+                                values;
             QVERIFY2(insert.exec(sql), qPrintable(insert.lastError().text() + " " + sql));
         }
         QStringList checked{"Tools"};
@@ -351,11 +350,13 @@ private Q_SLOTS:
             const QString path = folder.filePath(table + ".csv");
             const auto outcome = exportCsv(*source.value(), path);
             QVERIFY2(outcome.ok(), qPrintable(outcome.error()));
-            const QString columns = table == "Tools"
-                                        ? sqlFor(*db, "PartRef, Description, CostEach, Quantity, AllocatedQty")
-                                        : QStringLiteral("*");
-            const QByteArray expected =
-                csvThroughQtSql(*db, QStringLiteral("SELECT %1 FROM %2").arg(columns, sqlFor(*db, table)));
+            const QString select =
+                table == "Tools"
+                    ? QStringLiteral(
+                          "SELECT \"PartRef\", \"Description\", \"CostEach\", \"Quantity\", \"AllocatedQty\" "
+                          "FROM \"Tools\"")
+                    : QStringLiteral("SELECT * FROM %1").arg(table);
+            const QByteArray expected = csvThroughQtSql(*db, select);
             QCOMPARE(folder.read(table + ".csv"), expected);
         }
         // The layout itself, whatever the engine.

@@ -33,16 +33,19 @@ namespace {
 // Tools with gaps in their record ids, texts with quotes, commas and letters beyond ASCII, numbers with
 // every digit, empty fields; a line and a receipt booked on them, so the history holds moves and lines.
 void makeStoresFile(const QString& path, bool withHistory) {
-    BookingFile file({"INSERT INTO Tools (rowid, PartRef, Description, CostEach, Quantity, AllocatedQty) VALUES "
-                      "(3, 'DRILL 6', 'Drill, 6 mm \"HSS\" ''long''', 2.35, 10, 2), "
-                      "(7, 'tap m8', 'Gewindebohrer Größe M8', NULL, 0.1, NULL), "
-                      "(12, 'REAMER', NULL, 0.30000000000000004, 3, 0)",
-                      "INSERT INTO OrderItems (rowid, OrderItemsId, Date, PartRef, Quantity, OutstandingQuantity, "
-                      "UnitValue, Comment) VALUES (5, 'PO-1', '01/02/2024', 'DRILL 6', 4, 4, 2.5, 'ALLOCATED ')",
-                      "INSERT INTO Supplier (rowid, SupplierID, \"Group\", AddressLine1) VALUES "
-                      "(2, 'ACME', 'Cutting', 'Unit 4, Mill Lane')",
-                      "INSERT INTO IDFormat (rowid, FormatID, Word2, DescWord1) VALUES (9, 'DRILL', 'DIA', 'Drill')"},
-                     BookingFile::Where::File);
+    BookingFile file(
+        {"INSERT INTO \"Tools\" (rowid, \"PartRef\", \"Description\", \"CostEach\", \"Quantity\", \"AllocatedQty\") "
+         "VALUES (3, 'DRILL 6', 'Drill, 6 mm \"HSS\" ''long''', 2.35, 10, 2), "
+         "(7, 'tap m8', 'Gewindebohrer Größe M8', NULL, 0.1, NULL), "
+         "(12, 'REAMER', NULL, 0.30000000000000004, 3, 0)",
+         "INSERT INTO \"OrderItems\" (rowid, \"OrderItemsId\", \"Date\", \"PartRef\", \"Quantity\", "
+         "\"OutstandingQuantity\", \"UnitValue\", \"Comment\") "
+         "VALUES (5, 'PO-1', '01/02/2024', 'DRILL 6', 4, 4, 2.5, 'ALLOCATED ')",
+         "INSERT INTO \"Supplier\" (rowid, \"SupplierID\", \"Group\", \"AddressLine1\") VALUES "
+         "(2, 'ACME', 'Cutting', 'Unit 4, Mill Lane')",
+         "INSERT INTO \"IDFormat\" (rowid, \"FormatID\", \"Word2\", \"DescWord1\") "
+         "VALUES (9, 'DRILL', 'DIA', 'Drill')"},
+        BookingFile::Where::File);
     if (withHistory) {
         OrderLine entered;
         entered.orderItemsId = "PO-2";
@@ -192,7 +195,7 @@ private Q_SLOTS:
         } else if (source == "stores" || source == "extra field") {
             makeStoresFile(from, false);
             if (source == "extra field")
-                rawExec(from, {"ALTER TABLE Tools ADD COLUMN Bin TEXT"});
+                rawExec(from, {"ALTER TABLE \"Tools\" ADD COLUMN Bin TEXT"});
         } else if (source == "text") {
             QFile file(from);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -294,7 +297,7 @@ private Q_SLOTS:
                  report({{"Tools", 3}, {"IDFormat", 1}, {"Supplier", 1}, {"OrderItems", 1}}));
         const QString back = folder.filePath("Back.mdb");
         QVERIFY(DatabaseCopy::copy(server, back).ok());
-        QCOMPARE(rawColumn(back, "SELECT Kind || '|' || PartRef FROM StockMoves ORDER BY MoveId"),
+        QCOMPARE(rawLines(back, "SELECT Kind, PartRef FROM StockMoves ORDER BY MoveId"),
                  (QStringList{"brought across|DRILL 6", "brought across|tap m8", "brought across|REAMER"}));
         const QStringList outOfStep = historyOutOfStep(back);
         QVERIFY2(outOfStep.isEmpty(), qPrintable(outOfStep.join('\n')));
