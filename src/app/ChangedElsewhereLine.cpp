@@ -21,7 +21,7 @@ ChangedElsewhereLine::ChangedElsewhereLine(QWidget* window, AppContext& context,
                                            std::function<void()> reload)
     : QFrame(window), m_window(window), m_context(context), m_tables(tables), m_reload(std::move(reload)),
       m_message(new QLabel(tr("Another storekeeper changed these records."), this)),
-      m_reloadButton(new QPushButton(tr("Reload"), this)), m_looks(new QTimer(this)) {
+      m_reloadButton(new QPushButton(tr("Re&load"), this)), m_looks(new QTimer(this)) {
     setObjectName(QStringLiteral("fraChangedElsewhere"));
     m_message->setObjectName(QStringLiteral("lblChangedElsewhere"));
     m_reloadButton->setObjectName(QStringLiteral("cmdReload"));

@@ -2,6 +2,7 @@
 
 #include "app/ChangedElsewhereLine.h"
 #include "app/HelpLabel.h"
+#include "settings/WindowSizes.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -13,6 +14,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextEdit>
 
@@ -20,6 +22,9 @@ namespace Marrowick {
 
 static constexpr Qt::WindowFlags moduleWindowFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                                      Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+
+static constexpr Qt::WindowFlags resizableWindowFlags =
+    (moduleWindowFlags & ~Qt::MSWindowsFixedSizeDialogHint) | Qt::WindowMaximizeButtonHint;
 
 ModuleWindow::ModuleWindow(AppContext& context, QWidget* parent)
     : QWidget(parent, moduleWindowFlags), m_context(context) {
@@ -29,7 +34,7 @@ ModuleWindow::ModuleWindow(AppContext& context, QWidget* parent)
 ModuleWindow::~ModuleWindow() = default;
 
 void ModuleWindow::setOwner(QWidget* owner) {
-    setParent(owner, moduleWindowFlags);
+    setParent(owner, m_resizable ? resizableWindowFlags : moduleWindowFlags);
 }
 
 void ModuleWindow::showAndActivate() {
@@ -86,8 +91,21 @@ void ModuleWindow::nameFieldsForScreenReaders() {
     }
 }
 
+void ModuleWindow::makeResizable(const QSize& defaultSize) {
+    m_resizable = true;
+    m_defaultSize = defaultSize;
+    setWindowFlags(resizableWindowFlags);
+}
+
 void ModuleWindow::showEvent(QShowEvent* event) {
-    if (!m_sizeFixed) {
+    if (!m_sizeFixed && m_resizable) {
+        m_sizeFixed = true;
+        nameFieldsForScreenReaders();
+        QSize size = WindowSizes::read(m_context.folder(), objectName()).value_or(m_defaultSize);
+        if (const QScreen* shown = screen())
+            size = size.boundedTo(shown->availableGeometry().size());
+        resize(size.expandedTo(minimumSizeHint()));
+    } else if (!m_sizeFixed) {
         m_sizeFixed = true;
         nameFieldsForScreenReaders();
         if (layout())
@@ -106,6 +124,8 @@ void ModuleWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+    if (m_resizable)
+        (void)WindowSizes::write(m_context.folder(), objectName(), size()); // a size not kept is no loss
 }
 
 bool ModuleWindow::reportFailure(const QString& operation, const Status& status) {

@@ -65,6 +65,11 @@ protected:
     Services& services() const { return m_context.services(); }
     MessageBoxService& messageBox() const { return m_context.messageBox(); }
 
+    // Makes the window one the user may resize, as a window that lists many records is: it opens at the size
+    // it had when last closed (kept in the program folder's WindowSizes.ini), else at defaultSize, never
+    // larger than the screen; every other module window keeps the fixed size its layout gives it.
+    void makeResizable(const QSize& defaultSize);
+
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -78,6 +83,8 @@ private:
     HelpLabel* m_helpLabel = nullptr;
     ChangedElsewhereLine* m_changedElsewhere = nullptr;
     bool m_sizeFixed = false;
+    bool m_resizable = false;
+    QSize m_defaultSize;
 };
 
 } // namespace Marrowick

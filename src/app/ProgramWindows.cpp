@@ -36,13 +36,16 @@ bool ProgramFolderLock::claim(MessageBoxService& messages) {
     const bool known = m_lock.getLockInfo(&pid, &host, &application);
     const QString runner =
         known ? QCoreApplication::translate("ProgramFolderLock", " (process %1 on %2)").arg(pid).arg(host) : QString();
-    return messages.confirm(
+    MessageRequest question{
         QCoreApplication::translate("ProgramFolderLock",
                                     "Marrowick is already running on the program folder %1%2.\n\n"
                                     "Two runs on the same folder share its settings files and stores database, "
                                     "and one may overwrite what the other stores. Start another one anyway?")
             .arg(QDir::toNativeSeparators(m_folder), runner),
-        QString(), MessageIcon::Warning, true);
+        QString(), MessageButtons::OkCancel, MessageIcon::Warning, true};
+    // The buttons answer the question asked: "Start Anyway" or "Cancel".
+    question.okText = QCoreApplication::translate("ProgramFolderLock", "&Start Anyway");
+    return messages.show(question) == MessageAnswer::Ok;
 }
 
 } // namespace Marrowick

@@ -102,6 +102,8 @@ public:
             return box.clickedButton() == yes ? MessageAnswer::Yes : MessageAnswer::No;
         }
         QPushButton* ok = box.addButton(QMessageBox::Ok);
+        if (!request.okText.isEmpty())
+            ok->setText(request.okText);
         QPushButton* cancel = nullptr;
         if (request.buttons == MessageButtons::OkCancel) {
             cancel = box.addButton(QMessageBox::Cancel);
@@ -225,7 +227,7 @@ public:
         return PrintOutcome::Printed;
     }
 
-    bool endDocumentAsPdf(const QString& path, QString* errorText) override {
+    bool endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) override {
         const std::vector<Line> lines = takeLines();
         // Written beside the old file and renamed over it, so a failure leaves no half-written PDF.
         QSaveFile file(path);
@@ -244,6 +246,7 @@ public:
             writer.setPageMargins(QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm),
                                   QPageLayout::Millimeter);
             writer.setCreator(applicationTitle());
+            writer.setTitle(title);
             if (!layOut(writer, lines))
                 return fail(QStringLiteral("the document could not be laid out"));
         }

@@ -20,6 +20,8 @@ struct MessageRequest {
     MessageButtons buttons = MessageButtons::Ok;
     MessageIcon icon = MessageIcon::None;
     bool cancelIsDefault = false;
+    // The OK button's caption when it should say what it does ("Start Anyway"); empty: "OK".
+    QString okText = QString();
 };
 
 inline const QString& applicationTitle() {
@@ -112,9 +114,9 @@ public:
     // printer as the print job jobName. Cancelled when the user closed either dialog; Failed with
     // errorText set when it could not be printed.
     virtual PrintOutcome endDocument(const QString& jobName, QString* errorText) = 0;
-    // Ends the document by writing it, laid out as it would be printed, to a PDF file at path; false with
-    // errorText set when the file could not be written.
-    virtual bool endDocumentAsPdf(const QString& path, QString* errorText) = 0;
+    // Ends the document by writing it, laid out as it would be printed, to a PDF file at path, titled title
+    // (as a PDF reader shows it); false with errorText set when the file could not be written.
+    virtual bool endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) = 0;
 };
 
 class ClipboardService {

@@ -7,6 +7,7 @@
 #include "db/TableCursor.h"
 #include "history/ReceiptUndo.h"
 #include "ui_StockHistory.h"
+#include "widgets/WholeTitle.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -35,16 +36,13 @@ StockHistory::StockHistory(AppContext& context, QWidget* parent)
     m_ui->tblMoves->verticalHeader()->setDefaultSectionSize(m_ui->tblMoves->fontMetrics().height() + 6);
     QHeaderView* header = m_ui->tblMoves->horizontalHeader();
     header->setStretchLastSection(true);
-    const int digit = m_ui->tblMoves->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    const struct {
-        int column;
-        int digits;
-    } widths[] = {{StockMovesModel::MovedAt, 21},        {StockMovesModel::MovedBy, 10},
-                  {StockMovesModel::Kind, 13},           {StockMovesModel::PartRef, 20},
-                  {StockMovesModel::OrderItemsId, 10},   {StockMovesModel::QuantityChange, 9},
-                  {StockMovesModel::AllocatedChange, 9}, {StockMovesModel::OutstandingChange, 11}};
-    for (const auto& width : widths)
-        header->resizeSection(width.column, width.digits * digit);
+    // Columns are sized to what they show each time the moves are read (resizeColumns).
+    // Tab and Shift+Tab leave the grid for the next control, as in every other window; the arrows move in it.
+    m_ui->tblMoves->setTabKeyNavigation(false);
+    // The moves of a busy stores are many: the window may be made as large as the screen, or as small as
+    // its controls allow (a 1600 x 1000 screen at 200 % included).
+    m_ui->tblMoves->setMinimumSize(320, 120);
+    makeResizable(QSize(1100, 560));
 
     const QDate today = services().clock->today();
     m_ui->dtpFromDate->setDate(today);
@@ -125,7 +123,13 @@ void StockHistory::reloadMoves() {
     } else {
         m_ui->lblNote->clear();
     }
+    resizeColumns();
     enableUndo();
+}
+
+void StockHistory::resizeColumns() {
+    // The rows on screen decide, so a long history is not measured row by row.
+    m_ui->tblMoves->resizeColumnsToContents();
 }
 
 void StockHistory::tblMovesCurrentRowChanged(const QModelIndex&) {
@@ -167,6 +171,7 @@ void StockHistory::cmdExportClicked() {
 
     QProgressDialog progress(tr("Writing the stock history to %1").arg(csvPath), tr("Cancel"), 0, 0, this);
     progress.setWindowTitle(windowTitle());
+    makeRoomForTitle(progress);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);

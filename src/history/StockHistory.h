@@ -46,6 +46,7 @@ private:
     // Reads the moves that pass the filter applied last from the stores database afresh.
     void reloadMoves();
     void enableUndo();
+    void resizeColumns();
 
     std::unique_ptr<Ui::StockHistory> m_ui;
     StockMovesModel* m_moves;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -168,9 +169,34 @@ QString StockMovesModel::figureText(double value) {
     return std::isnan(value) ? QString() : NumberText::format(value);
 }
 
+namespace {
+
+// The digits after the point of a plain decimal number's text; none in an exponent form.
+int decimalsOf(const QString& text) {
+    if (text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return -1;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+// text with at least decimals digits after the point (a text in exponent form as it is).
+QString withDecimals(const QString& text, int decimals) {
+    const int has = decimalsOf(text);
+    if (text.isEmpty() || has < 0 || has >= decimals)
+        return text;
+    return text + (has == 0 ? QStringLiteral(".") : QString()) + QString(decimals - has, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString StockMovesModel::costText(const QVariant& before, const QVariant& after) {
-    const QString beforeText = before.isNull() ? QString() : NumberText::format(before.toDouble());
-    const QString afterText = after.isNull() ? QString() : NumberText::format(after.toDouble());
+    // Money reads with the same digits on both sides, at least the pence: "108.00 -> 110.50", and every digit
+    // written beyond them ("1.125").
+    QString beforeText = before.isNull() ? QString() : NumberText::format(before.toDouble());
+    QString afterText = after.isNull() ? QString() : NumberText::format(after.toDouble());
+    const int decimals = std::max({2, decimalsOf(beforeText), decimalsOf(afterText)});
+    beforeText = withDecimals(beforeText, decimals);
+    afterText = withDecimals(afterText, decimals);
     if (beforeText == afterText)
         return afterText;
     return QStringLiteral("%1 \u2192 %2")

@@ -20,6 +20,7 @@
 
 #include <QFileInfo>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include <algorithm>
@@ -44,6 +45,10 @@ QString orderFileName(const QString& number) {
         safe += c.isLetterOrNumber() || c == u' ' || c == u'-' || c == u'_' ? c : QChar(u'_');
     safe = safe.trimmed();
     return safe.isEmpty() ? QStringLiteral("Order.pdf") : QStringLiteral("Order %1.pdf").arg(safe);
+}
+
+bool opensList(const QKeyEvent& key) {
+    return key.key() == Qt::Key_F4 || (key.key() == Qt::Key_Down && (key.modifiers() & Qt::AltModifier));
 }
 
 } // namespace
@@ -204,6 +209,9 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->txtThisSupplier) {
         if (event->type() == QEvent::MouseButtonPress) {
             txtThisSupplierClicked();
+        } else if (event->type() == QEvent::KeyPress && opensList(*static_cast<QKeyEvent*>(event))) {
+            txtThisSupplierListKey();
+            return true;
         } else if (event->type() == QEvent::FocusOut) {
             // A context menu or another window taking the focus is not leaving the field.
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -217,6 +225,17 @@ bool OrderForm::eventFilter(QObject* watched, QEvent* event) {
 void OrderForm::txtThisSupplierClicked() {
     m_ui->lstSuppliers->show();
     m_ui->lstSuppliers->raise();
+}
+
+// Alt+Down and F4 open the supplier list from the field, as they open any drop-down list: arrows and
+// typing move in it, Enter chooses, Escape closes it and goes back to the field.
+void OrderForm::txtThisSupplierListKey() {
+    QComboBox* list = m_ui->lstSuppliers;
+    list->show();
+    list->raise();
+    list->setCurrentIndex(list->findText(m_ui->txtThisSupplier->text()));
+    list->setFocus(Qt::ShortcutFocusReason);
+    list->showPopup();
 }
 
 void OrderForm::txtThisSupplierLeft() {
@@ -239,6 +258,7 @@ void OrderForm::lstSuppliersActivated(int index) {
     m_ui->txtThisSupplier->setText(entry);
     writeCurrentSupplier();
     m_ui->lstSuppliers->hide();
+    m_ui->txtThisSupplier->setFocus(Qt::OtherFocusReason);
 }
 
 void OrderForm::findOrAddSupplier(const QString& supplierId) {
@@ -391,13 +411,21 @@ bool OrderForm::orderLines(QStringList* lines) {
             return false;
         order.companyHeading = *heading;
     }
+    // The address printed is that of the supplier the field shows, whatever happened since the field was set.
+    restoreSupplier();
     if (m_datSuppliers->hasCurrentRecord()) {
         for (const char* field : {S::AddressLine1, S::AddressLine2, S::AddressLine3, S::AddressLine4, S::AddressLine5})
             order.supplierAddress << m_datSuppliers->text(name(field));
     }
     order.orderListNumber = m_ui->lblOrderList->text();
+    // Built from the listed records, not from the list's text, whose Part Ref column keeps only the end
+    // of a long part number.
+    QList<OrderLine> listed;
     for (int row = 0; row < m_ui->lstOrderItems->count(); ++row)
-        order.orderLines << m_ui->lstOrderItems->item(row)->text();
+        listed << m_ui->lstOrderItems->item(row)->data(ListedLineRole).value<OrderLine>();
+    order.partRefWidth = OrderPrintout::partRefWidth(listed);
+    for (const OrderLine& line : std::as_const(listed))
+        order.orderLines << OrderPrintout::printedLine(line, order.partRefWidth);
     order.date = services().clock->todayText();
     *lines = OrderPrintout::lines(order);
     return true;
@@ -453,7 +481,7 @@ void OrderForm::saveAsPdf(const QStringList& lines) {
     PrinterService& printer = *services().printer;
     giveLines(printer, m_ui->txtFont->font(), lines);
     QString error;
-    if (!printer.endDocumentAsPdf(path, &error))
+    if (!printer.endDocumentAsPdf(path, tr("Order %1").arg(m_ui->lblOrderList->text()), &error))
         reportFailure(tr("Saving the order as %1").arg(path), Status::failure(error));
 }
 

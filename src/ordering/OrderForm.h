@@ -40,6 +40,7 @@ protected:
 private:
     void cmdAddFindClicked();
     void txtThisSupplierClicked();
+    void txtThisSupplierListKey();
     void txtThisSupplierLeft();
     void lstSuppliersActivated(int index);
     void lstStockClicked(const QModelIndex& index);

@@ -2,6 +2,8 @@
 
 #include "db/OrderLines.h"
 
+#include <algorithm>
+
 namespace Marrowick::OrderPrintout {
 
 namespace {
@@ -11,6 +13,25 @@ QString lineOf(const QStringList& lines, int index) {
 }
 
 } // namespace
+
+int partRefWidth(const QList<OrderLine>& lines) {
+    int width = OrderLines::OrderColumns.partRef;
+    for (const OrderLine& line : lines)
+        width = std::max(width, int(line.partRef.size()));
+    return width;
+}
+
+OrderLines::ColumnSet columns(int partRefWidth) {
+    OrderLines::ColumnSet set = OrderLines::OrderColumns;
+    set.partRef = std::max(partRefWidth, OrderLines::OrderColumns.partRef);
+    return set;
+}
+
+QString printedLine(const OrderLine& line, int partRefWidth, const QLocale& locale) {
+    const OrderLines::ColumnSet set = columns(partRefWidth);
+    return OrderLines::lineText(set, {OrderLines::dateColumnText(line.date, set.date, locale), line.partRef,
+                                      line.rqDate, line.quantity, line.comment, line.unitValue});
+}
 
 QStringList headingBlock(const Order& order, int pageNumber) {
     QStringList block;
@@ -28,13 +49,16 @@ QStringList headingBlock(const Order& order, int pageNumber) {
     block << QStringLiteral("Please Supply Items Listed to above address");
     block << QString();
     block << QString();
-    block << QStringLiteral("  Date   |      Part Ref       | Rq By  |  Qty  |            Comment");
-    block << QString(79, QLatin1Char('-'));
+    // A wider Part Ref column widens its title cell and the rule under the titles by as much.
+    const int wider = columns(order.partRefWidth).partRef - OrderLines::OrderColumns.partRef;
+    block << QStringLiteral("  Date   |      Part Ref       ") + QString(wider, QLatin1Char(' ')) +
+                 QStringLiteral("| Rq By  |  Qty  |            Comment");
+    block << QString(79 + wider, QLatin1Char('-'));
     return block;
 }
 
 QStringList lines(const Order& order) {
-    const int printedWidth = OrderLines::printedWidth(OrderLines::OrderColumns);
+    const int printedWidth = OrderLines::printedWidth(columns(order.partRefWidth));
     QStringList printed;
     int page = 1;
     int linesInBlock = LinesPerBlock; // the first line starts a block

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "db/OrderLines.h"
+
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
@@ -19,9 +22,22 @@ struct Order {
     QStringList companyHeading;  // up to five lines; missing lines count as empty
     QStringList supplierAddress; // up to five lines; missing lines count as empty
     QString orderListNumber;
-    QStringList orderLines; // order line texts as listed; the order ends at the first empty one
+    QStringList orderLines; // order line texts (printedLine); the order ends at the first empty one
     QString date;           // today, in the system's short date form
+    // The width of the Part Ref column: the order form's width, or wider so that no part number of the
+    // order loses its start (partRefWidth()).
+    int partRefWidth = OrderLines::OrderColumns.partRef;
 };
+
+// The Part Ref column wide enough for the longest part number of lines, and never narrower than the order
+// form's list shows it. A supplier must read every part number whole.
+int partRefWidth(const QList<OrderLine>& lines);
+
+// The columns of the printed order with a Part Ref column of partRefWidth.
+OrderLines::ColumnSet columns(int partRefWidth);
+
+// One order line as the printed and copied order shows it, in columns(partRefWidth).
+QString printedLine(const OrderLine& line, int partRefWidth, const QLocale& locale = QLocale::system());
 
 inline constexpr int HeadingLines = 16;
 

@@ -103,6 +103,15 @@ int main(int argc, char* argv[]) {
                        stderr);
             return 2;
         }
+        // The program takes no file or folder without its option: "marrowick Stores.mdb" would otherwise
+        // start on the program folder's own stores database as if the file named had been opened.
+        if (!parser.positionalArguments().isEmpty()) {
+            std::fprintf(stderr,
+                         "marrowick: unexpected argument '%s'; the program folder is given with --folder FOLDER "
+                         "(see marrowick --help)\n",
+                         qPrintable(parser.positionalArguments().first()));
+            return 1;
+        }
         folderValue = parser.value(folderOption);
     }
 

@@ -113,10 +113,18 @@ void ToolStock::windowActivated() {
         reportFailure(tr("Storing the tool shown"), closed);
         return;
     }
+    // A tool ID being typed for Add/Find stays as typed, as the other windows keep typed text; the format's
+    // ID fills the field only when nothing was typed there since.
+    const bool typed = m_ui->txtNewToolID->isModified();
+    const QString typedId = m_ui->txtNewToolID->text();
     StockList::fill(m_ui->lstStock, std::move(toolIds).value());
     StockList::fill(m_ui->lstIDFormats, std::move(formatIds).value());
     showCurrentIdFormat();
     showFormatDescription();
+    if (typed) {
+        m_ui->txtNewToolID->setText(typedId);
+        m_ui->txtNewToolID->setModified(true);
+    }
     enableCommands(true);
 }
 

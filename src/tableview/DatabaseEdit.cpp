@@ -7,6 +7,7 @@
 #include "tableview/EditableTableModel.h"
 #include "tableview/TableExport.h"
 #include "ui_DatabaseEdit.h"
+#include "widgets/WholeTitle.h"
 
 #include <QApplication>
 #include <QDir>
@@ -251,6 +252,7 @@ void DatabaseEdit::cmdTransferDataClicked() {
     QProgressDialog progress(QStringLiteral("Writing the table %1 to %2").arg(m_shownTable, path),
                              QStringLiteral("Cancel"), 0, 0, this);
     progress.setWindowTitle(transferTitle());
+    makeRoomForTitle(progress);
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);

@@ -4,6 +4,7 @@
 #include "db/StoresDatabase.h"
 #include "engine/ServerLocation.h"
 #include "jet/JetConversion.h"
+#include "widgets/WholeTitle.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -73,6 +74,7 @@ Result<ConversionReport> convertWithProgress(const QString& path, const QDateTim
     QProgressDialog dialog(QStringLiteral("Converting the stores database %1").arg(QDir::toNativeSeparators(path)),
                            QStringLiteral("Cancel"), 0, 0, parent);
     dialog.setWindowTitle(conversionTitle());
+    makeRoomForTitle(dialog);
     dialog.setObjectName(QStringLiteral("JetConversionProgress"));
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.setMinimumDuration(500);

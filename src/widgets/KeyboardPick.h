@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QModelIndex>
 #include <QObject>
 
@@ -12,6 +13,9 @@ namespace Marrowick {
 // Lets the keyboard do what a click does on a list whose entries are picked by a click: Enter, Return
 // and Space on the current entry raise picked() with it, as itemClicked() (clicked() of a list view)
 // would. The keys are taken: Space no longer toggles the selection of the entry.
+// Typing moves to the entry that starts with what was typed; a Space typed while such a search runs
+// (within the desktop's keyboard input interval of the last letter) is part of the search, since tool IDs
+// hold spaces ("DRILL 6.00"), and picks nothing.
 class KeyboardPick : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +35,7 @@ protected:
 private:
     explicit KeyboardPick(QAbstractItemView* list);
     QAbstractItemView* m_list;
+    QElapsedTimer m_lastTyped; // since the last key that searched the list
 };
 
 } // namespace Marrowick

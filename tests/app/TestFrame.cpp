@@ -291,6 +291,7 @@ private Q_SLOTS:
                  qPrintable(asked.text));
         QCOMPARE(asked.buttons, MessageButtons::OkCancel);
         QVERIFY(asked.cancelIsDefault);
+        QCOMPARE(asked.okText, QString("&Start Anyway"));
         QVERIFY(second.claim(folder.context().messageBox()));
 
         first.reset();

@@ -122,7 +122,7 @@ private Q_SLOTS:
                 printer.printLine(line);
         }
         QString error;
-        QVERIFY2(printer.endDocumentAsPdf(path, &error), qPrintable(error));
+        QVERIFY2(printer.endDocumentAsPdf(path, "Order PO-7", &error), qPrintable(error));
 
         // Page by page the lines read back are the lines printed, in order; only empty lines at a sheet's
         // foot or top leave nothing to read.
@@ -144,6 +144,10 @@ private Q_SLOTS:
         QVERIFY(expected.mid(at).join(QString()).isEmpty());
         const QString fonts = pdfFonts(path);
         QVERIFY2(fonts.contains("LiberationMono") && !fonts.contains("Bold"), qPrintable(fonts));
+        QProcess info;
+        info.start("pdfinfo", {path});
+        QVERIFY(info.waitForFinished(30000));
+        QVERIFY2(info.readAllStandardOutput().contains("Title:           Order PO-7"), "the PDF's title");
     }
 
     // A disk that fills while the PDF is written: the old PDF stays whole, no other file is left, and the
@@ -165,7 +169,7 @@ private Q_SLOTS:
             printer.setFont({"Courier New", 9, false});
             for (const QString& line : OrderPrintout::lines(order(40)))
                 printer.printLine(line);
-            return printer.endDocumentAsPdf(path, error);
+            return printer.endDocumentAsPdf(path, "Order", error);
         };
         QString error;
         QVERIFY2(writeOrder(&error), qPrintable(error));
@@ -193,7 +197,7 @@ private Q_SLOTS:
         printer.printLine("x");
         QString error;
         const QString path = folder.filePath("missing/order.pdf");
-        QVERIFY(!printer.endDocumentAsPdf(path, &error));
+        QVERIFY(!printer.endDocumentAsPdf(path, "Order", &error));
         QVERIFY2(error.contains("order.pdf"), qPrintable(error));
     }
 };

@@ -21,6 +21,11 @@ code=$?
 [ "$code" -eq 1 ] || fail "--bogus exits $code, not 1"
 echo "$error" | grep -q "bogus" || fail "--bogus does not name the option: $error"
 
+error=$(headless Stores.mdb 2>&1 >/dev/null)
+code=$?
+[ "$code" -eq 1 ] || fail "an unexpected argument exits $code, not 1"
+echo "$error" | grep -q "Stores.mdb" || fail "an unexpected argument is not named: $error"
+
 error=$(headless --folder /tmp --convert-jet a b 2>&1 >/dev/null)
 code=$?
 [ "$code" -eq 2 ] || fail "--convert-jet after another option exits $code, not 2"

@@ -11,6 +11,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QKeySequence>
+#include <QLabel>
+#include <QSet>
+#include <QApplication>
 #include <QTest>
 #include <QTextEdit>
 
@@ -114,6 +119,46 @@ private Q_SLOTS:
         QTest::keyClick(receive, Qt::Key(key));
         QCOMPARE(control<QLineEdit>(receiving, "txtPartRefx")->text(), QString("T2"));
         QCOMPARE(control<QLineEdit>(receiving, "txtQuantityx")->text(), QString("3"));
+    }
+
+    // Typing a tool ID moves to it, spaces included; Space picks only once no search is running.
+    void typeAheadTakesSpaces() {
+        f->addTool("DRILL", "Drill set", 1, 1, 0);
+        f->addTool("DRILL 12.00", "Drill", 1, 1, 0);
+        f->addTool("DRILL 6.00", "Drill", 1, 1, 0);
+        QWidget* orderForm = f->show("OrderForm");
+        auto* stock = control<QListView>(orderForm, "lstStock");
+        stock->setFocus();
+        stock->setCurrentIndex(stock->model()->index(0, 0));
+        QTest::keyClicks(stock, "DRILL 6");
+        QCOMPARE(stock->currentIndex().data().toString(), QString("DRILL 6.00"));
+        QCOMPARE(control<QLineEdit>(orderForm, "txtPartRefx")->text(), QString());
+        QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        QTest::keyClick(stock, Qt::Key_Space);
+        QCOMPARE(control<QLineEdit>(orderForm, "txtPartRefx")->text(), QString("DRILL 6.00"));
+    }
+
+    // Every button of the windows worked from the keyboard all day has a mnemonic of its own (Alt with
+    // its letter presses it).
+    void buttonsHaveMnemonics_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("order form") << "OrderForm";
+        QTest::newRow("receiving") << "ReceiveToolStock";
+    }
+    void buttonsHaveMnemonics() {
+        QFETCH(QString, window);
+        QWidget* shown = f->show(window);
+        QSet<QChar> letters;
+        for (QPushButton* button : shown->findChildren<QPushButton*>()) {
+            const QString text = button->text();
+            const qsizetype mark = text.indexOf('&');
+            QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(button->objectName() + ": " + text));
+            const QChar letter = text.at(mark + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(button->objectName() + ": " + text));
+            QCOMPARE(QKeySequence::mnemonic(text), QKeySequence(Qt::ALT | Qt::Key(letter.toUpper().unicode())));
+            letters.insert(letter);
+        }
+        QVERIFY(letters.size() >= 2);
     }
 
     void helpKeyOpensHelp_data() {

@@ -4,6 +4,7 @@
 #include "ordering/OrderPrintout.h"
 #include "support/WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QLabel>
@@ -369,6 +370,66 @@ private Q_SLOTS:
         QCOMPARE(field("txtThisSupplier"), QString("CUTNorthern Cutters Ltd | NC01"));
         QCOMPARE(f->folder.read("CurrentSupplier.ini"), QByteArray("CUTNorthern Cutters Ltd | NC01\r\n"));
         QVERIFY(!suppliers->isVisible());
+    }
+
+    // The supplier list from the keyboard: Alt+Down (or F4) in the field opens it, the arrows move in it and
+    // Enter chooses; Escape leaves the field as it was. The supplier the field shows is the one printed,
+    // also after the field was typed into.
+    void supplierFromTheKeyboard() {
+        addOrderLine("PO-7", "T1", "1", "one");
+        findOrderList("PO-7");
+        auto* supplierField = control<QLineEdit>(window, "txtThisSupplier");
+        auto* suppliers = control<QComboBox>(window, "lstSuppliers");
+        const auto addressedTo = [](const QString& entry) {
+            return entry.contains("AB02") ? QString("Abbey Tools") : QString("Northern Cutters Ltd");
+        };
+        supplierField->setFocus();
+        QTest::keyClick(supplierField, Qt::Key_Down, Qt::AltModifier);
+        QVERIFY(suppliers->isVisible());
+        QTRY_VERIFY(suppliers->view()->isVisible());
+        QCOMPARE(suppliers->currentIndex(), -1);
+        QTest::keyClick(suppliers->view(), Qt::Key_Down);
+        QTest::keyClick(suppliers->view(), Qt::Key_Down);
+        const QString chosen = suppliers->view()->currentIndex().data().toString();
+        QTest::keyClick(suppliers->view(), Qt::Key_Return);
+        QTRY_VERIFY(!suppliers->isVisible());
+        QCOMPARE(field("txtThisSupplier"), chosen);
+        QCOMPARE(f->folder.read("CurrentSupplier.ini"), (chosen + "\r\n").toUtf8());
+        QCOMPARE(window->focusWidget(), supplierField);
+        f->click(window, "cmdPrintToClilpboard");
+        QStringList copied = f->folder.doubles.clipboard.text.split("\r\n");
+        QVERIFY(!chosen.isEmpty());
+        QCOMPARE(copied[5].mid(45), addressedTo(chosen));
+
+        // F4 opens it too; typed text that names another supplier's entry is the supplier printed.
+        QTest::keyClick(supplierField, Qt::Key_F4);
+        QTRY_VERIFY(suppliers->view()->isVisible());
+        QTest::keyClick(suppliers->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!suppliers->view()->isVisible());
+        QCOMPARE(field("txtThisSupplier"), chosen);
+        for (const QString& entry : {QString("Abbey Tools | AB02"), QString("CUTNorthern Cutters Ltd | NC01")}) {
+            f->type(window, "txtThisSupplier", entry);
+            f->click(window, "cmdPrintToClilpboard");
+            copied = f->folder.doubles.clipboard.text.split("\r\n");
+            QCOMPARE(copied[5].mid(45), addressedTo(entry));
+        }
+    }
+
+    // A part number longer than the list's column: the list keeps its line as it was, the printed and copied
+    // order show the part number whole.
+    void longPartNumberPrintedWhole() {
+        addOrderLine("PO-7", "ABCDE12345678901234567890", "2", "long");
+        addOrderLine("PO-7", "T1", "1", "short");
+        findOrderList("PO-7");
+        QVERIFY(listed()[0].contains("| 12345678901234567890|"));
+        f->click(window, "cmdPrintToClilpboard");
+        const QStringList copied = f->folder.doubles.clipboard.text.split("\r\n");
+        QVERIFY2(copied[16].contains("| ABCDE12345678901234567890|") || copied[16].contains("|ABCDE12345678901234567890|"),
+                 qPrintable(copied[16]));
+        // The short part number stands in the same widened column.
+        QCOMPARE(copied[17].indexOf('|', 10), copied[16].indexOf('|', 10));
+        QCOMPARE(OrderLines::split(copied[17]).partRef, QString("T1"));
+        QCOMPARE(copied[15], QString(79 + 5, '-'));
     }
 
     // The copied order: two heading blocks for 46 lines, the chosen supplier's address, no unit values.

@@ -121,8 +121,8 @@ private Q_SLOTS:
         QVERIFY(!control<QLineEdit>(window, "txtPartRefx")->isEnabled());
         QCOMPARE(control<QLineEdit>(window, "txtQuantityx")->toolTip(), QStringLiteral("Quantity Received"));
         QCOMPARE(control<QLineEdit>(window, "txtUnitValuex")->toolTip(), QStringLiteral("Unit Value"));
-        QCOMPARE(control<QPushButton>(window, "cmdAddFind")->text(), QStringLiteral("Find Order Form"));
-        QCOMPARE(control<QPushButton>(window, "cmdUpdateToolStock")->text(), QStringLiteral("Update Tool Stock"));
+        QCOMPARE(control<QPushButton>(window, "cmdAddFind")->text(), QStringLiteral("&Find Order Form"));
+        QCOMPARE(control<QPushButton>(window, "cmdUpdateToolStock")->text(), QStringLiteral("&Update Tool Stock"));
         QVERIFY(control<QLabel>(window, "lblOrderList")->text().isEmpty());
         auto* list = control<QListWidget>(window, "lstOrderItems");
         QVERIFY(!list->isSortingEnabled());

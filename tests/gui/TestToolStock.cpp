@@ -153,6 +153,26 @@ private Q_SLOTS:
         QCOMPARE(entries(window, "lstStock"), expected);
     }
 
+    // A tool ID typed for Add/Find stays as typed across activations (and so across Reload, which reads
+    // as an activation does); untouched, the field shows the chosen format's ID.
+    void typedAddFindTextKept() {
+        WindowFixture fixture;
+        seed(fixture);
+        ToolStock* window = open(fixture);
+        auto* typed = control<QLineEdit>(window, "txtNewToolID");
+        QCOMPARE(typed->text(), QStringLiteral("DRILL"));
+        typed->setFocus();
+        typed->end(false);
+        QTest::keyClicks(typed, " 12");
+        fixture.reactivate(window);
+        QCOMPARE(typed->text(), QStringLiteral("DRILL 12"));
+        fixture.reactivate(window);
+        QCOMPARE(typed->text(), QStringLiteral("DRILL 12"));
+        // Picking a tool puts its ID there.
+        choose(window, "lstStock", QStringLiteral("TAP M6 HSS"));
+        QCOMPARE(typed->text(), QStringLiteral("TAP M6 HSS"));
+    }
+
     void emptyTables() {
         WindowFixture fixture;
         ToolStock* window = open(fixture);

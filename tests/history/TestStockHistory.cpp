@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -118,6 +119,36 @@ private Q_SLOTS:
 
         QTest::mouseClick(control<HelpLabel>(window, "Help"), Qt::LeftButton);
         QCOMPARE(fixture.folder.read(QStringLiteral("HelpModuleItem.ini")), QByteArray("** Stock History **\r\n"));
+    }
+
+    // The window lists many moves: it may be resized down to what fits a 1600 x 1000 screen at 200 % (800 x 500
+    // of its own pixels) and up to the screen, opens at the size it was closed at, sizes its columns to what
+    // they show, and lets Tab and Shift+Tab leave the grid.
+    void resizableWindowAndGrid() {
+        WindowFixture fixture;
+        seedMoves(fixture);
+        addMove(fixture, "2026-03-21T10:00:00.000Z", "typed", "ENDMILL 12.1 COB 2F-0111", QVariant(), 1, 0, 0);
+        auto* window = fixture.show<StockHistory>();
+        QVERIFY(window->minimumSize() != window->maximumSize());
+        const QSize smallest = window->minimumSizeHint().expandedTo(window->minimumSize());
+        QVERIFY2(smallest.width() <= 800 && smallest.height() <= 500,
+                 qPrintable(QStringLiteral("%1 x %2").arg(smallest.width()).arg(smallest.height())));
+        QTableView* table = movesTable(window);
+        const QFontMetrics metrics(table->font());
+        QVERIFY(table->columnWidth(StockMovesModel::PartRef) >= metrics.horizontalAdvance("ENDMILL 12.1 COB 2F-0111"));
+
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Tab);
+        QVERIFY(window->focusWidget() != table);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(window->focusWidget() != table);
+
+        window->resize(640, 420);
+        QVERIFY(window->close());
+        QCOMPARE(fixture.folder.read(QStringLiteral("WindowSizes.ini")), QByteArray("StockHistory 640 420\r\n"));
+        auto* again = fixture.show<StockHistory>();
+        QCOMPARE(again->size(), QSize(640, 420));
     }
 
     // The tool and order list fields ignore letter case; Enter in them applies the filter as Filter does;

@@ -194,7 +194,7 @@ private Q_SLOTS:
         QCOMPARE(shown(0, StockMovesModel::OrderItemsId), QString());
         QCOMPARE(shown(0, StockMovesModel::QuantityChange), QStringLiteral("2.5"));
         QCOMPARE(shown(0, StockMovesModel::OutstandingChange), QStringLiteral("-2.5"));
-        QCOMPARE(shown(0, StockMovesModel::Cost), QStringLiteral("10 \u2192 12.25"));
+        QCOMPARE(shown(0, StockMovesModel::Cost), QStringLiteral("10.00 \u2192 12.25"));
         QCOMPARE(shown(1, StockMovesModel::Cost), QString());
         QCOMPARE(shown(1, StockMovesModel::OrderItemsId), QStringLiteral("ORD7"));
         const auto alignment = [&](int column) {
@@ -210,10 +210,12 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("after");
         QTest::addColumn<QString>("text");
         QTest::newRow("no cost") << QVariant() << QVariant() << QString();
-        QTest::newRow("unchanged") << QVariant(1.5) << QVariant(1.5) << "1.5";
-        QTest::newRow("changed") << QVariant(1.5) << QVariant(2.0) << "1.5 \u2192 2";
-        QTest::newRow("first cost") << QVariant() << QVariant(3.0) << "- \u2192 3";
-        QTest::newRow("cost emptied") << QVariant(0.1) << QVariant() << "0.1 \u2192 -";
+        QTest::newRow("unchanged") << QVariant(1.5) << QVariant(1.5) << "1.50";
+        QTest::newRow("changed") << QVariant(1.5) << QVariant(2.0) << "1.50 \u2192 2.00";
+        QTest::newRow("whole beside a fraction") << QVariant(108.0) << QVariant(110.5) << "108.00 \u2192 110.50";
+        QTest::newRow("more digits written") << QVariant(1.125) << QVariant(2.5) << "1.125 \u2192 2.500";
+        QTest::newRow("first cost") << QVariant() << QVariant(3.0) << "- \u2192 3.00";
+        QTest::newRow("cost emptied") << QVariant(0.1) << QVariant() << "0.10 \u2192 -";
     }
     void costText() {
         QFETCH(QVariant, before);

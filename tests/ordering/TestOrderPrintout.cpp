@@ -142,6 +142,53 @@ private Q_SLOTS:
         QVERIFY(!OrderPrintout::clipboardText(printed).contains("12.75"));
     }
 
+    // A part number longer than the order form's column is printed whole: the Part Ref column widens to the
+    // longest of the order, its title and the rule under the titles with it, and every other column keeps
+    // its width; no part number of the order is cut.
+    void longPartNumbersPrintedWhole_data() {
+        QTest::addColumn<QStringList>("partRefs");
+        QTest::addColumn<int>("width");
+        QTest::newRow("all fit") << QStringList{"F0001", "DRILL 6.00"} << 20;
+        QTest::newRow("exactly the column") << QStringList{"INSERT CNMG 12-00074"} << 20;
+        QTest::newRow("one longer") << QStringList{"DRILL 6.00", "ENDMILL 12.1 COB 2F-0111"} << 24;
+        QTest::newRow("two longer") << QStringList{"INSERT CNMG 1274-0074", "ENDMILL 12.1 COB 2F-0111/ALT"} << 28;
+    }
+    void longPartNumbersPrintedWhole() {
+        QFETCH(QStringList, partRefs);
+        QFETCH(int, width);
+        QList<OrderLine> records;
+        for (const QString& partRef : partRefs) {
+            OrderLine line;
+            line.date = "14/03/26";
+            line.partRef = partRef;
+            line.rqDate = "W12";
+            line.quantity = "3";
+            line.comment = "urgent";
+            line.unitValue = "12.75";
+            records << line;
+        }
+        QCOMPARE(OrderPrintout::partRefWidth(records), width);
+        OrderPrintout::Order o = order(0);
+        o.partRefWidth = width;
+        for (const OrderLine& line : records)
+            o.orderLines << OrderPrintout::printedLine(line, width, QLocale::c());
+        const QStringList printed = OrderPrintout::lines(o);
+        QCOMPARE(printed.size(), 16 + records.size());
+        const QString titles = printed.at(14);
+        QCOMPARE(printed.at(15), QString(79 + width - 20, '-'));
+        for (int n = 0; n < records.size(); ++n) {
+            const QString line = printed.at(16 + n);
+            QCOMPARE(line.size(), 80 + width - 20);
+            QCOMPARE(OrderLines::split(line).partRef, records.at(n).partRef);
+            QVERIFY(!line.contains("12.75"));
+            // The bars stand under the titles' bars.
+            for (qsizetype at = 0; at < titles.size(); ++at)
+                QCOMPARE(titles.at(at) == '|', line.at(at) == '|');
+        }
+        if (width == 20)
+            QCOMPARE(printed.mid(0, 16), OrderPrintout::headingBlock(order(1), 1));
+    }
+
     void clipboardText() {
         const QStringList printed = OrderPrintout::lines(order(1));
         const QString text = OrderPrintout::clipboardText(printed);

@@ -74,13 +74,14 @@ PrintOutcome RecordingPrinter::endDocument(const QString& jobName, QString* erro
     return PrintOutcome::Printed;
 }
 
-bool RecordingPrinter::endDocumentAsPdf(const QString& path, QString* errorText) {
+bool RecordingPrinter::endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) {
     if (!failWith.isEmpty()) {
         if (errorText)
             *errorText = failWith;
         return false;
     }
     pdfPaths.append(path);
+    pdfTitles.append(title);
     return true;
 }
 

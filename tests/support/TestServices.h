@@ -69,7 +69,7 @@ public:
     void newSheet() override { sheetStarts.append(lines.size()); }
     bool hasPrinter() const override { return printerAvailable; }
     PrintOutcome endDocument(const QString& jobName, QString* errorText) override;
-    bool endDocumentAsPdf(const QString& path, QString* errorText) override;
+    bool endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) override;
     struct Line {
         PrinterFont font;
         QString text;
@@ -82,6 +82,7 @@ public:
     QString failWith;             // when set, endDocument and endDocumentAsPdf fail with this text
     bool printerAvailable = true; // false: as on a computer without a printer
     QStringList pdfPaths;         // the documents saved as PDF
+    QStringList pdfTitles;        // and their titles
 
 private:
     PrinterFont m_font;
