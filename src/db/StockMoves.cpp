@@ -55,12 +55,12 @@ Status ensure(const QSqlDatabase& db) {
     if (*there) {
         // A server's history is made with its stores tables and never by a booking, so no rollback can take
         // it away again; on a file a rolled-back first booking takes the new tables with it.
-        if (shared && shared->engine->onServer())
+        if (shared && shared->engine->historyMadeWithStores())
             shared->historyKnown = true;
         return Status::success();
     }
     // Nothing is created on a server unasked: its stores database gets its history when it is made.
-    if (Engine::of(db).onServer())
+    if (Engine::of(db).historyMadeWithStores())
         return Status::failure(QStringLiteral("The stores database on the server has no stock history (table %1); "
                                               "it is made with the stores tables by the program's own copy")
                                    .arg(QString::fromLatin1(Table)));
@@ -146,10 +146,11 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
         }
         return own.prepare(sql) ? &own : nullptr;
     };
-    QSqlQuery* moveInsert = prepare(QStringLiteral(
-        "INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, QuantityChange, "
-        "AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING MoveId"));
+    QSqlQuery* moveInsert = prepare(Engine::returning(
+        QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, "
+                       "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("MoveId")));
     if (!moveInsert)
         return failed(QStringLiteral("Recording the stock move"), own);
     QSqlQuery& query = *moveInsert;

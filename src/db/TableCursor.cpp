@@ -870,15 +870,18 @@ struct TableCursor::Impl {
             shape,
             [&] {
                 if (written.empty())
-                    return QStringLiteral("INSERT INTO %1 DEFAULT VALUES RETURNING rowid").arg(quoteIdentifier(table));
+                    return Engine::returning(
+                        QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(table)),
+                        QStringLiteral("rowid"));
                 QStringList names;
                 QStringList marks;
                 for (const int field : written) {
                     names.append(quoteIdentifier(fields.at(field)));
                     marks.append(QStringLiteral("?"));
                 }
-                return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid")
-                    .arg(quoteIdentifier(table), names.join(", "), marks.join(", "));
+                return Engine::returning(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                             .arg(quoteIdentifier(table), names.join(", "), marks.join(", ")),
+                                         QStringLiteral("rowid"));
             },
             refused);
         if (!insert)

@@ -69,7 +69,7 @@ public:
     // part way (the rows appended so far stay).
     bool readRows(const QVariant* values, int count, RowBlock& block, QSqlError& error);
     // Runs a statement that writes; affected is the number of records it changed. With returned, the
-    // statement gives one row (INSERT ... RETURNING): its first value is put there.
+    // statement gives one row (an INSERT made by Engine::returning): its first value is put there.
     bool write(const QVariant* values, int count, int& affected, QVariant* returned, QSqlError& error);
 
 private:

@@ -4,8 +4,10 @@
 #include "engine/ServerLocation.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QThread>
+#include <QUrl>
 
 #include <atomic>
 
@@ -120,6 +122,17 @@ std::unique_ptr<PrivateConnection> PrivateConnection::toLocation(const QString& 
         connection->m_openError = !parts ? parts.error() : serverSays.isEmpty() ? db.lastError().text() : serverSays;
     }
     return connection;
+}
+
+std::unique_ptr<PrivateConnection> PrivateConnection::toExistingFile(const QString& path) {
+    const QFileInfo info(path);
+    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
+    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
+                        (writable ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=ro"));
+    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(Engine::LockWaitMs);
+    if (!writable)
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    return std::make_unique<PrivateConnection>(uri, options);
 }
 
 PrivateConnection::~PrivateConnection() {

@@ -53,6 +53,10 @@ public:
     explicit PrivateConnection(const QString& databaseName, const QString& connectOptions = QString());
     // To a server location (ServerLocation::names) or a file path.
     static std::unique_ptr<PrivateConnection> toLocation(const QString& location);
+    // To the database file at path, which is never created; read-only where the file cannot be written
+    // (where it can, a write that a crash interrupted is rolled back by the first read, as the engine
+    // requires). Waits Engine::LockWaitMs for another program's lock.
+    static std::unique_ptr<PrivateConnection> toExistingFile(const QString& path);
     ~PrivateConnection();
     PrivateConnection(const PrivateConnection&) = delete;
     PrivateConnection& operator=(const PrivateConnection&) = delete;

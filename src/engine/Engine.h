@@ -111,6 +111,13 @@ public:
     // --- building tables -----------------------------------------------------------------------------
     // The column of a stores table ahead of its fields: its record id.
     virtual QString recordIdColumn() const = 0;
+    // An INSERT statement (without its end) made to give back column of the record it adds, as one row.
+    static QString returning(const QString& insert, const QString& column) {
+        return insert + QStringLiteral(" RETURNING ") + column;
+    }
+    // Whether the stock history is made together with the stores tables (true on a server, where nothing
+    // is created unasked), rather than by the first booking that needs it (a file).
+    virtual bool historyMadeWithStores() const = 0;
     virtual QString numberType() const = 0;
     virtual QString textType() const = 0;
     // An index of the stores tables on field, case-blind, unique or not.

@@ -19,7 +19,6 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QUrl>
 
 #include <algorithm>
 #include <memory>
@@ -33,7 +32,6 @@ namespace {
 constexpr int ValuesPerStatement = 6000;
 constexpr int RowsPerStatement = 500;
 // Waiting this long for another program's lock on a source file.
-constexpr int BusyTimeoutMs = 3000;
 
 QString shown(const QString& location) {
     return ServerLocation::names(location) ? ServerLocation::shown(location) : QDir::toNativeSeparators(location);
@@ -84,18 +82,6 @@ Status checkSourceFile(const QString& path) {
     return Status::success();
 }
 
-// A connection to the file at path that never creates it; read-only where the file cannot be written (where
-// it can, a write that a crash interrupted is rolled back by the first read, as the engine requires).
-std::unique_ptr<PrivateConnection> openSourceFile(const QString& path) {
-    const QFileInfo info(path);
-    const bool writable = info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
-    const QString uri = QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded) +
-                        (writable ? QStringLiteral("?mode=rw") : QStringLiteral("?mode=ro"));
-    QString options = QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
-    if (!writable)
-        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
-    return std::make_unique<PrivateConnection>(uri, options);
-}
 
 // The columns of a history table as the source has them.
 Result<TableCopy> historyTable(const QSqlDatabase& db, const char* name, const QString& order, const QString& identity) {
@@ -127,7 +113,7 @@ Result<Source> openSource(const QString& location) {
     } else {
         if (Status file = checkSourceFile(location); !file)
             return file;
-        source.connection = openSourceFile(location);
+        source.connection = PrivateConnection::toExistingFile(location);
     }
     if (!source.connection->isOpen())
         return Status::failure(QStringLiteral("the source cannot be opened: %1").arg(source.connection->openError()));
