@@ -1,6 +1,6 @@
 #include "db/Booking.h"
 
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "db/TableCursor.h"
 
 #include <memory>
@@ -14,12 +14,12 @@ Booking::Booking(const QString& location, QString operation) : m_location(locati
 Booking::Booking(const TableCursor& cursor, QString operation) : Booking(cursor.databaseName(), std::move(operation)) {}
 
 Booking::Booking(const QSqlDatabase& db, QString operation) {
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::byConnection(db.connectionName());
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = OpenDatabases::byConnection(db.connectionName());
     if (!file) {
         m_started = Status::operationFailure(operation, QStringLiteral("the stores database is not open"));
         return;
     }
-    m_location = file->path;
+    m_location = file->location;
     begin(std::move(operation));
 }
 

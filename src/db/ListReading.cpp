@@ -1,7 +1,7 @@
 #include "db/ListReading.h"
 
 #include "db/CursorSteps.h"
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "db/ListOrder.h"
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -30,7 +30,7 @@ struct StoredState {
     }
 };
 
-std::optional<StoredState> storedState(const DatabaseFiles::OpenFile& file) {
+std::optional<StoredState> storedState(const OpenDatabases::OpenDatabase& file) {
     if (file.transactionDepth > 0 || !file.engine)
         return std::nullopt;
     std::optional<QString> mark = file.engine->storedMark(file.database());
@@ -41,7 +41,7 @@ std::optional<StoredState> storedState(const DatabaseFiles::OpenFile& file) {
 
 // A list read from a stores database, with the database's state when it was read.
 struct Kept {
-    std::weak_ptr<DatabaseFiles::OpenFile> file;
+    std::weak_ptr<OpenDatabases::OpenDatabase> file;
     StoredState state;
     std::variant<std::shared_ptr<const TextList>, QList<SupplierListEntry>> list;
 };
@@ -51,12 +51,12 @@ QHash<QString, Kept>& keptLists() {
     return kept;
 }
 
-QString keptName(const DatabaseFiles::OpenFile& file, const QString& table, const QString& what) {
+QString keptName(const OpenDatabases::OpenDatabase& file, const QString& table, const QString& what) {
     return file.key + QChar(u'\n') + table.toLower() + QChar(u'\n') + what.toLower();
 }
 
 // The list kept under name when the file is still in the state it was read in.
-const Kept* keptList(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& file,
+const Kept* keptList(const QString& name, const std::shared_ptr<OpenDatabases::OpenDatabase>& file,
                      const std::optional<StoredState>& state) {
     const auto found = keptLists().constFind(name);
     if (found == keptLists().constEnd() || !state || found->file.lock() != file || !(found->state == *state))
@@ -64,7 +64,7 @@ const Kept* keptList(const QString& name, const std::shared_ptr<DatabaseFiles::O
     return &*found;
 }
 
-void keep(const QString& name, const std::shared_ptr<DatabaseFiles::OpenFile>& file,
+void keep(const QString& name, const std::shared_ptr<OpenDatabases::OpenDatabase>& file,
           const std::optional<StoredState>& before,
           std::variant<std::shared_ptr<const TextList>, QList<SupplierListEntry>> list) {
     // Lists of files no longer open go: they would never be handed out again.
@@ -111,15 +111,15 @@ void appendShown(const FileStatement& statement, int column, TextList& texts) {
 
 // The cursor's open stores database, when a list read beside it may be kept: with no edits of the cursor
 // waiting to be stored.
-std::shared_ptr<DatabaseFiles::OpenFile> keepingFile(TableCursor& cursor) {
+std::shared_ptr<OpenDatabases::OpenDatabase> keepingFile(TableCursor& cursor) {
     if (!cursor.isOpen() || cursor.hasPendingEdits() || cursor.isNewRecord())
         return nullptr;
-    return DatabaseFiles::find(cursor.databaseName());
+    return OpenDatabases::find(cursor.databaseName());
 }
 
 // The engine of a file, when the fields (of text) may be read straight from it; nullptr where the engine
 // gives no such handle (a server).
-sqlite3* directRead(const DatabaseFiles::OpenFile& file, const QString& tableName, const QStringList& fields) {
+sqlite3* directRead(const OpenDatabases::OpenDatabase& file, const QString& tableName, const QStringList& fields) {
     const Schema::TableSpec* table = Schema::table(tableName);
     if (!table)
         return nullptr;
@@ -231,7 +231,7 @@ Result<std::shared_ptr<const TextList>> readThroughCursor(TableCursor& cursor, c
 } // namespace
 
 Result<std::shared_ptr<const TextList>> sortedColumn(TableCursor& cursor, const QString& field) {
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = keepingFile(cursor);
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = keepingFile(cursor);
     if (!file)
         return readThroughCursor(cursor, field);
     const QString name = keptName(*file, cursor.recordSource(), field);
@@ -265,7 +265,7 @@ Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers) {
         SupplierEntries::sortEntries(sorted);
         return sorted;
     };
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = keepingFile(suppliers);
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = keepingFile(suppliers);
     if (!file)
         return throughCursor();
     const QString name = keptName(*file, suppliers.recordSource(), QStringLiteral("entries"));

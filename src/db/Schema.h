@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SqlText.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -85,3 +87,12 @@ QStringList storesTableNames();
 const TableSpec* table(const QString& tableName);
 
 } // namespace Marrowick::Schema
+
+namespace Marrowick {
+
+// Quotes a table, field or index name as an SQL identifier, so any name read from a file is safe.
+inline QString quoteIdentifier(const QString& name) {
+    return SqlText::quotedName(name);
+}
+
+} // namespace Marrowick

@@ -1,10 +1,9 @@
 #include "db/StockMoves.h"
 
-#include "engine/EngineErrors.h"
-#include "db/DatabaseFiles.h"
 #include "db/NumberText.h"
-#include "db/StoresDatabase.h"
+#include "db/OpenDatabases.h"
 #include "engine/Engine.h"
+#include "engine/EngineErrors.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -46,7 +45,7 @@ Result<bool> exists(const QSqlDatabase& db) {
 }
 
 Status ensure(const QSqlDatabase& db) {
-    const std::shared_ptr<DatabaseFiles::OpenFile> shared = DatabaseFiles::byConnection(db.connectionName());
+    const std::shared_ptr<OpenDatabases::OpenDatabase> shared = OpenDatabases::byConnection(db.connectionName());
     if (shared && shared->historyKnown)
         return Status::success();
     const Result<bool> there = exists(db);
@@ -134,7 +133,7 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     if (move.changesNothing())
         return qint64(0);
     // On the shared connection the two inserts are prepared once for every move.
-    const std::shared_ptr<DatabaseFiles::OpenFile> shared = DatabaseFiles::byConnection(db.connectionName());
+    const std::shared_ptr<OpenDatabases::OpenDatabase> shared = OpenDatabases::byConnection(db.connectionName());
     QSqlQuery own(db);
     const auto prepare = [&](const QString& sql) -> QSqlQuery* {
         if (shared) {
@@ -354,17 +353,19 @@ Status list(const QSqlDatabase& db, const Condition& condition, qint64 below, in
 }
 
 Status ensure(const QString& path) {
-    const Result<QSqlDatabase> db = StoresDatabase::connection(path);
-    if (!db)
-        return db.status();
-    return ensure(*db);
+    const Result<std::shared_ptr<OpenDatabases::OpenDatabase>> opened =
+        OpenDatabases::open(path, DatabaseCheck::StoresSchema);
+    if (!opened)
+        return opened.status();
+    return ensure((*opened)->database());
 }
 
 Result<qint64> record(const QString& path, StockMove move) {
-    const Result<QSqlDatabase> db = StoresDatabase::connection(path);
-    if (!db)
-        return db.status();
-    return record(*db, std::move(move));
+    const Result<std::shared_ptr<OpenDatabases::OpenDatabase>> opened =
+        OpenDatabases::open(path, DatabaseCheck::StoresSchema);
+    if (!opened)
+        return opened.status();
+    return record((*opened)->database(), std::move(move));
 }
 
 QString movedBy() {

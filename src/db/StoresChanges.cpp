@@ -1,6 +1,6 @@
 #include "db/StoresChanges.h"
 
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "engine/Engine.h"
 
 namespace Marrowick {
@@ -8,6 +8,10 @@ namespace Marrowick {
 StoresChanges& StoresChanges::notices() {
     static StoresChanges instance;
     return instance;
+}
+
+StoresChanges::StoresChanges() {
+    OpenDatabases::setConnectionMade(&StoresChanges::connectionMade);
 }
 
 void StoresChanges::noteRead(const QString& location) {
@@ -19,7 +23,7 @@ void StoresChanges::check(const QString& location) {
 }
 
 void StoresChanges::look(const QString& location, bool announce) {
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(location);
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = OpenDatabases::find(location);
     // Inside a transaction the connection reads its own view; the version is looked at after it ends.
     if (!file || file->transactionDepth > 0)
         return;
@@ -37,11 +41,11 @@ void StoresChanges::look(const QString& location, bool announce) {
 }
 
 bool StoresChanges::concerns(const QString& key, const QString& location) {
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(location);
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = OpenDatabases::find(location);
     return file && file->key == key;
 }
 
-void StoresChanges::connectionMade(DatabaseFiles::OpenFile& file) {
+void StoresChanges::connectionMade(OpenDatabases::OpenDatabase& file) {
     const QString key = file.key;
     file.engine->listenForChanges(file.database(), &notices(),
                                   [key](const QString& table) { Q_EMIT notices().changedElsewhere(key, table); });

@@ -8,8 +8,8 @@
 
 namespace Marrowick {
 
-namespace DatabaseFiles {
-struct OpenFile;
+namespace OpenDatabases {
+struct OpenDatabase;
 }
 
 // Tells the windows when another program (another storekeeper) changed the records of an open stores
@@ -36,20 +36,21 @@ public:
     // Whether the database that changedElsewhere names by key is the one at location (and open).
     static bool concerns(const QString& key, const QString& location);
 
-    // For the database layer: the shared connection of file has been opened, or made again after it was
-    // lost. On a server it starts listening (again: a new connection listens to nothing).
-    static void connectionMade(DatabaseFiles::OpenFile& file);
-
 Q_SIGNALS:
     // Another program changed the stores database whose open file has this key: the table named (as the
     // stores tables are named), or some table when it is empty.
     void changedElsewhere(const QString& key, const QString& table);
 
 private:
+    // Starts watching: every shared connection made from now on, and those open already, listen for the
+    // announcements (a new connection listens to nothing).
+    StoresChanges();
+    static void connectionMade(OpenDatabases::OpenDatabase& file);
+
     // The data version last seen of an open file, and the connection it was seen on (a file opened anew
     // starts its count afresh).
     struct Seen {
-        std::weak_ptr<DatabaseFiles::OpenFile> file;
+        std::weak_ptr<OpenDatabases::OpenDatabase> file;
         qint64 version = 0;
     };
     void look(const QString& location, bool announce);

@@ -4,10 +4,9 @@
 
 #include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "db/FileClosing.h"
 #include "db/Schema.h"
-#include "db/TableCursor.h"
 #include "db/StockMoves.h"
 #include "engine/Engine.h"
 #include "engine/ServerLocation.h"
@@ -114,7 +113,7 @@ Status createOnServer(const QString& location) {
 } // namespace
 
 Result<QSqlDatabase> StoresDatabase::connection(const QString& path, Check check) {
-    Result<std::shared_ptr<DatabaseFiles::OpenFile>> file = DatabaseFiles::open(path, check);
+    Result<std::shared_ptr<OpenDatabases::OpenDatabase>> file = OpenDatabases::open(path, check);
     if (!file)
         return file.status();
     return (*file)->database();
@@ -175,17 +174,17 @@ Status StoresDatabase::createDefaultIfMissing(const ProgramFolder& folder) {
 }
 
 Status StoresDatabase::closeFile(const QString& path) {
-    const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(path);
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = OpenDatabases::find(path);
     if (!file)
         return Status::success();
     // Closing a cursor takes it off the file's list.
-    const std::vector<TableCursor*> cursors(file->cursors.begin(), file->cursors.end());
-    for (TableCursor* cursor : cursors) {
+    const std::vector<DatabaseCursor*> cursors(file->cursors.begin(), file->cursors.end());
+    for (DatabaseCursor* cursor : cursors) {
         if (Status closed = cursor->close(); !closed)
             return closed;
     }
     Q_EMIT FileClosing::notices().aboutToClose(file->key);
-    DatabaseFiles::forget(file);
+    OpenDatabases::forget(file);
     return Status::success();
 }
 
@@ -211,10 +210,6 @@ bool StoresDatabase::isJetFile(const QString& path) {
         return false;
     const QByteArray header = file.read(4 + 15);
     return header.mid(4) == "Standard Jet DB" || header.mid(4) == "Standard ACE DB";
-}
-
-QString quoteIdentifier(const QString& name) {
-    return SqlText::quotedName(name);
 }
 
 } // namespace Marrowick

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/DatabaseCheck.h"
+#include "db/Schema.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -16,10 +18,7 @@ class ProgramFolder;
 // rollback journal and full sync, so a stored change survives a crash or a power cut.
 class StoresDatabase {
 public:
-    enum class Check {
-        StoresSchema, // the file must hold the four tables with their fields
-        AnySqlite,    // any SQLite file (the table viewer)
-    };
+    using Check = DatabaseCheck;
 
     // The shared connection to the file at path, opened on first use. The file must exist; nothing is
     // ever created over a file. Errors name the file and the problem: missing, a Jet (Access) file,
@@ -62,7 +61,5 @@ public:
     static bool isJetFile(const QString& path);
 };
 
-// Quotes a table, field or index name as an SQL identifier, so any name read from a file is safe.
-QString quoteIdentifier(const QString& name);
 
 } // namespace Marrowick

@@ -1,6 +1,6 @@
 #include "db/TableCursor.h"
 
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/TableCursorRows.h"
@@ -95,7 +95,7 @@ struct TableCursor::Impl {
     QString databaseName;
     QString indexName;
 
-    std::shared_ptr<DatabaseFiles::OpenFile> file;
+    std::shared_ptr<OpenDatabases::OpenDatabase> file;
     QSqlDatabase db;
     QString table; // the table's name as the file spells it
     QStringList fields;
@@ -160,7 +160,7 @@ struct TableCursor::Impl {
         const int code = EngineErrors::code(error);
         Failure failure{code != 0 ? code : GeneralError, error.text()};
         if (file) {
-            if (const QString lost = DatabaseFiles::recoverConnection(*file, error); !lost.isEmpty())
+            if (const QString lost = OpenDatabases::recoverConnection(*file, error); !lost.isEmpty())
                 failure.problem += QStringLiteral("; ") + lost;
         }
         return failure;
@@ -209,7 +209,7 @@ struct TableCursor::Impl {
         // A connection to a server left closed after it was lost (inside a transaction since ended) is
         // made again by the next reading.
         if (file && file->transactionDepth == 0 && !file->database().isOpen())
-            (void)DatabaseFiles::reconnect(*file);
+            (void)OpenDatabases::reconnect(*file);
         const Result<Engine::Layout> layout = engine().layout(db, recordSource);
         if (!layout) {
             Failure failure{layout.code() ? layout.code() : GeneralError, layout.error()};
@@ -217,7 +217,7 @@ struct TableCursor::Impl {
             // went away, and connect again if so.
             if (file) {
                 const QSqlError error(QString(), layout.error(), QSqlError::StatementError);
-                if (const QString lost = DatabaseFiles::recoverConnection(*file, error); !lost.isEmpty())
+                if (const QString lost = OpenDatabases::recoverConnection(*file, error); !lost.isEmpty())
                     failure.problem += QStringLiteral("; ") + lost;
             }
             return failure;
@@ -636,7 +636,9 @@ struct TableCursor::Impl {
     // read: the edit was typed against the old value and must not overwrite this change unseen.
     void followStoredEdit(int field, const QVariant& value) {
         const qint64 id = currentId();
-        for (TableCursor* other : file->cursors) {
+        for (DatabaseCursor* cursor : file->cursors) {
+            // Every cursor on a database is a table cursor.
+            auto* other = static_cast<TableCursor*>(cursor);
             Impl& o = *other->d;
             if (other != q && o.place == Place::At && o.currentId() == id &&
                 o.table.compare(table, Qt::CaseInsensitive) == 0 && field < o.block.columns() &&
@@ -988,9 +990,9 @@ Status TableCursor::refresh() {
         if (Status stored = d->storePending(); !stored)
             return stored;
     }
-    const StoresDatabase::Check check =
-        Schema::table(d->recordSource) ? StoresDatabase::Check::StoresSchema : StoresDatabase::Check::AnySqlite;
-    Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened = DatabaseFiles::open(d->databaseName, check);
+    const DatabaseCheck check =
+        Schema::table(d->recordSource) ? DatabaseCheck::StoresSchema : DatabaseCheck::AnySqlite;
+    Result<std::shared_ptr<OpenDatabases::OpenDatabase>> opened = OpenDatabases::open(d->databaseName, check);
     if (!opened) {
         d->detach();
         d->reopenable = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/DatabaseCursor.h"
 
 #include <QList>
 #include <QObject>
@@ -53,7 +54,7 @@ namespace Marrowick {
 // - moveNext() at eof() and movePrevious() at bof() fail with NoCurrentRecord; moveNext() at bof() goes
 //   to the first record and movePrevious() at eof() to the last.
 // - Seeks compare letter case as SQLite's NOCASE does (ASCII letters).
-class TableCursor : public QObject {
+class TableCursor : public QObject, public DatabaseCursor {
     Q_OBJECT
 public:
     // Numbers of the data error. Failures of the engine carry SQLite's extended result code instead
@@ -78,7 +79,7 @@ public:
     const QString& databaseName() const;
 
     Status refresh();
-    Status close();
+    Status close() override;
     bool isOpen() const;
 
     void setIndex(const QString& indexName);
@@ -168,10 +169,10 @@ public:
     // Called by the database layer when a transaction on the cursor's file was rolled back: drops pending
     // edits and a pending new record and reads the current record again from the file (no record is
     // current when it is gone), so that bound fields show what the file holds.
-    void followRollback();
+    void followRollback() override;
     // Called by the database layer while the connection to a server that went away is closed: lets go
     // of the statements prepared on it before it is made again, as the new one would refuse to free them.
-    void dropStatements();
+    void dropStatements() override;
 
 Q_SIGNALS:
     // After every move, refresh, addNew, delete and close: bound fields show the current record anew.

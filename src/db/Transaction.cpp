@@ -1,6 +1,6 @@
 #include "db/Transaction.h"
 
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "engine/EngineErrors.h"
 #include "db/TableCursor.h"
 
@@ -14,10 +14,10 @@ namespace Marrowick {
 namespace {
 
 // step says what the engine refused: "the changes could not be stored".
-Status engineFailure(const QString& operation, const QString& step, DatabaseFiles::OpenFile& file,
+Status engineFailure(const QString& operation, const QString& step, OpenDatabases::OpenDatabase& file,
                      const QSqlError& error) {
-    QString why = QStringLiteral("%1 in %2: %3").arg(step, file.shownPath(), error.text());
-    if (const QString lost = DatabaseFiles::recoverConnection(file, error); !lost.isEmpty())
+    QString why = QStringLiteral("%1 in %2: %3").arg(step, file.shownLocation(), error.text());
+    if (const QString lost = OpenDatabases::recoverConnection(file, error); !lost.isEmpty())
         why += QStringLiteral("; ") + lost;
     return Status::operationFailure(operation, why, EngineErrors::code(error));
 }
@@ -25,8 +25,8 @@ Status engineFailure(const QString& operation, const QString& step, DatabaseFile
 } // namespace
 
 Transaction::Transaction(const QString& databasePath, QString operation) : m_operation(std::move(operation)) {
-    Result<std::shared_ptr<DatabaseFiles::OpenFile>> opened =
-        DatabaseFiles::open(databasePath, StoresDatabase::Check::StoresSchema);
+    Result<std::shared_ptr<OpenDatabases::OpenDatabase>> opened =
+        OpenDatabases::open(databasePath, DatabaseCheck::StoresSchema);
     if (!opened) {
         m_started = Status::operationFailure(m_operation, opened.error(), opened.code());
         return;
@@ -36,11 +36,11 @@ Transaction::Transaction(const QString& databasePath, QString operation) : m_ope
         m_joined = true;
     } else {
         // A connection lost inside the last transaction is made again now.
-        if (const QString problem = DatabaseFiles::reconnect(*m_file); !problem.isEmpty()) {
+        if (const QString problem = OpenDatabases::reconnect(*m_file); !problem.isEmpty()) {
             m_started = Status::operationFailure(
                 m_operation,
                 QStringLiteral("the connection to the server %1 cannot be made again yet: %2")
-                    .arg(m_file->shownPath(), problem),
+                    .arg(m_file->shownLocation(), problem),
                 EngineErrors::ConnectionLostCode);
             m_file.reset();
             return;
@@ -98,15 +98,15 @@ Status Transaction::commit() {
     }
     const QSqlError error = end.lastError();
     end.finish();
-    if (!DatabaseFiles::stillConnected(*m_file, error)) {
+    if (!OpenDatabases::stillConnected(*m_file, error)) {
         // The server may have stored the change before the answer was lost: only a reading can tell.
-        (void)DatabaseFiles::afterLostConnection(*m_file);
+        (void)OpenDatabases::afterLostConnection(*m_file);
         rollback();
         return Status::operationFailure(
             m_operation,
             QStringLiteral("the connection to %1 was lost while the change was being stored, so it is not known "
                            "whether the server stored it: look at the records again before booking it again (%2)")
-                .arg(m_file->shownPath(), error.text()),
+                .arg(m_file->shownLocation(), error.text()),
             EngineErrors::OutcomeUnknownCode);
     }
     const Status failed =
@@ -137,10 +137,10 @@ void Transaction::rollback() {
     finish();
     // A connection lost inside the transaction is made again for the next action (which tries again
     // itself when the server does not answer yet).
-    (void)DatabaseFiles::reconnect(*m_file);
+    (void)OpenDatabases::reconnect(*m_file);
     // Every cursor on the file shows again what the file holds.
-    const std::vector<TableCursor*> cursors(m_file->cursors.begin(), m_file->cursors.end());
-    for (TableCursor* cursor : cursors)
+    const std::vector<DatabaseCursor*> cursors(m_file->cursors.begin(), m_file->cursors.end());
+    for (DatabaseCursor* cursor : cursors)
         cursor->followRollback();
 }
 

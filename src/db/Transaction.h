@@ -10,8 +10,8 @@ namespace Marrowick {
 
 class TableCursor;
 
-namespace DatabaseFiles {
-struct OpenFile;
+namespace OpenDatabases {
+struct OpenDatabase;
 }
 
 // One change of several records that is stored whole or not at all, taken on a stores database file:
@@ -55,7 +55,7 @@ private:
     void finish();
 
     QString m_operation;
-    std::shared_ptr<DatabaseFiles::OpenFile> m_file;
+    std::shared_ptr<OpenDatabases::OpenDatabase> m_file;
     Status m_started = Status::success();
     bool m_joined = false;
     bool m_open = false;

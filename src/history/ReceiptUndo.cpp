@@ -2,6 +2,7 @@
 
 #include "db/Booking.h"
 #include "db/NumberText.h"
+#include "db/OrderLines.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
@@ -40,6 +41,8 @@ struct Plan {
     ToolFigures toolAfter;
     struct Line {
         qint64 id = 0;
+        QString rqDate;   // the line as a storekeeper knows it: required by, and the quantity ordered
+        QString quantity;
         QString outstandingBefore;
         QString outstandingAfter;
         QString unitValueBefore;
@@ -155,7 +158,13 @@ Result<Plan> planOf(TableCursor& tools, TableCursor& orderItems, qint64 moveId) 
             return refused(tr("Undoing the receipt %1 would make a line's OutstandingQuantity negative. Nothing was "
                               "changed.")
                                .arg(moveId));
-        Plan::Line planned{line.orderLineId, outstanding, *back, unitValue, unitValue};
+        Plan::Line planned{line.orderLineId,
+                           orderItems.text(QString::fromLatin1(O::RqDate)),
+                           orderItems.text(QString::fromLatin1(O::Quantity)),
+                           outstanding,
+                           *back,
+                           unitValue,
+                           unitValue};
         const QString unitValueBefore = figureText(line.unitValueBefore);
         const QString unitValueAfter = figureText(line.unitValueAfter);
         if (unitValueBefore != unitValueAfter && ToolRecords::figure(unitValue) == ToolRecords::figure(unitValueAfter))
@@ -173,19 +182,31 @@ Result<ReceiptUndo::Preview> ReceiptUndo::preview(TableCursor& tools, TableCurso
         return plan.status();
     if (!plan->refusal.isEmpty())
         return Preview{{}, plan->refusal};
-    QString changes =
-        tr("Undo the receipt %1 of the tool \"%2\" against the order list \"%3\"?\n\n"
-           "Quantity: %4 → %5\nAllocatedQty: %6 → %7\nCostEach: %8 → %9")
-            .arg(moveId)
-            .arg(plan->partRef, plan->orderItemsId, shown(plan->toolBefore.quantity), shown(plan->toolAfter.quantity),
-                 shown(plan->toolBefore.allocatedQty), shown(plan->toolAfter.allocatedQty),
-                 shown(plan->toolBefore.costEach))
-            .arg(shown(plan->toolAfter.costEach));
-    for (const Plan::Line& line : plan->lines)
-        changes += tr("\nLine %1: OutstandingQuantity %2 → %3, UnitValue %4 → %5")
-                       .arg(line.id)
-                       .arg(shown(line.outstandingBefore), shown(line.outstandingAfter), shown(line.unitValueBefore),
-                            shown(line.unitValueAfter));
+    // In the words of the windows, with only the figures that change: the tool, then each line by its place
+    // in its order list as the order form lists it.
+    const auto changeLine = [](const QString& what, const QString& before, const QString& after) {
+        return before == after ? QString() : tr("\n    %1: %2 \u2192 %3").arg(what, shown(before), shown(after));
+    };
+    QString changes = tr("Undo the receipt %1 of the tool \"%2\" against the order list \"%3\"?\n\nThe tool \"%2\":")
+                          .arg(moveId)
+                          .arg(plan->partRef, plan->orderItemsId);
+    changes += changeLine(tr("Quantity in stock"), plan->toolBefore.quantity, plan->toolAfter.quantity);
+    changes += changeLine(tr("Allocated quantity"), plan->toolBefore.allocatedQty, plan->toolAfter.allocatedQty);
+    changes += changeLine(tr("Unit value"), plan->toolBefore.costEach, plan->toolAfter.costEach);
+    const Result<QList<OrderLine>> listed = OrderLines::readOrderList(orderItems, plan->orderItemsId);
+    for (const Plan::Line& line : plan->lines) {
+        qsizetype place = -1;
+        if (listed) {
+            for (qsizetype at = 0; at < listed->size() && place < 0; ++at)
+                place = listed->at(at).id == line.id ? at : -1;
+        }
+        changes += place >= 0 ? tr("\nLine %1 of the order list \"%2\"").arg(place + 1).arg(plan->orderItemsId)
+                              : tr("\nA line of the order list \"%1\"").arg(plan->orderItemsId);
+        changes += tr(" (%1, required by %2, %3 ordered):")
+                       .arg(plan->partRef, line.rqDate.isEmpty() ? tr("no date") : line.rqDate, shown(line.quantity));
+        changes += changeLine(tr("Still to come"), line.outstandingBefore, line.outstandingAfter);
+        changes += changeLine(tr("Unit value"), line.unitValueBefore, line.unitValueAfter);
+    }
     return Preview{changes, {}};
 }
 

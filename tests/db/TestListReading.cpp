@@ -1,7 +1,7 @@
 #include "DbTestSupport.h"
 
 #include "db/CursorSteps.h"
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "db/ListOrder.h"
 #include "db/ListReading.h"
 #include "db/Schema.h"
@@ -209,7 +209,7 @@ private Q_SLOTS:
         open(fixture, tools);
         // Tests of other databases on the same server move its log position too, and a list is then read
         // again: the list must be handed out again whenever the server was quiet between two reads.
-        const std::shared_ptr<DatabaseFiles::OpenFile> file = DatabaseFiles::find(tools.databaseName());
+        const std::shared_ptr<OpenDatabases::OpenDatabase> file = OpenDatabases::find(tools.databaseName());
         QVERIFY(file);
         const auto mark = [&file] { return file->engine->storedMark(file->database()); };
         for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -312,7 +312,7 @@ private Q_SLOTS:
         clickRow(window, 0);
         fixture.answerMessages({MessageAnswer::Yes});
         WindowFixture::click(window, "cmdUndo");
-        QVERIFY2(fixture.messages().size() == 1 && fixture.messages().first().contains(QStringLiteral("Quantity: 6 → 1")),
+        QVERIFY2(fixture.messages().size() == 1 && fixture.messages().first().contains(QStringLiteral("Quantity in stock: 6 → 1")),
                  qPrintable(fixture.messages().join(u'\n')));
         QCOMPARE(fixture.rows(tools) + fixture.rows(lines), before);
         QCOMPARE(shownColumn(window, StockMovesModel::Kind).mid(0, 2), (QStringList{"undo", "receipt"}));

@@ -176,7 +176,12 @@ private Q_SLOTS:
 
         const Result<ReceiptUndo::Preview> preview = ReceiptUndo::preview(*m_tools, *m_orderItems, receipt);
         QVERIFY2(preview.ok() && preview->refusal.isEmpty(), qPrintable(preview.ok() ? preview->refusal : preview.error()));
-        QVERIFY2(preview->changes.contains("Quantity: 8 → 3"), qPrintable(preview->changes));
+        // In plain words: the tool's figures that change, each line by its place in the order list.
+        for (const char* said : {"Quantity in stock: 8 → 3", "Line 1 of the order list", "Line 2 of the order list",
+                                 "Still to come: 0 → 3", "Still to come: 2 → 4"})
+            QVERIFY2(preview->changes.contains(QString::fromUtf8(said)), qPrintable(preview->changes));
+        QVERIFY2(!preview->changes.contains("Outstanding") && !preview->changes.contains(QString::number(first.id) + ":"),
+                 qPrintable(preview->changes));
         QCOMPARE(everything().size(), before.size());
 
         const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, receipt);

@@ -1,7 +1,7 @@
 #include "support/TestServer.h"
 #include "support/WindowFixture.h"
 
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 #include "db/StoresChanges.h"
 #include "db/StoresDatabase.h"
 #include "db/TableCursor.h"
@@ -201,8 +201,8 @@ private Q_SLOTS:
     void probeInsideAnAbortedTransactionKeepsTheConnection() {
         MARROWICK_SERVER_ONLY();
         WindowFixture f;
-        const Result<std::shared_ptr<DatabaseFiles::OpenFile>> file =
-            DatabaseFiles::open(f.databasePath, StoresDatabase::Check::StoresSchema);
+        const Result<std::shared_ptr<OpenDatabases::OpenDatabase>> file =
+            OpenDatabases::open(f.databasePath, StoresDatabase::Check::StoresSchema);
         QVERIFY2(file.ok(), qPrintable(file.error()));
         const quint64 epoch = (*file)->connectionEpoch;
         {
@@ -211,8 +211,8 @@ private Q_SLOTS:
             QSqlQuery failing((*file)->database());
             QVERIFY(!failing.exec(QStringLiteral("SELECT no_such_field FROM \"Tools\"")));
             const QSqlError error = failing.lastError();
-            QVERIFY(DatabaseFiles::stillConnected(**file, error));
-            QCOMPARE(DatabaseFiles::recoverConnection(**file, error), QString());
+            QVERIFY(OpenDatabases::stillConnected(**file, error));
+            QCOMPARE(OpenDatabases::recoverConnection(**file, error), QString());
             QVERIFY((*file)->database().isOpen());
         }
         QCOMPARE((*file)->connectionEpoch, epoch);

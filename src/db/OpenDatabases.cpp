@@ -1,9 +1,7 @@
-#include "db/DatabaseFiles.h"
+#include "db/OpenDatabases.h"
 
 #include "engine/Connections.h"
 #include "db/Schema.h"
-#include "db/StoresChanges.h"
-#include "db/TableCursor.h"
 #include "engine/Engine.h"
 #include "engine/RecordIds.h"
 #include "engine/ServerLocation.h"
@@ -17,8 +15,8 @@ namespace Marrowick {
 
 namespace {
 
-QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>>& openFiles() {
-    static QHash<QString, std::shared_ptr<DatabaseFiles::OpenFile>> files;
+QHash<QString, std::shared_ptr<OpenDatabases::OpenDatabase>>& openFiles() {
+    static QHash<QString, std::shared_ptr<OpenDatabases::OpenDatabase>> files;
     return files;
 }
 
@@ -28,8 +26,8 @@ QString keyOf(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
-QString cannotOpen(const QString& path, StoresDatabase::Check check, const QString& problem) {
-    const QString what = check == StoresDatabase::Check::StoresSchema ? QStringLiteral("the stores database")
+QString cannotOpen(const QString& path, DatabaseCheck check, const QString& problem) {
+    const QString what = check == DatabaseCheck::StoresSchema ? QStringLiteral("the stores database")
                                                                         : QStringLiteral("the database");
     return QStringLiteral("Cannot open %1 %2: %3").arg(what, ServerLocation::displayName(path), problem);
 }
@@ -54,13 +52,33 @@ QString schemaProblem(QSqlDatabase& db) {
     return QString();
 }
 
+OpenDatabases::ConnectionMade& connectionMadeHook() {
+    static OpenDatabases::ConnectionMade made = nullptr;
+    return made;
+}
+
+void tellConnectionMade(OpenDatabases::OpenDatabase& database) {
+    if (const OpenDatabases::ConnectionMade made = connectionMadeHook())
+        made(database);
+}
+
 } // namespace
 
-QSqlDatabase DatabaseFiles::OpenFile::database() const {
+void OpenDatabases::setConnectionMade(ConnectionMade made) {
+    connectionMadeHook() = made;
+    if (!made)
+        return;
+    for (const std::shared_ptr<OpenDatabase>& database : std::as_const(openFiles())) {
+        if (database->database().isOpen())
+            made(*database);
+    }
+}
+
+QSqlDatabase OpenDatabases::OpenDatabase::database() const {
     return QSqlDatabase::database(connectionName, false);
 }
 
-QSqlQuery* DatabaseFiles::OpenFile::prepared(const QString& sql, QSqlError& error) {
+QSqlQuery* OpenDatabases::OpenDatabase::prepared(const QString& sql, QSqlError& error) {
     if (m_statementsEpoch != connectionEpoch) {
         m_statements.clear();
         m_statementsEpoch = connectionEpoch;
@@ -78,32 +96,32 @@ QSqlQuery* DatabaseFiles::OpenFile::prepared(const QString& sql, QSqlError& erro
     return &found.value();
 }
 
-std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::byConnection(const QString& connectionName) {
-    for (const std::shared_ptr<OpenFile>& file : std::as_const(openFiles())) {
+std::shared_ptr<OpenDatabases::OpenDatabase> OpenDatabases::byConnection(const QString& connectionName) {
+    for (const std::shared_ptr<OpenDatabase>& file : std::as_const(openFiles())) {
         if (file->connectionName == connectionName)
             return file;
     }
     return nullptr;
 }
 
-QString DatabaseFiles::OpenFile::shownPath() const {
-    return ServerLocation::displayName(path);
+QString OpenDatabases::OpenDatabase::shownLocation() const {
+    return ServerLocation::displayName(location);
 }
 
-bool DatabaseFiles::stillConnected(OpenFile& file, const QSqlError& error) {
+bool OpenDatabases::stillConnected(OpenDatabase& file, const QSqlError& error) {
     return file.engine->stillConnected(file.database(), error);
 }
 
-QString DatabaseFiles::recoverConnection(OpenFile& file, const QSqlError& error) {
+QString OpenDatabases::recoverConnection(OpenDatabase& file, const QSqlError& error) {
     return stillConnected(file, error) ? QString() : afterLostConnection(file);
 }
 
-QString DatabaseFiles::afterLostConnection(OpenFile& file) {
+QString OpenDatabases::afterLostConnection(OpenDatabase& file) {
     QSqlDatabase db = file.database();
     // What was prepared on the lost connection is let go of now: once the connection is made again the
     // server would refuse to free it, and inside a transaction that refusal would end the transaction.
     file.dropStatements();
-    for (TableCursor* cursor : file.cursors)
+    for (DatabaseCursor* cursor : file.cursors)
         cursor->dropStatements();
     db.close();
     ++file.connectionEpoch;
@@ -125,7 +143,7 @@ QString DatabaseFiles::afterLostConnection(OpenFile& file) {
                           "goes ahead");
 }
 
-QString DatabaseFiles::reconnect(OpenFile& file) {
+QString OpenDatabases::reconnect(OpenDatabase& file) {
     QSqlDatabase db = file.database();
     if (db.isOpen())
         return QString();
@@ -134,18 +152,18 @@ QString DatabaseFiles::reconnect(OpenFile& file) {
     ++file.connectionEpoch;
     ++file.generation;
     // The new connection listens for other storekeepers' changes again.
-    StoresChanges::connectionMade(file);
+    tellConnectionMade(file);
     return QString();
 }
 
-Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QString& path, StoresDatabase::Check check) {
-    using Check = StoresDatabase::Check;
+Result<std::shared_ptr<OpenDatabases::OpenDatabase>> OpenDatabases::open(const QString& path, DatabaseCheck check) {
+    using Check = DatabaseCheck;
     if (path.isEmpty())
         return Status::failure(cannotOpen(path, check, QStringLiteral("no file name is given")));
     const QString key = keyOf(path);
     if (!key.isEmpty()) {
         if (auto found = openFiles().find(key); found != openFiles().end()) {
-            std::shared_ptr<OpenFile> file = found.value();
+            std::shared_ptr<OpenDatabase> file = found.value();
             if (check == Check::StoresSchema && !file->schemaChecked) {
                 QSqlDatabase db = file->database();
                 if (QString problem = schemaProblem(db); !problem.isEmpty())
@@ -159,9 +177,9 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
     }
 
     const bool storesDatabase = check == Check::StoresSchema;
-    auto file = std::make_shared<OpenFile>();
+    auto file = std::make_shared<OpenDatabase>();
     file->key = key;
-    file->path = path;
+    file->location = path;
     file->connectionName = QStringLiteral("marrowick:%1").arg(key);
     file->engine = &Engine::of(path);
     file->schemaChecked = storesDatabase;
@@ -181,18 +199,18 @@ Result<std::shared_ptr<DatabaseFiles::OpenFile>> DatabaseFiles::open(const QStri
     }
     openFiles().insert(key, file);
     // The shared connection listens for other storekeepers' changes.
-    StoresChanges::connectionMade(*file);
+    tellConnectionMade(*file);
     return file;
 }
 
-std::shared_ptr<DatabaseFiles::OpenFile> DatabaseFiles::find(const QString& path) {
+std::shared_ptr<OpenDatabases::OpenDatabase> OpenDatabases::find(const QString& path) {
     const QString key = keyOf(path);
     if (key.isEmpty())
         return nullptr;
     return openFiles().value(key);
 }
 
-void DatabaseFiles::forget(const std::shared_ptr<OpenFile>& file) {
+void OpenDatabases::forget(const std::shared_ptr<OpenDatabase>& file) {
     file->m_statements.clear();
     openFiles().remove(file->key);
     Connections::remove(file->connectionName);
