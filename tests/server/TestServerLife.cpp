@@ -4,7 +4,9 @@
 #include "db/OpenDatabases.h"
 #include "db/StoresChanges.h"
 #include "db/StoresDatabase.h"
+#include "db/StockMoves.h"
 #include "db/TableCursor.h"
+#include "db/ToolFigures.h"
 #include "db/Transaction.h"
 #include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
@@ -83,7 +85,7 @@ struct OwnCluster {
 void addRecord(const QString& location, const QString& table, const QList<QPair<QString, QString>>& fields) {
     TableCursor cursor(table);
     cursor.setDatabaseName(location);
-    cursor.setStockHistory(QStringLiteral("brought across"));
+    ToolRecords::keepStockHistory(cursor, StockMoves::Kind::BroughtAcross);
     Status done = cursor.refresh();
     if (done)
         done = cursor.addNew();
