@@ -66,11 +66,13 @@ void tellConnectionMade(OpenDatabases::OpenDatabase& database) {
 
 void OpenDatabases::setConnectionMade(ConnectionMade made) {
     connectionMadeHook() = made;
-    if (!made)
-        return;
-    for (const std::shared_ptr<OpenDatabase>& database : std::as_const(openFiles())) {
+}
+
+void OpenDatabases::forEachOpen(const std::function<void(OpenDatabase&)>& work) {
+    const QList<std::shared_ptr<OpenDatabase>> open = openFiles().values();
+    for (const std::shared_ptr<OpenDatabase>& database : open) {
         if (database->database().isOpen())
-            made(*database);
+            work(*database);
     }
 }
 

@@ -17,6 +17,7 @@
 #include <QSqlQuery>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -86,10 +87,12 @@ QString afterLostConnection(OpenDatabase& file);
 QString reconnect(OpenDatabase& file);
 
 // Called whenever the shared connection of an open database has been opened or made again (a new
-// connection listens to nothing yet). The watching of other programs' changes sets it; the databases
-// open by then are given to it at once.
+// connection listens to nothing yet). The watching of other programs' changes sets it, and looks at the
+// databases open by then itself (forEachOpen).
 using ConnectionMade = void (*)(OpenDatabase& database);
 void setConnectionMade(ConnectionMade made);
+// Gives every open database whose shared connection is open to work.
+void forEachOpen(const std::function<void(OpenDatabase&)>& work);
 
 // Takes the file off the open files and closes its shared connection. Its cursors are closed first.
 void forget(const std::shared_ptr<OpenDatabase>& file);

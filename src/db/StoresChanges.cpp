@@ -12,6 +12,7 @@ StoresChanges& StoresChanges::notices() {
 
 StoresChanges::StoresChanges() {
     OpenDatabases::setConnectionMade(&StoresChanges::connectionMade);
+    OpenDatabases::forEachOpen([this](OpenDatabases::OpenDatabase& database) { listenOn(database); });
 }
 
 void StoresChanges::noteRead(const QString& location) {
@@ -46,9 +47,13 @@ bool StoresChanges::concerns(const QString& key, const QString& location) {
 }
 
 void StoresChanges::connectionMade(OpenDatabases::OpenDatabase& file) {
+    notices().listenOn(file);
+}
+
+void StoresChanges::listenOn(OpenDatabases::OpenDatabase& file) {
     const QString key = file.key;
-    file.engine->listenForChanges(file.database(), &notices(),
-                                  [key](const QString& table) { Q_EMIT notices().changedElsewhere(key, table); });
+    file.engine->listenForChanges(file.database(), this,
+                                  [this, key](const QString& table) { Q_EMIT changedElsewhere(key, table); });
 }
 
 } // namespace Marrowick

@@ -46,6 +46,7 @@ private:
     // announcements (a new connection listens to nothing).
     StoresChanges();
     static void connectionMade(OpenDatabases::OpenDatabase& file);
+    void listenOn(OpenDatabases::OpenDatabase& file);
 
     // The data version last seen of an open file, and the connection it was seen on (a file opened anew
     // starts its count afresh).

@@ -175,8 +175,9 @@ struct TableCursor::Impl {
         if (!reopenable)
             return notOpen(action);
         const QString index = indexName;
+        // Said as the action that needed the table, with why it still cannot be opened.
         if (Status opened = q->refresh(); !opened)
-            return opened;
+            return fail(opened.code() ? opened.code() : int(CannotOpen), action, opened.error());
         if (!index.isEmpty())
             q->setIndex(index);
         return Status::success();

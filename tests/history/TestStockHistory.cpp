@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 
@@ -145,7 +146,9 @@ private Q_SLOTS:
         QVERIFY(window->focusWidget() != table);
 
         window->resize(640, 420);
+        const QPointer<QWidget> closed(window);
         QVERIFY(window->close());
+        QTRY_VERIFY(closed.isNull());
         QCOMPARE(fixture.folder.read(QStringLiteral("WindowSizes.ini")), QByteArray("StockHistory 640 420\r\n"));
         auto* again = fixture.show<StockHistory>();
         QCOMPARE(again->size(), QSize(640, 420));
