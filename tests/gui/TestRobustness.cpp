@@ -53,8 +53,8 @@ private Q_SLOTS:
         QCOMPARE(fixture.rows(QStringLiteral("PRAGMA integrity_check")), QStringList{"ok"});
     }
 
-    // Storekeeper A shows tool ZZZ; B, in another program, deletes it and adds YYY, which the engine
-    // gives ZZZ's row id; A types a description and picks another tool.
+    // Storekeeper A shows tool ZZZ; B, in another program, deletes it and adds YYY, which gets a record id
+    // of its own (never ZZZ's again); A types a description and picks another tool.
     void editOfARecordAnotherStorekeeperReplaced() {
         WindowFixture fixture;
         fixture.addTool(QStringLiteral("AAA"), QStringLiteral("first tool"));
@@ -65,15 +65,15 @@ private Q_SLOTS:
 
         rawExec(fixture.databasePath, {"DELETE FROM Tools WHERE PartRef = 'ZZZ'",
                                        "INSERT INTO Tools (PartRef, Description) VALUES ('YYY', 'new tool')"});
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = 'YYY'")), QStringList{"2"});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT rowid FROM Tools WHERE PartRef = 'YYY'")), QStringList{"3"});
         control<QLineEdit>(window, "Text1")->setFocus();
         QTest::keyClicks(control<QLineEdit>(window, "Text1"), QStringLiteral(" typed by A"));
         choose(window, "lstStock", QStringLiteral("AAA"));
 
         const QStringList messages = fixture.folder.doubles.messageBox.texts();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].contains(QStringLiteral("changed or replaced by another window or program")),
-                 qPrintable(messages[0]));
+        // ZZZ's id names no record any more: the edit is refused as one of a deleted record.
+        QVERIFY2(messages[0].contains(QStringLiteral("deleted in the meantime")), qPrintable(messages[0]));
         QVERIFY2(messages[0].contains(QStringLiteral("Description")), qPrintable(messages[0]));
         QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef, Description FROM Tools ORDER BY rowid")),
                  (QStringList{"AAA|first tool", "YYY|new tool"}));
