@@ -6,7 +6,9 @@
 #include "Bench.h"
 #include "ChildRun.h"
 
+#include "db/Schema.h"
 #include "db/StoresDatabase.h"
+#include "engine/Engine.h"
 #include "jet/JetConversion.h"
 #include "jet/JetReader.h"
 #include "jet/JetWorker.h"
@@ -60,7 +62,7 @@ QString jetFile(const char* name) {
 }
 
 // The baseline: mdb-export writes each table to CSV, then the sqlite3 shell imports the four files into a
-// new stores database (its tables and named indexes made before timing starts), with the settings of the
+// stores file (its tables and named indexes made before timing starts), with the settings of the
 // conversion's file under construction.
 struct Baseline {
     double exportWallMs = 0;
@@ -68,6 +70,35 @@ struct Baseline {
     double importWallMs = 0;
     double importCpuMs = 0;
 };
+
+// A stores file with the tables and named indexes only, each record id the table's built-in one, as the
+// shell's .import fills it from mdb-export's columns (it takes no column the CSV lacks).
+QString plainStoresFile(const QString& name) {
+    const QString path = temporaryFolder() + QLatin1Char('/') + name;
+    QFile::remove(path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain-stores"));
+        db.setDatabaseName(path);
+        if (!db.open())
+            qFatal("%s", qPrintable(db.lastError().text()));
+        QSqlQuery query(db);
+        const Engine& engine = Engine::file();
+        for (const Schema::TableSpec& table : Schema::storesTables()) {
+            QStringList columns;
+            for (const Schema::FieldSpec& field : table.fields)
+                columns.append(quoteIdentifier(field.name) + QLatin1Char(' ') +
+                               (field.kind == Schema::FieldKind::Number ? engine.numberType() : engine.textType()));
+            for (const QString& statement :
+                 {QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table.name), columns.join(", ")),
+                  engine.createIndex(table.index.name, table.name, table.index.field, table.index.unique)}) {
+                if (!query.exec(statement))
+                    qFatal("%s", qPrintable(query.lastError().text()));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain-stores"));
+    return path;
+}
 
 Baseline exportAndImport(const QString& mdbExport, const QString& sqlite3, const QString& path, const QString& target) {
     Baseline baseline;
@@ -143,7 +174,7 @@ MARROWICK_BENCH_CASE(jet_convert) {
         keepLeast(oursCpuMs, processCpuMs() + childrenCpuMs() - cpuStart);
         keepLeast(oursMs, wallMsNow() - wallStart);
 
-        const QString target = newStoresDatabase(QStringLiteral("baseline-%1.mdb").arg(round));
+        const QString target = plainStoresFile(QStringLiteral("baseline-%1.mdb").arg(round));
         const Baseline run = exportAndImport(mdbExport, sqlite3, big, target);
         keepLeast(baselineMs, run.exportWallMs + run.importWallMs);
         if (baselineCpuMs < 0 || run.exportCpuMs + run.importCpuMs < baselineCpuMs) {
