@@ -1,5 +1,6 @@
 #include "db/OpenDatabases.h"
 
+#include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
 #include "db/Schema.h"
 #include "engine/Engine.h"
@@ -198,6 +199,10 @@ Result<std::shared_ptr<OpenDatabases::OpenDatabase>> OpenDatabases::open(const Q
             Connections::remove(file->connectionName);
             return Status::failure(cannotOpen(path, check, lasting.error()));
         }
+        // A file written by an earlier version starts counting the changes of its tables now, once. One that
+        // cannot just now (another program is writing it) counts from a later opening; meanwhile any change
+        // elsewhere is news to every window.
+        static_cast<void>(ChangeNotices::countChanges(file->database(), Schema::storesTableNames()));
     }
     openFiles().insert(key, file);
     // The shared connection listens for other storekeepers' changes.

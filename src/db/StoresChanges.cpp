@@ -1,6 +1,7 @@
 #include "db/StoresChanges.h"
 
 #include "db/OpenDatabases.h"
+#include "engine/ChangeNotices.h"
 #include "engine/Engine.h"
 
 namespace Marrowick {
@@ -34,11 +35,33 @@ void StoresChanges::look(const QString& location, bool announce) {
         return;
     Seen& seen = m_seen[file->key];
     const bool sameConnection = seen.file.lock() == file;
-    const bool changed = sameConnection && seen.version != *version;
+    if (sameConnection && seen.version == *version)
+        return;
+    // Someone else stored something (or this is the first look): which tables, the file's change counts say.
+    const Result<QHash<QString, qint64>> counts = ChangeNotices::changesElsewhere(file->database());
+    if (!counts)
+        return;
+    QStringList tables;
+    bool someTable = false;
+    if (sameConnection) {
+        if (counts->isEmpty() || seen.counts.isEmpty()) {
+            someTable = true;
+        } else {
+            for (auto count = counts->cbegin(); count != counts->cend(); ++count) {
+                if (seen.counts.value(count.key(), -1) != count.value())
+                    tables.append(count.key());
+            }
+        }
+    }
     seen.file = file;
     seen.version = *version;
-    if (changed && announce)
+    seen.counts = *counts;
+    if (!announce)
+        return;
+    if (someTable)
         Q_EMIT changedElsewhere(file->key, QString());
+    for (const QString& table : tables)
+        Q_EMIT changedElsewhere(file->key, table);
 }
 
 bool StoresChanges::concerns(const QString& key, const QString& location) {

@@ -19,8 +19,9 @@ struct OpenDatabase;
 // (ChangeNotices); those the program's own shared connection caused are passed over, and the rest come
 // as changedElsewhere with the table named, as soon as the event loop runs.
 // A file announces nothing: check() compares the file's data version with the one seen at the last
-// look, and says changedElsewhere (naming no table) when another connection has stored a change
-// meanwhile. A window calls it now and then while it is active.
+// look, and when another connection has stored a change meanwhile, the file's change counts with those
+// seen then, and says changedElsewhere for each table another program changed (naming no table when
+// the file does not count them). A window calls it now and then while it is active.
 class StoresChanges : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,7 @@ private:
     struct Seen {
         std::weak_ptr<OpenDatabases::OpenDatabase> file;
         qint64 version = 0;
+        QHash<QString, qint64> counts; // the changes others stored in each table, as counted then
     };
     void look(const QString& location, bool announce);
 

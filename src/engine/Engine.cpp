@@ -85,7 +85,12 @@ public:
             return std::nullopt;
         return query.value(0).toLongLong();
     }
-    void listenForChanges(const QSqlDatabase&, QObject*, ChangeHeard) const override {}
+    // Nobody announces anything on a file: the connection counts its own changes apart, so that a look at
+    // the file's change counts tells which tables others changed (ChangeNotices). A connection that cannot
+    // count apart leaves every change news.
+    void listenForChanges(const QSqlDatabase& db, QObject*, ChangeHeard) const override {
+        static_cast<void>(ChangeNotices::countOwnChanges(db));
+    }
 
     QStringList newDatabaseSettings() const override {
         return {QStringLiteral("PRAGMA journal_mode = DELETE"), QStringLiteral("PRAGMA synchronous = FULL")};

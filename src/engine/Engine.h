@@ -81,7 +81,8 @@ public:
     virtual std::optional<qint64> dataVersion(const QSqlDatabase& db) const = 0;
     // On the server: calls heard with the table named whenever another program's change to a stores table
     // was announced (ChangeNotices), from now on, for as long as receiver lives; called again on a connection
-    // made again. Passes over the changes of db itself. Nothing on a file, which announces nothing.
+    // made again. Passes over the changes of db itself. A file announces nothing: there db only starts
+    // counting its own changes apart (ChangeNotices), for the looks at the file's change counts.
     using ChangeHeard = std::function<void(const QString& table)>;
     virtual void listenForChanges(const QSqlDatabase& db, QObject* receiver, ChangeHeard heard) const = 0;
 

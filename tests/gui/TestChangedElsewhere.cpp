@@ -165,7 +165,7 @@ private Q_SLOTS:
     }
 
     // The program's own changes are no news to it, and a change to records the window does not show
-    // leaves it alone.
+    // leaves it alone: the other program's change is heard for its table only.
     void ownChangesAndOtherTablesPassUnsaid() {
         WindowFixture f;
         f.addTool("T1", "drill", 2, 5);
@@ -173,17 +173,20 @@ private Q_SLOTS:
         QSignalSpy heard(&StoresChanges::notices(), &StoresChanges::changedElsewhere);
         f.exec("UPDATE \"Tools\" SET \"Quantity\" = 7 WHERE \"PartRef\" = 'T1'");
         if (!serverRun()) {
-            // The file's data version moves for other connections' changes only.
             StoresChanges::notices().check(f.databasePath);
             QCOMPARE(heard.size(), 0);
-            QVERIFY(changedLine(window)->isHidden());
-            return;
         }
-        // The server announces in order of commit: the first announcement heard is the other program's.
         changeElsewhere(f.databasePath, "INSERT INTO \"Supplier\" (\"SupplierID\") VALUES ('S9')");
+        f.exec("UPDATE \"Tools\" SET \"Quantity\" = 8 WHERE \"PartRef\" = 'T1'");
+        if (!serverRun())
+            StoresChanges::notices().check(f.databasePath);
+        // The server announces in order of commit, the file's counts tell the tables apart: the first
+        // announcement heard is the other program's.
         QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), noticeWaitMs());
         QCOMPARE(heard.first().at(1).toString(), QStringLiteral("Supplier"));
         QVERIFY(changedLine(window)->isHidden());
+        if (!serverRun())
+            QCOMPARE(heard.size(), 1);
     }
 
     // A server connection lost and made again listens again.
