@@ -64,9 +64,9 @@ QStringList countingTriggers(const QString& table, const QString& counts, const 
     return statements;
 }
 
-QString countsTable(const char* name, const char* schema) {
+QString makeCountsTable(const char* name, const char* schema) {
     return QStringLiteral("CREATE TABLE IF NOT EXISTS %1.%2 (TableName TEXT PRIMARY KEY COLLATE NOCASE, "
-                          "Changes INTEGER NOT NULL DEFAULT 0)")
+                          "Changes INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID")
         .arg(QLatin1String(schema), QLatin1String(name));
 }
 
@@ -90,6 +90,10 @@ Status runAll(QSqlQuery& query, const QStringList& statements) {
 }
 
 } // namespace
+
+QString ChangeNotices::countsTable() {
+    return QString::fromLatin1(Counts);
+}
 
 Status ChangeNotices::countChanges(const QSqlDatabase& db, const QStringList& tables) {
     if (Engine::of(db).onServer())
@@ -126,7 +130,7 @@ Status ChangeNotices::countChanges(const QSqlDatabase& db, const QStringList& ta
     }
     if (statements.isEmpty())
         return Status::success();
-    statements.prepend(countsTable(Counts, "main"));
+    statements.prepend(makeCountsTable(Counts, "main"));
 
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
@@ -149,7 +153,7 @@ Status ChangeNotices::countOwnChanges(const QSqlDatabase& db) {
     // A file that counts nothing: nothing to count apart.
     if (!counted)
         return Status::success();
-    QStringList statements{countsTable(OwnCounts, "temp")};
+    QStringList statements{makeCountsTable(OwnCounts, "temp")};
     for (const QString& table : *counted) {
         statements.append(QStringLiteral("INSERT OR IGNORE INTO temp.%1 (TableName) VALUES (%2)")
                               .arg(QLatin1String(OwnCounts), SqlText::textLiteral(table)));

@@ -43,6 +43,8 @@ struct Notice {
 Notice read(const QString& payload, bool fromThisConnection, const QString& ownMark);
 
 // --- on a file -------------------------------------------------------------------------------------
+// The table a file keeps its change counts in: the program's own bookkeeping, not a stores table.
+QString countsTable();
 // Makes the file count the changes of tables, those it does not count yet, all in one transaction.
 // Nothing when one of the tables is missing (not a stores file), or on a server.
 Status countChanges(const QSqlDatabase& db, const QStringList& tables);

@@ -243,8 +243,10 @@ public:
         return name.startsWith(QLatin1String("file:")) ? QUrl(name).toLocalFile() : name;
     }
     Result<QStringList> tables(const QSqlDatabase& db) const override {
+        // Neither the engine's own tables nor the change counts are records anybody browses.
         return names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
-                                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+                                        "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name <> %1 ORDER BY name")
+                             .arg(SqlText::textLiteral(ChangeNotices::countsTable())));
     }
     Result<QStringList> views(const QSqlDatabase& db) const override {
         return names(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'view' ORDER BY name"));

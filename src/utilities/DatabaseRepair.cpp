@@ -2,6 +2,7 @@
 // table and its C interface) directly, below no engine boundary.
 #include "utilities/DatabaseRepair.h"
 
+#include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
 #include "engine/RecordIds.h"
@@ -66,6 +67,9 @@ QList<TableShape> tablesToCarry(const QSqlDatabase& damaged, const QSqlDatabase&
                                    "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"))) {
         while (master.next()) {
             const QString name = master.value(0).toString();
+            // The change counts start afresh with the rebuilt file, at its next opening.
+            if (name.compare(ChangeNotices::countsTable(), Qt::CaseInsensitive) == 0)
+                continue;
             names.append(name);
             if (!stores.count(name.toLower()))
                 extraTableSql->append(master.value(1).toString());

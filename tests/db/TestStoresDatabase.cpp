@@ -172,6 +172,9 @@ private Q_SLOTS:
     void interruptedWriterIsRolledBack() {
         TestFolder folder;
         const QString path = folder.filePath("Stores.mdb");
+        // Opened once by the program, as a file in use has been (so that opening it adds nothing).
+        QVERIFY(StoresDatabase::connection(path));
+        QVERIFY(StoresDatabase::closeFile(path));
         rawExec(path, {"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
                        "INSERT INTO Tools (PartRef, Description, Quantity) "
                        "SELECT 'T' || i, 'Tool ' || i, i FROM n",
