@@ -11,12 +11,13 @@
 namespace Marrowick::DrawnDocuments {
 
 void preparePages(QPagedPaintDevice& device, const DrawnDocument& document) {
-    const QPageSize size(QSizeF(document.pageWidthMm, document.pageHeightMm), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    device.setPageLayout(QPageLayout(size,
-                                     document.pageWidthMm > document.pageHeightMm ? QPageLayout::Landscape
-                                                                                  : QPageLayout::Portrait,
-                                     QMarginsF(), QPageLayout::Millimeter));
+    // A page size is defined upright; a page wider than high is that size turned.
+    const bool wide = document.pageWidthMm > document.pageHeightMm;
+    const QSizeF upright(qMin(document.pageWidthMm, document.pageHeightMm),
+                         qMax(document.pageWidthMm, document.pageHeightMm));
+    const QPageSize size(upright, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    device.setPageLayout(
+        QPageLayout(size, wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(), QPageLayout::Millimeter));
 }
 
 bool drawPages(QPagedPaintDevice& device, const DrawnDocument& document) {

@@ -45,7 +45,20 @@ QStringList ids(const QList<LabelTool>& tools) {
     return result;
 }
 
-// Writes the labels as the window does and reads them back with the barcode reader, page by page.
+// The tool IDs each page of labels should read, label by label.
+QList<QStringList> expectedPages(const LabelLayout& layout, const QList<LabelTool>& labels) {
+    QList<QStringList> pages;
+    qsizetype next = 0;
+    for (const QList<QRectF>& page : LabelPlacing::pages(layout, int(labels.size()))) {
+        QStringList ids;
+        for (qsizetype i = 0; i < page.size(); ++i)
+            ids << labels.at(next++).toolId;
+        pages << ids;
+    }
+    return pages;
+}
+
+// Writes the labels as the window does and reads them back with the barcode reader, label by label.
 QList<QStringList> printAndRead(const LabelLayout& layout, const QList<LabelTool>& labels) {
     QTemporaryDir dir;
     const Result<DrawnDocument> document = LabelDrawing::document(layout, labels);
@@ -59,7 +72,7 @@ QList<QStringList> printAndRead(const LabelLayout& layout, const QList<LabelTool
         qWarning("%s", qPrintable(error));
         return {};
     }
-    return decodedPages(pdf);
+    return decodedLabels(pdf, LabelPlacing::pages(layout, int(labels.size())));
 }
 
 QString placesText(const QList<QRectF>& places) {
@@ -214,19 +227,17 @@ private Q_SLOTS:
         const QList<QStringList> pages = printAndRead(layout, labels);
         QCOMPARE(pages.size(), 2);
         QCOMPARE(pages[0].size(), 3);
-        QCOMPARE(pages[1].size(), 7);
-        QStringList read = pages[0] + pages[1];
-        read.sort();
-        QCOMPARE(read, ids(labels));
+        QCOMPARE(pages, expectedPages(layout, labels));
     }
 
     void sheetOfQrCodesDecodes() {
         LabelLayout layout; // the 21-up sheet
         layout.code = LabelCode::QrCode;
+        layout.firstPosition = 19; // the last three labels of the sheet, then a new sheet
         const QList<LabelTool> labels = awkwardTools();
         const QList<QStringList> pages = printAndRead(layout, labels);
-        QCOMPARE(pages.size(), 1);
-        QCOMPARE(pages[0], ids(labels));
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages, expectedPages(layout, labels));
     }
 
     void rollLabelsDecode_data() {
@@ -244,8 +255,7 @@ private Q_SLOTS:
         const QList<LabelTool> labels = awkwardTools();
         const QList<QStringList> pages = printAndRead(layout, labels);
         QCOMPARE(pages.size(), labels.size());
-        for (int i = 0; i < labels.size(); ++i)
-            QCOMPARE(pages[i], QStringList{labels[i].toolId});
+        QCOMPARE(pages, expectedPages(layout, labels));
     }
 
     // A code too long for the label would print as bars no scanner reads: nothing is made, and the message
@@ -300,13 +310,14 @@ private Q_SLOTS:
         fixture.answerFileDialogs({pdf});
         WindowFixture::click(window, "cmdSavePdf");
         QCOMPARE(fixture.doubles().printer.pdfPaths, QStringList{pdf + QStringLiteral(".pdf")});
-        const QList<QStringList> pages = decodedPages(pdf + QStringLiteral(".pdf"));
-        QStringList read;
-        for (const QStringList& page : pages)
-            read += page;
+        LabelLayout roll;
+        roll.medium = LabelMedium::Roll;
+        roll.rollWidth = 80;
+        roll.rollHeight = 40;
         const QString drill = QStringLiteral("DRILL 06.00 HSS");
         const QString chuck = QStringLiteral("DRILLCHUCK 13");
-        QCOMPARE(read, QStringList({drill, drill, drill, chuck, chuck, chuck}));
+        QCOMPARE(decodedLabels(pdf + QStringLiteral(".pdf"), LabelPlacing::pages(roll, 6)),
+                 QList<QStringList>({{drill}, {drill}, {drill}, {chuck}, {chuck}, {chuck}}));
 
         // Printing goes through the printer service with the same pages.
         WindowFixture::click(window, "cmdPrint");
