@@ -123,6 +123,23 @@ private Q_SLOTS:
         checkRefusals(fixture, window, [window] { return text(window, "txtToolID"); });
     }
 
+    // No tool gets an ID longer than a scan may be, so every tool can be labelled and scanned; the longest
+    // is added, and scanned.
+    void newToolIdsKeepToTheScannableLength() {
+        WindowFixture fixture;
+        auto* window = fixture.show<ToolStock>();
+        const QString longest = QStringLiteral("ENDMILL ").leftJustified(Schema::Tools::PartRefMaxLength, u'9');
+        WindowFixture::type(window, "txtNewToolID", longest + u'9');
+        WindowFixture::click(window, "cmdAddFind");
+        QVERIFY(fixture.messages().last().contains(QStringLiteral("at most %1 characters").arg(Schema::Tools::PartRefMaxLength)));
+        QVERIFY(fixture.rows(toolsTable).isEmpty());
+        WindowFixture::type(window, "txtNewToolID", longest);
+        WindowFixture::click(window, "cmdAddFind");
+        QCOMPARE(fixture.rows(toolsTable), QStringList{longest + QStringLiteral("||||")});
+        scan(window, longest);
+        QCOMPARE(text(window, "txtToolID"), longest);
+    }
+
     // The order form picks the scanned tool into the line entry fields, as picking it in the list does.
     void orderFormPicksTheScannedTool() {
         WindowFixture fixture;
