@@ -272,9 +272,8 @@ public:
         QPrintPreviewDialog preview(&printer, dialogParent());
         preview.setWindowTitle(jobName);
         bool drawn = true;
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* target) {
-            drawn = DrawnDocuments::drawPages(*target, document) && drawn;
-        });
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&](QPrinter* target) { drawn = DrawnDocuments::drawPages(*target, document) && drawn; });
         if (preview.exec() != QDialog::Accepted)
             return PrintOutcome::Cancelled;
         if (!drawn) {

@@ -147,9 +147,8 @@ void drawLabel(QPainter& painter, const QRectF& labelMm, const EncodedCode& enco
     const double width = encoded.modulesWide * module;
     const double height = encoded.code == LabelCode::QrCode ? encoded.modulesHigh * module : codeZone.height();
     const double left = std::round(codeZone.left() + (codeZone.width() - width) / 2);
-    const double top = encoded.code == LabelCode::QrCode
-                           ? std::round(codeZone.top() + (codeZone.height() - height) / 2)
-                           : codeZone.top();
+    const double top = encoded.code == LabelCode::QrCode ? std::round(codeZone.top() + (codeZone.height() - height) / 2)
+                                                         : codeZone.top();
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
     for (const QRectF& dark : encoded.dark) {

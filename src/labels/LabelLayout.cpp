@@ -116,12 +116,18 @@ struct Setting {
 };
 
 const Setting settings[] = {
-    {"PageWidth", &LabelLayout::pageWidth, nullptr},     {"PageHeight", &LabelLayout::pageHeight, nullptr},
-    {"Rows", nullptr, &LabelLayout::rows},               {"Columns", nullptr, &LabelLayout::columns},
-    {"LabelWidth", &LabelLayout::labelWidth, nullptr},   {"LabelHeight", &LabelLayout::labelHeight, nullptr},
-    {"TopMargin", &LabelLayout::topMargin, nullptr},     {"LeftMargin", &LabelLayout::leftMargin, nullptr},
-    {"ColumnGap", &LabelLayout::columnGap, nullptr},     {"RowGap", &LabelLayout::rowGap, nullptr},
-    {"RollWidth", &LabelLayout::rollWidth, nullptr},     {"RollHeight", &LabelLayout::rollHeight, nullptr},
+    {"PageWidth", &LabelLayout::pageWidth, nullptr},
+    {"PageHeight", &LabelLayout::pageHeight, nullptr},
+    {"Rows", nullptr, &LabelLayout::rows},
+    {"Columns", nullptr, &LabelLayout::columns},
+    {"LabelWidth", &LabelLayout::labelWidth, nullptr},
+    {"LabelHeight", &LabelLayout::labelHeight, nullptr},
+    {"TopMargin", &LabelLayout::topMargin, nullptr},
+    {"LeftMargin", &LabelLayout::leftMargin, nullptr},
+    {"ColumnGap", &LabelLayout::columnGap, nullptr},
+    {"RowGap", &LabelLayout::rowGap, nullptr},
+    {"RollWidth", &LabelLayout::rollWidth, nullptr},
+    {"RollHeight", &LabelLayout::rollHeight, nullptr},
 };
 
 } // namespace
@@ -129,14 +135,14 @@ const Setting settings[] = {
 QStringList toLines(const LabelLayout& layout) {
     QStringList lines{
         QStringLiteral("Code %1").arg(layout.code == LabelCode::QrCode ? QStringLiteral("QR")
-                                                                        : QStringLiteral("Code128")),
-        QStringLiteral("Medium %1").arg(layout.medium == LabelMedium::Roll ? QStringLiteral("Roll")
-                                                                            : QStringLiteral("Sheet")),
+                                                                       : QStringLiteral("Code128")),
+        QStringLiteral("Medium %1")
+            .arg(layout.medium == LabelMedium::Roll ? QStringLiteral("Roll") : QStringLiteral("Sheet")),
     };
     for (const Setting& setting : settings)
-        lines << QStringLiteral("%1 %2").arg(QLatin1String(setting.name),
-                                             setting.length ? mm(layout.*setting.length)
-                                                            : QString::number(layout.*setting.count));
+        lines << QStringLiteral("%1 %2").arg(QLatin1String(setting.name), setting.length
+                                                                              ? mm(layout.*setting.length)
+                                                                              : QString::number(layout.*setting.count));
     return lines;
 }
 

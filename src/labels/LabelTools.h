@@ -14,9 +14,7 @@ struct LabelTool {
     QString toolId;
     QString description;
 
-    bool operator==(const LabelTool& other) const {
-        return toolId == other.toolId && description == other.description;
-    }
+    bool operator==(const LabelTool& other) const { return toolId == other.toolId && description == other.description; }
 };
 
 namespace LabelTools {

@@ -41,8 +41,8 @@ ToolLabels::ToolLabels(AppContext& context, QWidget* parent)
     m_mediumChoice = group({m_ui->optSheet, m_ui->optRoll});
     m_ui->optCurrentTool->setChecked(true);
 
-    const Result<QStringList> kept =
-        SettingsFile::readLines(context.folder().filePath(QString::fromLatin1(LabelSettings::FileName)), MaxSettingsLines);
+    const Result<QStringList> kept = SettingsFile::readLines(
+        context.folder().filePath(QString::fromLatin1(LabelSettings::FileName)), MaxSettingsLines);
     showLayout(LabelSettings::fromLines(kept ? *kept : QStringList()));
 
     connect(m_ui->cmdPrint, &QPushButton::clicked, this, &ToolLabels::cmdPrintClicked);
@@ -114,7 +114,7 @@ bool ToolLabels::chosenLabels(QList<LabelTool>* labels) {
     }
     // Read afresh: the descriptions printed are those stored now.
     if (Status opened = m_datTools->isOpen() ? Status::success()
-                                              : CursorSteps::reopenOnStoresDatabase(*m_datTools, context().folder());
+                                             : CursorSteps::reopenOnStoresDatabase(*m_datTools, context().folder());
         reportFailure(tr("Reading the tools for labels"), opened))
         return false;
     const Result<QList<LabelTool>> tools = LabelTools::read(*m_datTools);

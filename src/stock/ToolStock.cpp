@@ -245,13 +245,13 @@ void ToolStock::cmdDeleteClicked() {
 void ToolStock::txtScanScanned(const QString& toolId) {
     // A scan shows a tool and never adds one: a misread label must not become a tool. Whether the tool
     // exists is asked without moving the cursor, so that the tool shown stays when it does not.
-    const Result<QList<TableCursor::RecordTexts>> matching = m_datTools->readMatching(
-        QString::fromLatin1(T::Index), toolId, {QString::fromLatin1(T::PartRef)});
+    const Result<QList<TableCursor::RecordTexts>> matching =
+        m_datTools->readMatching(QString::fromLatin1(T::Index), toolId, {QString::fromLatin1(T::PartRef)});
     if (reportFailure(tr("Finding the scanned tool \"%1\"").arg(toolId), matching.status()))
         return;
-    const bool exists = std::any_of(matching->begin(), matching->end(), [&toolId](const TableCursor::RecordTexts& record) {
-        return record.texts.value(0) == toolId;
-    });
+    const bool exists =
+        std::any_of(matching->begin(), matching->end(),
+                    [&toolId](const TableCursor::RecordTexts& record) { return record.texts.value(0) == toolId; });
     if (!exists) {
         ScanField::refuse(messageBox(), tr("No tool has the ID \"%1\". Nothing was added.").arg(toolId));
         return;

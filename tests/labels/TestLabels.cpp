@@ -26,7 +26,8 @@ using namespace Marrowick::Testing;
 namespace {
 
 // The longest tool ID a tool may have.
-const QString longestId = QStringLiteral("ENDMILL 12.10 COB/TiAlN 2F-0111 L.75 X/9").left(Schema::Tools::PartRefMaxLength);
+const QString longestId =
+    QStringLiteral("ENDMILL 12.10 COB/TiAlN 2F-0111 L.75 X/9").left(Schema::Tools::PartRefMaxLength);
 
 // Tool IDs as storekeepers write them: spaces, dots, slashes, and the longest one.
 QList<LabelTool> awkwardTools() {
@@ -91,16 +92,25 @@ private Q_SLOTS:
     void scanInput_data() {
         QTest::addColumn<QString>("scanned");
         QTest::addColumn<QString>("refusedFor"); // a word of the refusal; empty: taken as the tool ID
-        QTest::newRow("spaces, dots and slashes") << "TAP M6/1.0 HSS-E" << "";
-        QTest::newRow("spaces at the ends are part of an ID") << " DRILL 6.00 " << "";
+        QTest::newRow("spaces, dots and slashes") << "TAP M6/1.0 HSS-E"
+                                                  << "";
+        QTest::newRow("spaces at the ends are part of an ID") << " DRILL 6.00 "
+                                                              << "";
         QTest::newRow("the longest ID") << longestId << "";
         QTest::newRow("one character more") << longestId + u'1' << "characters long";
-        QTest::newRow("a Tab suffix") << "DRILL 6.00\t" << "control characters";
-        QTest::newRow("STX and ETX around the code") << "\x02" "DRILL 6.00\x03" << "control characters";
-        QTest::newRow("a group separator inside") << "DRILL\x1D" "6.00" << "control characters";
+        QTest::newRow("a Tab suffix") << "DRILL 6.00\t"
+                                      << "control characters";
+        QTest::newRow("STX and ETX around the code") << "\x02"
+                                                        "DRILL 6.00\x03"
+                                                     << "control characters";
+        QTest::newRow("a group separator inside") << "DRILL\x1D"
+                                                     "6.00"
+                                                  << "control characters";
         QTest::newRow("a zero-width joiner") << QStringLiteral("DRILL\u200D6.00") << "control characters";
-        QTest::newRow("Code 128 identifier") << "]C0DRILL 6.00" << "]C0";
-        QTest::newRow("QR identifier") << "]Q1DRILL 6.00" << "]Q1";
+        QTest::newRow("Code 128 identifier") << "]C0DRILL 6.00"
+                                             << "]C0";
+        QTest::newRow("QR identifier") << "]Q1DRILL 6.00"
+                                       << "]Q1";
     }
     void scanInput() {
         QFETCH(QString, scanned);
@@ -146,13 +156,20 @@ private Q_SLOTS:
     void layoutRefusals_data() {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("refusedFor");
-        QTest::newRow("columns run off the sheet") << "columns=4" << "sheet's width";
-        QTest::newRow("rows run off the sheet") << "rows=8" << "sheet's height";
-        QTest::newRow("first position past the sheet") << "first=22" << "1 to 21";
-        QTest::newRow("first position 0") << "first=0" << "1 to 21";
-        QTest::newRow("label of no width") << "width=0" << "wider";
-        QTest::newRow("negative gap") << "gap=-1" << "below 0";
-        QTest::newRow("roll of no height") << "rollheight=0" << "roll";
+        QTest::newRow("columns run off the sheet") << "columns=4"
+                                                   << "sheet's width";
+        QTest::newRow("rows run off the sheet") << "rows=8"
+                                                << "sheet's height";
+        QTest::newRow("first position past the sheet") << "first=22"
+                                                       << "1 to 21";
+        QTest::newRow("first position 0") << "first=0"
+                                          << "1 to 21";
+        QTest::newRow("label of no width") << "width=0"
+                                           << "wider";
+        QTest::newRow("negative gap") << "gap=-1"
+                                      << "below 0";
+        QTest::newRow("roll of no height") << "rollheight=0"
+                                           << "roll";
     }
     void layoutRefusals() {
         QFETCH(QString, change);
@@ -193,18 +210,17 @@ private Q_SLOTS:
         expected.firstPosition = 1;
         QCOMPARE(LabelSettings::fromLines(LabelSettings::toLines(layout)), expected);
         // A damaged file leaves what it spoils at the defaults and keeps the rest.
-        const LabelLayout damaged = LabelSettings::fromLines(
-            {QStringLiteral("Rows x"), QStringLiteral("Code Aztec"), QStringLiteral("Columns 2"), QStringLiteral(""),
-             QStringLiteral("LabelWidth inf")});
+        const LabelLayout damaged = LabelSettings::fromLines({QStringLiteral("Rows x"), QStringLiteral("Code Aztec"),
+                                                              QStringLiteral("Columns 2"), QStringLiteral(""),
+                                                              QStringLiteral("LabelWidth inf")});
         LabelLayout defaults;
         defaults.columns = 2;
         QCOMPARE(damaged, defaults);
     }
 
     void toolChoice() {
-        const QList<LabelTool> tools{{QStringLiteral("DRILL 6.00"), {}},
-                                     {QStringLiteral("drill 8.00"), {}},
-                                     {QStringLiteral("TAP M6"), {}}};
+        const QList<LabelTool> tools{
+            {QStringLiteral("DRILL 6.00"), {}}, {QStringLiteral("drill 8.00"), {}}, {QStringLiteral("TAP M6"), {}}};
         QCOMPARE(ids(LabelTools::startingWith(tools, QStringLiteral("Drill"))),
                  QStringList({QStringLiteral("DRILL 6.00"), QStringLiteral("drill 8.00")}));
         QVERIFY(LabelTools::startingWith(tools, QStringLiteral("DRILL 6.00 ")).isEmpty());
@@ -327,8 +343,8 @@ private Q_SLOTS:
 
         window->close();
         QTRY_VERIFY(!fixture.windows().find(QStringLiteral("ToolLabels")));
-        const Result<QStringList> kept = SettingsFile::readLines(
-            fixture.folder.filePath(QString::fromLatin1(LabelSettings::FileName)), 64);
+        const Result<QStringList> kept =
+            SettingsFile::readLines(fixture.folder.filePath(QString::fromLatin1(LabelSettings::FileName)), 64);
         QVERIFY(kept.ok());
         QCOMPARE(LabelSettings::fromLines(*kept).rollWidth, 80.0);
         auto* again = fixture.show<ToolLabels>();

@@ -20,8 +20,8 @@ const QString drill = QStringLiteral("DRILL 06.00 HSS");
 const QString tap = QStringLiteral("TAP M6/1.0 HSS-E");
 const QString reamer = QStringLiteral("REAMER 10.0 H7");
 
-const QString toolsTable = QStringLiteral(
-    "SELECT \"PartRef\", \"Description\", \"CostEach\", \"Quantity\", \"AllocatedQty\" FROM \"Tools\" ORDER BY \"PartRef\"");
+const QString toolsTable = QStringLiteral("SELECT \"PartRef\", \"Description\", \"CostEach\", \"Quantity\", "
+                                          "\"AllocatedQty\" FROM \"Tools\" ORDER BY \"PartRef\"");
 const QString linesTable = QStringLiteral("SELECT \"OrderItemsId\", \"PartRef\", \"OutstandingQuantity\", \"Comment\" "
                                           "FROM \"OrderItems\" ORDER BY \"Comment\"");
 
@@ -72,7 +72,8 @@ void checkRefusals(WindowFixture& fixture, QWidget* window, const std::function<
         else
             scan(window, code.code);
         QCOMPARE(fixture.messages().size(), shownBefore + 1);
-        QVERIFY2(fixture.messages().last().contains(QLatin1String(code.message)), qPrintable(fixture.messages().last()));
+        QVERIFY2(fixture.messages().last().contains(QLatin1String(code.message)),
+                 qPrintable(fixture.messages().last()));
         QCOMPARE(shown(), before);
         QVERIFY(scanField(window)->text().isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), scanField(window));
@@ -131,7 +132,8 @@ private Q_SLOTS:
         const QString longest = QStringLiteral("ENDMILL ").leftJustified(Schema::Tools::PartRefMaxLength, u'9');
         WindowFixture::type(window, "txtNewToolID", longest + u'9');
         WindowFixture::click(window, "cmdAddFind");
-        QVERIFY(fixture.messages().last().contains(QStringLiteral("at most %1 characters").arg(Schema::Tools::PartRefMaxLength)));
+        QVERIFY(fixture.messages().last().contains(
+            QStringLiteral("at most %1 characters").arg(Schema::Tools::PartRefMaxLength)));
         QVERIFY(fixture.rows(toolsTable).isEmpty());
         WindowFixture::type(window, "txtNewToolID", longest);
         WindowFixture::click(window, "cmdAddFind");
@@ -189,7 +191,8 @@ private Q_SLOTS:
 
         scan(window, drill);
         QCOMPARE(list->currentRow(), 2); // the first line of the drill with some outstanding
-        QCOMPARE(text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx") + u'|' + text(window, "txtUnitValuex"),
+        QCOMPARE(text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx") + u'|' +
+                     text(window, "txtUnitValuex"),
                  drill + QStringLiteral("|1|1.5"));
         QTRY_COMPARE(QApplication::focusWidget(), scanField(window));
         scan(window, drill);
@@ -214,7 +217,8 @@ private Q_SLOTS:
         QCOMPARE(text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx"), drill + QStringLiteral("|2"));
         QCOMPARE(list->currentRow(), 2);
         QCOMPARE(fixture.rows(linesTable), lines);
-        checkRefusals(fixture, window, [window] { return text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx"); });
+        checkRefusals(fixture, window,
+                      [window] { return text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx"); });
 
         // The two drills counted are booked against the line picked.
         WindowFixture::click(window, "cmdUpdateToolStock");
