@@ -62,9 +62,9 @@ ToolLabels::ToolLabels(AppContext& context, QWidget* parent)
 ToolLabels::~ToolLabels() = default;
 
 Status ToolLabels::storePendingEdits() {
-    const Status kept = keepLayout();
-    const Status closed = m_datTools->close();
-    return kept.ok() ? closed : kept;
+    // A layout not kept is no loss worth keeping the window open for: it is offered again as it was.
+    (void)keepLayout();
+    return m_datTools->close();
 }
 
 void ToolLabels::windowActivated() {

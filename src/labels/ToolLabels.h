@@ -26,7 +26,7 @@ public:
     explicit ToolLabels(AppContext& context, QWidget* parent = nullptr);
     ~ToolLabels() override;
 
-    // Closing keeps the layout shown.
+    // Closing keeps the layout shown, where the program folder takes it.
     Status storePendingEdits() override;
 
 protected:
