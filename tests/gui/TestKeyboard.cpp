@@ -63,7 +63,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         for (const char* window :
              {"OrderForm", "ReceiveToolStock", "ToolStock", "IDFormats", "SupplierDetail", "HeadingAddress",
-              "DatabaseEdit", "StoresDatabaseRepair", "MarrowickHelp", "MarrowickHelpEdit", "SetStoresDatabasePath"})
+              "DatabaseEdit", "StoresDatabaseRepair", "MarrowickHelp", "MarrowickHelpEdit", "SetStoresDatabasePath",
+              "ToolLabels"})
             QTest::newRow(window) << QString(window);
     }
     void fieldsAreNamed() {
