@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -334,6 +335,20 @@ private Q_SLOTS:
         const QString chuck = QStringLiteral("DRILLCHUCK 13");
         QCOMPARE(decodedLabels(pdf + QStringLiteral(".pdf"), LabelPlacing::pages(roll, 6)),
                  QList<QStringList>({{drill}, {drill}, {drill}, {chuck}, {chuck}, {chuck}}));
+
+        // Under each code, the tool ID and the description as text.
+        QProcess pdfText;
+        pdfText.start(QStringLiteral("pdftotext"),
+                      {QStringLiteral("-layout"), pdf + QStringLiteral(".pdf"), QStringLiteral("-")});
+        QVERIFY(pdfText.waitForFinished(60000));
+        const QStringList textLines =
+            QString::fromUtf8(pdfText.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QStringList trimmed;
+        for (const QString& line : textLines)
+            trimmed << line.trimmed();
+        QCOMPARE(trimmed.count(drill), 3);
+        QCOMPARE(trimmed.count(QStringLiteral("Stub drill")), 3);
+        QCOMPARE(trimmed.count(QStringLiteral("Keyless chuck")), 3);
 
         // Printing goes through the printer service with the same pages.
         WindowFixture::click(window, "cmdPrint");
