@@ -119,21 +119,25 @@ void ReceiveToolStock::showReceiveList(const QList<OrderLine>& lines) {
 }
 
 void ReceiveToolStock::lstOrderItemsClicked(QListWidgetItem* item) {
+    pickLine(item);
+}
+
+bool ReceiveToolStock::pickLine(QListWidgetItem* item) {
     if (!item)
-        return;
+        return false;
     m_scannedTool.clear();
     // The line's own record gives its values whole: the line's text may show them cut. It must still be
     // the line listed: another program may have removed it and given its record number to a line of its own.
     const OrderLine listed = item->data(ListedLineRole).value<OrderLine>();
     const Result<bool> found = m_datOrderItems->moveToRecord(listed.id);
     if (reportFailure(tr("Picking an order line"), found.status()))
-        return;
+        return false;
     if (!*found || OrderLines::currentLine(*m_datOrderItems) != listed) {
         messageBox().inform(tr("This order line is no longer in the order list \"%1\" as it was listed: it was "
                                "changed or removed elsewhere. The order list is shown again as stored.")
                                 .arg(listed.orderItemsId));
         loadReceiveList(m_ui->lblOrderList->text());
-        return;
+        return false;
     }
     m_pickedComment = listed.comment;
     // The part reference is kept as stored, spaces included, so that it names exactly this line's tool.
@@ -141,6 +145,7 @@ void ReceiveToolStock::lstOrderItemsClicked(QListWidgetItem* item) {
     m_ui->txtQuantityx->setText(listed.outstandingQuantity.trimmed());
     m_ui->txtUnitValuex->setText(listed.unitValue.trimmed());
     m_numericEntry->forgetEdits();
+    return true;
 }
 
 void ReceiveToolStock::cmdUpdateToolStockClicked() {
@@ -202,9 +207,8 @@ void ReceiveToolStock::txtScanScanned(const QString& toolId) {
         if (line.partRef != toolId || !outstanding || *outstanding <= 0)
             continue;
         m_ui->lstOrderItems->setCurrentItem(item);
-        lstOrderItemsClicked(item);
-        // The pick may have found the line changed elsewhere and listed the order list again.
-        if (m_ui->txtPartRefx->text() != toolId)
+        // A line changed elsewhere is told, and the order list listed again as stored.
+        if (!pickLine(item))
             return;
         m_ui->txtQuantityx->setText(QStringLiteral("1"));
         m_numericEntry->forgetEdits();

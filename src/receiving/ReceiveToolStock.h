@@ -35,6 +35,9 @@ private:
     void lstOrderItemsClicked(QListWidgetItem* item);
     void cmdUpdateToolStockClicked();
     void txtScanScanned(const QString& toolId);
+    // Puts the listed line into the receipt fields; false when it is no longer as listed (told, and the
+    // order list listed again).
+    bool pickLine(QListWidgetItem* item);
 
     // Lists the lines of the order list number, each keeping the line it shows with its record id; an
     // empty number changes nothing.

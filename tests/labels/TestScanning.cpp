@@ -229,6 +229,18 @@ private Q_SLOTS:
         scan(window, drill);
         QCOMPARE(list->currentRow(), 2);
         QCOMPARE(text(window, "txtQuantityx"), QStringLiteral("1"));
+
+        // A line changed elsewhere since it was listed is not picked: told, and listed again as stored.
+        scan(window, tap);
+        fixture.exec(QStringLiteral("UPDATE \"OrderItems\" SET \"Comment\" = ? WHERE \"Comment\" = ?"),
+                     {QStringLiteral("c drill, changed"), QStringLiteral("c drill")});
+        scan(window, drill);
+        QVERIFY(fixture.messages().last().contains(QStringLiteral("no longer in the order list")));
+        QCOMPARE(text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx"), tap + QStringLiteral("|1"));
+        QVERIFY(list->item(2)->text().contains(QStringLiteral("c drill, changed")));
+        scan(window, drill);
+        QCOMPARE(list->currentRow(), 2);
+        QCOMPARE(text(window, "txtPartRefx") + u'|' + text(window, "txtQuantityx"), drill + QStringLiteral("|1"));
     }
 };
 
