@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
           libglib2.0-dev mdbtools-dev mdbtools sqlite3 fonts-liberation poppler-utils xvfb xauth
           dpkg-dev file desktop-file-utils appstream lintian postgresql libqt6sql6-psql
-          libpq-dev pgbouncer)
+          libpq-dev pgbouncer libzint-dev zbar-tools)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

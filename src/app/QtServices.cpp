@@ -1,5 +1,6 @@
 #include "app/QtServices.h"
 
+#include "app/DrawnDocuments.h"
 #include "settings/FileReplace.h"
 
 #include <QApplication>
@@ -253,6 +254,39 @@ public:
         if (Status committed = FileReplace::commit(file); !committed)
             return fail(committed.error());
         return true;
+    }
+
+    PrintOutcome printDrawn(const DrawnDocument& document, const QString& jobName, QString* errorText) override {
+        if (!hasPrinter()) {
+            if (errorText)
+                *errorText = QStringLiteral("No printer is set up on this computer.");
+            return PrintOutcome::Failed;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (const QPrinterInfo chosen = QPrinterInfo::defaultPrinter(); !chosen.isNull())
+            printer.setPrinterName(chosen.printerName());
+        printer.setDocName(jobName);
+        // The document places everything from the paper's corner: a label sheet's margins are its own.
+        printer.setFullPage(true);
+        DrawnDocuments::preparePages(printer, document);
+        QPrintPreviewDialog preview(&printer, dialogParent());
+        preview.setWindowTitle(jobName);
+        bool drawn = true;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&](QPrinter* target) { drawn = DrawnDocuments::drawPages(*target, document) && drawn; });
+        if (preview.exec() != QDialog::Accepted)
+            return PrintOutcome::Cancelled;
+        if (!drawn) {
+            if (errorText)
+                *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
+            return PrintOutcome::Failed;
+        }
+        return PrintOutcome::Printed;
+    }
+
+    bool saveDrawnAsPdf(const DrawnDocument& document, const QString& path, const QString& title,
+                        QString* errorText) override {
+        return DrawnDocuments::writePdf(document, path, title, errorText);
     }
 
 private:

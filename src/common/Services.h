@@ -4,6 +4,10 @@
 #include <QString>
 #include <QTime>
 
+#include <functional>
+
+class QPainter;
+
 namespace Marrowick {
 
 // The platform services every window reaches through one Services object: message box, input box,
@@ -99,6 +103,16 @@ enum class PrintOutcome { Printed, Cancelled, Failed };
 // Printed documents have margins of this size on every side, on a printer as in a PDF file.
 inline constexpr double PrintMarginMm = 15;
 
+// A document whose pages are drawn rather than printed line by line (labels): every page has the given
+// size in millimetres and no margins, the painter's origin is the page's top-left corner, and drawPage
+// draws page number page (from 0) on it, false when it could not.
+struct DrawnDocument {
+    double pageWidthMm = 0;
+    double pageHeightMm = 0;
+    int pageCount = 0;
+    std::function<bool(QPainter& painter, int page)> drawPage;
+};
+
 class PrinterService {
 public:
     virtual ~PrinterService() = default;
@@ -117,6 +131,11 @@ public:
     // Ends the document by writing it, laid out as it would be printed, to a PDF file at path, titled title
     // (as a PDF reader shows it); false with errorText set when the file could not be written.
     virtual bool endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) = 0;
+    // The same for a drawn document, which takes no part in the lines given before or after it: shown in a
+    // preview, from which the print dialog prints it; or written to a PDF file.
+    virtual PrintOutcome printDrawn(const DrawnDocument& document, const QString& jobName, QString* errorText) = 0;
+    virtual bool saveDrawnAsPdf(const DrawnDocument& document, const QString& path, const QString& title,
+                                QString* errorText) = 0;
 };
 
 class ClipboardService {

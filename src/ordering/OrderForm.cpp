@@ -15,6 +15,7 @@
 #include "widgets/KeyboardPick.h"
 #include "widgets/ListHeading.h"
 #include "widgets/NumericEntryGuard.h"
+#include "widgets/ScanInput.h"
 #include "widgets/SortedListView.h"
 #include "widgets/SupplierListModel.h"
 
@@ -87,6 +88,7 @@ OrderForm::OrderForm(AppContext& context, QWidget* parent)
     connect(m_ui->lstStock, &SortedListView::clicked, this, &OrderForm::lstStockClicked);
     connect(KeyboardPick::install(m_ui->lstStock), &KeyboardPick::pickedIndex, this, &OrderForm::lstStockClicked);
     connect(m_ui->cmdRefreshStock, &QPushButton::clicked, this, &OrderForm::cmdRefreshStockClicked);
+    ScanField::install(m_ui->txtScan, messageBox(), [this](const QString& toolId) { txtScanScanned(toolId); });
     connect(m_ui->datAddLine, &QPushButton::clicked, this, &OrderForm::datAddLineClicked);
     connect(m_ui->lstOrderItems, &QListWidget::itemClicked, this, &OrderForm::lstOrderItemsClicked);
     connect(KeyboardPick::install(m_ui->lstOrderItems), &KeyboardPick::picked, this, &OrderForm::lstOrderItemsClicked);
@@ -273,17 +275,27 @@ void OrderForm::lstStockClicked(const QModelIndex& index) {
     if (!index.isValid())
         return;
     const QString entry = m_ui->lstStock->text(index.row());
-    // The entry is sought as it stands: a tool is never taken for another that differs in letter case.
-    const Result<bool> found = CursorSteps::seekExactly(*m_datTools, name(T::Index), name(T::PartRef), entry);
-    if (reportFailure(tr("Picking the tool \"%1\"").arg(entry), found.status()))
-        return;
-    if (!*found) {
+    bool failed = false;
+    if (!pickTool(entry, &failed) && !failed)
         messageBox().inform(tr("The tool \"%1\" is no longer in the stores database.").arg(entry));
-        return;
-    }
+}
+
+void OrderForm::txtScanScanned(const QString& toolId) {
+    bool failed = false;
+    if (!pickTool(toolId, &failed) && !failed)
+        ScanField::refuse(messageBox(), tr("No tool has the ID \"%1\".").arg(toolId));
+}
+
+bool OrderForm::pickTool(const QString& toolId, bool* failed) {
+    // The entry is sought as it stands: a tool is never taken for another that differs in letter case.
+    const Result<bool> found = CursorSteps::seekExactly(*m_datTools, name(T::Index), name(T::PartRef), toolId);
+    *failed = reportFailure(tr("Picking the tool \"%1\"").arg(toolId), found.status());
+    if (*failed || !*found)
+        return false;
     m_ui->txtDatex->setText(services().clock->todayText());
-    m_ui->txtPartRefx->setText(entry);
+    m_ui->txtPartRefx->setText(toolId);
     m_ui->txtUnitValuex->setText(m_datTools->text(name(T::CostEach)));
+    return true;
 }
 
 void OrderForm::cmdRefreshStockClicked() {
@@ -508,7 +520,7 @@ void OrderForm::cmdPrintToClilpboardClicked() {
 void OrderForm::setCommandsEnabled(bool enabled) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              m_ui->cmdAddFind, m_ui->datAddLine, m_ui->cmdPrint, m_ui->cmdPrintToClilpboard, m_ui->cmdRefreshStock,
-             m_ui->lstStock, m_ui->lstOrderItems, m_ui->txtThisSupplier, m_ui->lstSuppliers})
+             m_ui->lstStock, m_ui->lstOrderItems, m_ui->txtThisSupplier, m_ui->lstSuppliers, m_ui->txtScan})
         control->setEnabled(enabled);
 }
 

@@ -44,12 +44,16 @@ private:
     void txtThisSupplierLeft();
     void lstSuppliersActivated(int index);
     void lstStockClicked(const QModelIndex& index);
+    void txtScanScanned(const QString& toolId);
     void cmdRefreshStockClicked();
     void datAddLineClicked();
     void lstOrderItemsClicked(QListWidgetItem* item);
     void cmdPrintClicked();
     void cmdPrintToClilpboardClicked();
 
+    // Seeks the tool and puts it into the line entry fields; false when no tool has that ID (or the seek
+    // failed, which is reported).
+    bool pickTool(const QString& toolId, bool* failed);
     void loadOrderList(const QString& number);
     void findOrAddSupplier(const QString& supplierId);
     // After an activation: the supplier named by the supplier text when it is an entry of an existing

@@ -2,6 +2,7 @@
 
 #include "app/AppContext.h"
 #include "history/StockHistory.h"
+#include "labels/ToolLabels.h"
 #include "ordering/OrderForm.h"
 #include "receiving/ReceiveToolStock.h"
 #include "stock/IDFormats.h"
@@ -30,6 +31,7 @@ void registerModuleWindows(WindowManager& windows) {
     windows.add<OrderForm>();
     windows.add<ReceiveToolStock>();
     windows.add<StockHistory>();
+    windows.add<ToolLabels>();
 }
 
 } // namespace Marrowick

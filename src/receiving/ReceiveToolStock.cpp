@@ -1,6 +1,7 @@
 #include "receiving/ReceiveToolStock.h"
 
 #include "db/CursorSteps.h"
+#include "db/NumberText.h"
 #include "db/OrderLines.h"
 #include "db/Schema.h"
 #include "db/TableCursor.h"
@@ -12,6 +13,7 @@
 #include "widgets/ListHeading.h"
 #include "widgets/NavigationBar.h"
 #include "widgets/NumericEntryGuard.h"
+#include "widgets/ScanInput.h"
 
 namespace Marrowick {
 
@@ -59,6 +61,7 @@ ReceiveToolStock::ReceiveToolStock(AppContext& context, QWidget* parent)
     connect(KeyboardPick::install(m_ui->lstOrderItems), &KeyboardPick::picked, this,
             &ReceiveToolStock::lstOrderItemsClicked);
     connect(m_ui->cmdUpdateToolStock, &QPushButton::clicked, this, &ReceiveToolStock::cmdUpdateToolStockClicked);
+    ScanField::install(m_ui->txtScan, messageBox(), [this](const QString& toolId) { txtScanScanned(toolId); });
     addHelpLabel(QStringLiteral("** Receive Tool Stock **"));
     // Besides the cursors, the order list shown is listed again; the receipt fields keep what they hold.
     addChangedElsewhereLine({QString::fromLatin1(T::Table), QString::fromLatin1(O::Table)}, [this] {
@@ -94,6 +97,7 @@ void ReceiveToolStock::cmdAddFindClicked() {
 void ReceiveToolStock::loadReceiveList(const QString& number) {
     if (number.isEmpty())
         return;
+    m_scannedTool.clear();
     m_ui->lstOrderItems->clear();
     m_ui->lblOrderList->setText(number);
     const QString operation = tr("Listing the order list \"%1\"").arg(number);
@@ -115,20 +119,25 @@ void ReceiveToolStock::showReceiveList(const QList<OrderLine>& lines) {
 }
 
 void ReceiveToolStock::lstOrderItemsClicked(QListWidgetItem* item) {
+    pickLine(item);
+}
+
+bool ReceiveToolStock::pickLine(QListWidgetItem* item) {
     if (!item)
-        return;
+        return false;
+    m_scannedTool.clear();
     // The line's own record gives its values whole: the line's text may show them cut. It must still be
     // the line listed: another program may have removed it and given its record number to a line of its own.
     const OrderLine listed = item->data(ListedLineRole).value<OrderLine>();
     const Result<bool> found = m_datOrderItems->moveToRecord(listed.id);
     if (reportFailure(tr("Picking an order line"), found.status()))
-        return;
+        return false;
     if (!*found || OrderLines::currentLine(*m_datOrderItems) != listed) {
         messageBox().inform(tr("This order line is no longer in the order list \"%1\" as it was listed: it was "
                                "changed or removed elsewhere. The order list is shown again as stored.")
                                 .arg(listed.orderItemsId));
         loadReceiveList(m_ui->lblOrderList->text());
-        return;
+        return false;
     }
     m_pickedComment = listed.comment;
     // The part reference is kept as stored, spaces included, so that it names exactly this line's tool.
@@ -136,6 +145,7 @@ void ReceiveToolStock::lstOrderItemsClicked(QListWidgetItem* item) {
     m_ui->txtQuantityx->setText(listed.outstandingQuantity.trimmed());
     m_ui->txtUnitValuex->setText(listed.unitValue.trimmed());
     m_numericEntry->forgetEdits();
+    return true;
 }
 
 void ReceiveToolStock::cmdUpdateToolStockClicked() {
@@ -175,7 +185,43 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
     showReceiveList(stored->orderList);
 }
 
+void ReceiveToolStock::txtScanScanned(const QString& toolId) {
+    const QString number = m_ui->lblOrderList->text();
+    if (number.isEmpty()) {
+        ScanField::refuse(messageBox(), tr("No order list is shown. Find the order list the delivery is for "
+                                           "with \"Find Order Form\" first, then scan the tools received."));
+        return;
+    }
+    // Each scan is one tool in the storekeeper's hand: scanning the tool again counts one more on the line
+    // already picked, rather than picking another line of it.
+    if (!m_scannedTool.isEmpty() && m_scannedTool == toolId && m_ui->txtPartRefx->text() == toolId) {
+        const std::optional<double> received = NumberText::toNumber(m_ui->txtQuantityx->text());
+        m_ui->txtQuantityx->setText(NumberText::format(NumberText::asWritten(received.value_or(0) + 1)));
+        m_numericEntry->forgetEdits();
+        return;
+    }
+    for (int row = 0; row < m_ui->lstOrderItems->count(); ++row) {
+        QListWidgetItem* item = m_ui->lstOrderItems->item(row);
+        const OrderLine line = item->data(ListedLineRole).value<OrderLine>();
+        const std::optional<double> outstanding = NumberText::toNumber(line.outstandingQuantity);
+        if (line.partRef != toolId || !outstanding || *outstanding <= 0)
+            continue;
+        m_ui->lstOrderItems->setCurrentItem(item);
+        // A line changed elsewhere is told, and the order list listed again as stored.
+        if (!pickLine(item))
+            return;
+        m_ui->txtQuantityx->setText(QStringLiteral("1"));
+        m_numericEntry->forgetEdits();
+        m_scannedTool = toolId;
+        return;
+    }
+    ScanField::refuse(messageBox(), tr("The order list \"%1\" has no outstanding line of the tool \"%2\". No "
+                                       "line was picked.")
+                                        .arg(number, toolId));
+}
+
 void ReceiveToolStock::clearReceiptEntry() {
+    m_scannedTool.clear();
     m_ui->txtUnitValuex->clear();
     m_ui->txtQuantityx->clear();
     m_ui->txtPartRefx->clear();
@@ -185,7 +231,7 @@ void ReceiveToolStock::clearReceiptEntry() {
 void ReceiveToolStock::enableCommands(bool enabled) {
     for (QWidget* control : {static_cast<QWidget*>(m_ui->cmdAddFind), static_cast<QWidget*>(m_ui->cmdUpdateToolStock),
                              static_cast<QWidget*>(m_ui->lstOrderItems), static_cast<QWidget*>(m_ui->datTools),
-                             static_cast<QWidget*>(m_ui->datOrderItems)})
+                             static_cast<QWidget*>(m_ui->datOrderItems), static_cast<QWidget*>(m_ui->txtScan)})
         control->setEnabled(enabled);
 }
 

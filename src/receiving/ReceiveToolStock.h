@@ -34,6 +34,10 @@ private:
     void cmdAddFindClicked();
     void lstOrderItemsClicked(QListWidgetItem* item);
     void cmdUpdateToolStockClicked();
+    void txtScanScanned(const QString& toolId);
+    // Puts the listed line into the receipt fields; false when it is no longer as listed (told, and the
+    // order list listed again).
+    bool pickLine(QListWidgetItem* item);
 
     // Lists the lines of the order list number, each keeping the line it shows with its record id; an
     // empty number changes nothing.
@@ -49,6 +53,9 @@ private:
     NumericEntryGuard* m_numericEntry;
     // The whole comment of the line picked last: it tells whether the delivery was ordered for a job.
     QString m_pickedComment;
+    // The tool whose line the last scan picked, while the receipt fields still hold it: scanning it again
+    // counts one more received.
+    QString m_scannedTool;
 };
 
 } // namespace Marrowick

@@ -14,10 +14,13 @@
 #include "ui_ToolStock.h"
 #include "widgets/BoundField.h"
 #include "widgets/NumericEntryGuard.h"
+#include "widgets/ScanInput.h"
 #include "widgets/SortedListView.h"
 
 #include <QApplication>
 #include <QFocusEvent>
+
+#include <algorithm>
 
 namespace Marrowick {
 
@@ -57,6 +60,7 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &ToolStock::cmdDeleteClicked);
     connect(m_datIDFormats, &TableCursor::dataError, this, &ToolStock::datIDFormatsDataError);
     connect(m_datTools, &TableCursor::currentRecordChanged, this, &ToolStock::datToolsRecordChanged);
+    ScanField::install(m_ui->txtScan, messageBox(), [this](const QString& toolId) { txtScanScanned(toolId); });
     m_numbers = new NumericEntryGuard(messageBox(), this);
     // With no tool shown the fields are blank and take no text: there is no figure to guard.
     m_numbers->setActiveWhen([this] { return m_datTools->hasCurrentRecord(); });
@@ -204,6 +208,14 @@ void ToolStock::cmdAddFindClicked() {
 
     // A new tool ID must follow the chosen ID format; one that exists is found whatever its form.
     const auto followsFormat = [this, &newToolId] {
+        if (newToolId.size() > T::PartRefMaxLength) {
+            messageBox().inform(tr("A tool ID can be at most %1 characters long, so that its label can be scanned; "
+                                   "\"%2\" has %3.")
+                                    .arg(T::PartRefMaxLength)
+                                    .arg(newToolId)
+                                    .arg(newToolId.size()));
+            return false;
+        }
         if (ToolIdFormat::passesRule(newToolId, StockRecords::currentIdFormat(*m_datIDFormats)))
             return true;
         messageBox().inform(tr("Invalid ID Number format"));
@@ -230,6 +242,36 @@ void ToolStock::cmdDeleteClicked() {
     reportFailure(operation, m_datTools->moveFirst());
 }
 
+void ToolStock::txtScanScanned(const QString& toolId) {
+    // A scan shows a tool and never adds one: a misread label must not become a tool. Whether the tool
+    // exists is asked without moving the cursor, so that the tool shown stays when it does not.
+    const Result<QList<TableCursor::RecordTexts>> matching =
+        m_datTools->readMatching(QString::fromLatin1(T::Index), toolId, {QString::fromLatin1(T::PartRef)});
+    if (reportFailure(tr("Finding the scanned tool \"%1\"").arg(toolId), matching.status()))
+        return;
+    const bool exists =
+        std::any_of(matching->begin(), matching->end(),
+                    [&toolId](const TableCursor::RecordTexts& record) { return record.texts.value(0) == toolId; });
+    if (!exists) {
+        ScanField::refuse(messageBox(), tr("No tool has the ID \"%1\". Nothing was added.").arg(toolId));
+        return;
+    }
+    // The list shows the tool chosen; choosing it there picks it. A tool another storekeeper added since the
+    // list was read is picked all the same.
+    for (int row = 0; row < m_ui->lstStock->count(); ++row) {
+        if (m_ui->lstStock->text(row) != toolId)
+            continue;
+        const QModelIndex index = m_ui->lstStock->model()->index(row, 0);
+        m_ui->lstStock->scrollTo(index);
+        if (m_ui->lstStock->currentIndex() == index)
+            pickTool(toolId);
+        else
+            m_ui->lstStock->setCurrentIndex(index);
+        return;
+    }
+    pickTool(toolId);
+}
+
 void ToolStock::datIDFormatsDataError(int errorNumber, bool* stillReports) {
     // The cursor reports the error itself; the window only shows where the cursor now stands.
     Q_UNUSED(errorNumber)
@@ -250,7 +292,7 @@ void ToolStock::enableCommands(bool enabled) {
     m_commandsEnabled = enabled;
     for (QWidget* control : {static_cast<QWidget*>(m_ui->cmdAddFind), static_cast<QWidget*>(m_ui->cmdDelete),
                              static_cast<QWidget*>(m_ui->lstStock), static_cast<QWidget*>(m_ui->lstIDFormats),
-                             static_cast<QWidget*>(m_ui->txtNewToolID)})
+                             static_cast<QWidget*>(m_ui->txtNewToolID), static_cast<QWidget*>(m_ui->txtScan)})
         control->setEnabled(enabled);
     datToolsRecordChanged();
 }

@@ -40,6 +40,7 @@ private:
     void cmdDeleteClicked();
     void datIDFormatsDataError(int errorNumber, bool* stillReports);
     void datToolsRecordChanged();
+    void txtScanScanned(const QString& toolId);
 
     void pickIdFormat(const QString& entry);
     void pickTool(const QString& entry);

@@ -61,9 +61,9 @@ private Q_SLOTS:
 
     void fieldsAreNamed_data() {
         QTest::addColumn<QString>("window");
-        for (const char* window :
-             {"OrderForm", "ReceiveToolStock", "ToolStock", "IDFormats", "SupplierDetail", "HeadingAddress",
-              "DatabaseEdit", "StoresDatabaseRepair", "MarrowickHelp", "MarrowickHelpEdit", "SetStoresDatabasePath"})
+        for (const char* window : {"OrderForm", "ReceiveToolStock", "ToolStock", "IDFormats", "SupplierDetail",
+                                   "HeadingAddress", "DatabaseEdit", "StoresDatabaseRepair", "MarrowickHelp",
+                                   "MarrowickHelpEdit", "SetStoresDatabasePath", "ToolLabels"})
             QTest::newRow(window) << QString(window);
     }
     void fieldsAreNamed() {

@@ -1,5 +1,7 @@
 #include "support/TestServices.h"
 
+#include "app/DrawnDocuments.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
@@ -80,6 +82,33 @@ bool RecordingPrinter::endDocumentAsPdf(const QString& path, const QString& titl
             *errorText = failWith;
         return false;
     }
+    pdfPaths.append(path);
+    pdfTitles.append(title);
+    return true;
+}
+
+PrintOutcome RecordingPrinter::printDrawn(const DrawnDocument& document, const QString& jobName, QString* errorText) {
+    jobNames.append(jobName);
+    if (cancelPrint)
+        return PrintOutcome::Cancelled;
+    if (!failWith.isEmpty()) {
+        if (errorText)
+            *errorText = failWith;
+        return PrintOutcome::Failed;
+    }
+    drawnPrinted.append(document);
+    return PrintOutcome::Printed;
+}
+
+bool RecordingPrinter::saveDrawnAsPdf(const DrawnDocument& document, const QString& path, const QString& title,
+                                      QString* errorText) {
+    if (!failWith.isEmpty()) {
+        if (errorText)
+            *errorText = failWith;
+        return false;
+    }
+    if (!DrawnDocuments::writePdf(document, path, title, errorText))
+        return false;
     pdfPaths.append(path);
     pdfTitles.append(title);
     return true;

@@ -70,6 +70,11 @@ public:
     bool hasPrinter() const override { return printerAvailable; }
     PrintOutcome endDocument(const QString& jobName, QString* errorText) override;
     bool endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) override;
+    // A drawn document offered to print is recorded; one saved as PDF is written as the program writes it.
+    PrintOutcome printDrawn(const DrawnDocument& document, const QString& jobName, QString* errorText) override;
+    bool saveDrawnAsPdf(const DrawnDocument& document, const QString& path, const QString& title,
+                        QString* errorText) override;
+    QList<DrawnDocument> drawnPrinted; // the drawn documents printed
     struct Line {
         PrinterFont font;
         QString text;
