@@ -17,9 +17,9 @@ inline constexpr char CostEach[] = "CostEach";
 inline constexpr char Quantity[] = "Quantity";
 inline constexpr char AllocatedQty[] = "AllocatedQty";
 inline constexpr char Index[] = "PartRef";
-// The longest tool ID a new tool may have: one that still fits a label as a code a scanner reads, and the
-// longest text a scan field takes as a tool ID.
-inline constexpr int PartRefMaxLength = 40;
+// The longest text the tool ID field of a stores file from the Jet engine holds, where the stores come
+// from: a scan longer than that names no tool.
+inline constexpr int PartRefMaxLength = 255;
 } // namespace Tools
 
 namespace IDFormat {

@@ -208,14 +208,6 @@ void ToolStock::cmdAddFindClicked() {
 
     // A new tool ID must follow the chosen ID format; one that exists is found whatever its form.
     const auto followsFormat = [this, &newToolId] {
-        if (newToolId.size() > T::PartRefMaxLength) {
-            messageBox().inform(tr("A tool ID can be at most %1 characters long, so that its label can be scanned; "
-                                   "\"%2\" has %3.")
-                                    .arg(T::PartRefMaxLength)
-                                    .arg(newToolId)
-                                    .arg(newToolId.size()));
-            return false;
-        }
         if (ToolIdFormat::passesRule(newToolId, StockRecords::currentIdFormat(*m_datIDFormats)))
             return true;
         messageBox().inform(tr("Invalid ID Number format"));

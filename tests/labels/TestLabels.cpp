@@ -26,9 +26,8 @@ using namespace Marrowick::Testing;
 
 namespace {
 
-// The longest tool ID a tool may have.
-const QString longestId =
-    QStringLiteral("ENDMILL 12.10 COB/TiAlN 2F-0111 L.75 X/9").left(Schema::Tools::PartRefMaxLength);
+// The longest tool ID of the tests' tools: 40 characters, as long as a Code 128 on the default label takes.
+const QString longestId = QStringLiteral("ENDMILL 12.10 COB/TiAlN 2F-0111 L.75 X/9");
 
 // Tool IDs as storekeepers write them: spaces, dots, slashes, and the longest one.
 QList<LabelTool> awkwardTools() {
@@ -98,7 +97,9 @@ private Q_SLOTS:
         QTest::newRow("spaces at the ends are part of an ID") << " DRILL 6.00 "
                                                               << "";
         QTest::newRow("the longest ID") << longestId << "";
-        QTest::newRow("one character more") << longestId + u'1' << "characters long";
+        QTest::newRow("the longest a tool ID field holds")
+            << QString(Schema::Tools::PartRefMaxLength, u'9') << "";
+        QTest::newRow("one character more") << QString(Schema::Tools::PartRefMaxLength + 1, u'9') << "characters long";
         QTest::newRow("a Tab suffix") << "DRILL 6.00\t"
                                       << "control characters";
         QTest::newRow("STX and ETX around the code") << "\x02"

@@ -124,17 +124,11 @@ private Q_SLOTS:
         checkRefusals(fixture, window, [window] { return text(window, "txtToolID"); });
     }
 
-    // No tool gets an ID longer than a scan may be, so every tool can be labelled and scanned; the longest
-    // is added, and scanned.
-    void newToolIdsKeepToTheScannableLength() {
+    // A long tool ID is added as any other, and scanned.
+    void longToolIdsAreAddedAndScanned() {
         WindowFixture fixture;
         auto* window = fixture.show<ToolStock>();
-        const QString longest = QStringLiteral("ENDMILL ").leftJustified(Schema::Tools::PartRefMaxLength, u'9');
-        WindowFixture::type(window, "txtNewToolID", longest + u'9');
-        WindowFixture::click(window, "cmdAddFind");
-        QVERIFY(fixture.messages().last().contains(
-            QStringLiteral("at most %1 characters").arg(Schema::Tools::PartRefMaxLength)));
-        QVERIFY(fixture.rows(toolsTable).isEmpty());
+        const QString longest = QStringLiteral("ENDMILL ").leftJustified(60, u'9');
         WindowFixture::type(window, "txtNewToolID", longest);
         WindowFixture::click(window, "cmdAddFind");
         QCOMPARE(fixture.rows(toolsTable), QStringList{longest + QStringLiteral("||||")});
