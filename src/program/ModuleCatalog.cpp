@@ -1,6 +1,7 @@
 #include "program/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "counting/StockCount.h"
 #include "history/StockHistory.h"
 #include "ordering/OrderForm.h"
 #include "receiving/ReceiveToolStock.h"
@@ -30,6 +31,7 @@ void registerModuleWindows(WindowManager& windows) {
     windows.add<OrderForm>();
     windows.add<ReceiveToolStock>();
     windows.add<StockHistory>();
+    windows.add<StockCount>();
 }
 
 } // namespace Marrowick
