@@ -106,6 +106,13 @@ QString changedMeanwhileTerm(const Engine& engine) {
         .arg(engine.caseBlind(QStringLiteral("m.PartRef")), engine.caseBlind(QStringLiteral("l.PartRef")));
 }
 
+// Counted less the figure the tool had when it was counted, each step kept to the digits figures are written
+// with, so that decimal fractions compare as written (0.1 + 0.2 is 0.3).
+double adjustmentOf(double expected, double changedMeanwhile, double counted) {
+    const double had = NumberText::asWritten(expected + NumberText::asWritten(changedMeanwhile));
+    return NumberText::asWritten(counted - had);
+}
+
 QString lineOrder(const Engine& engine) {
     return QStringLiteral("%1, %2, l.PartRef")
         .arg(engine.keyOrder(QStringLiteral("l.Bin"), false).section(QLatin1Char(','), 0, 0),
@@ -479,7 +486,7 @@ Result<QList<Adjusted>> adjustments(const QString& location, qint64 countId) {
     for (const Line& line : *read) {
         Adjusted one{line, meanwhile.value(line.partRef), std::nullopt};
         if (line.counted)
-            one.adjustment = NumberText::asWritten(*line.counted - (line.expected + one.changedMeanwhile));
+            one.adjustment = adjustmentOf(line.expected, one.changedMeanwhile, *line.counted);
         adjusted.append(one);
     }
     return adjusted;
@@ -598,7 +605,7 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
         const double expected = query.value(1).toDouble();
         const double counted = query.value(2).toDouble();
         const double meanwhile = query.value(3).toDouble();
-        const double adjustment = NumberText::asWritten(counted - (expected + meanwhile));
+        const double adjustment = adjustmentOf(expected, meanwhile, counted);
         if (adjustment == 0) {
             ++posted.unchanged;
             continue;
@@ -614,10 +621,10 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
         return fail(failed(operation, query));
     query.finish();
     if (!negative.isEmpty())
-        return refuse(tr("Posting the stock count %1 would make the Quantity of %n tool(s) negative: %2.\n\nCount "
-                         "them again; nothing was posted.",
-                         nullptr, int(negative.size()))
+        return refuse(tr("Posting the stock count %1 would make the Quantity of %2 tool(s) negative: %3.\n\nCount "
+                         "them again; nothing was posted.")
                           .arg(countId)
+                          .arg(negative.size())
                           .arg(negative.join(QStringLiteral(", "))));
 
     // The tool's Quantity as it stands now, plus the adjustment; AllocatedQty is left as it is.

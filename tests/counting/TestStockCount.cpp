@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -23,7 +24,8 @@ using namespace Marrowick::Testing;
 namespace {
 
 void scan(QWidget* window, const QString& text) {
-    WindowFixture::type(window, "txtCountScan", text);
+    // A scanner gives the whole text at once, control characters and all.
+    control<QLineEdit>(window, "txtCountScan")->setText(text);
     QTest::keyClick(control<QLineEdit>(window, "txtCountScan"), Qt::Key_Return);
 }
 
@@ -154,7 +156,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().startsWith("Bin,Tool ID,Description,Expected,Counted,Difference,Adjustment,\r\nA-01,TAP M6"));
 
-        window->close();
+        const QPointer<QWidget> closed(window);
+        QVERIFY(window->close());
+        QTRY_VERIFY(closed.isNull());
         QVERIFY(StoresDatabase::closeFile(fixture.databasePath).ok());
         auto* again = fixture.show<StockCount>();
         QVERIFY(again->isVisible());

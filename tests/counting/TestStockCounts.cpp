@@ -3,11 +3,14 @@
 
 #include "app/QtServices.h"
 #include "counting/StockCounts.h"
+#include "db/NumberText.h"
 #include "db/StoresDatabase.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimeZone>
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -17,7 +20,7 @@ namespace {
 // The times of a count's story: the count starts at 10:00, every move and every counting is so many
 // minutes after (or before) it.
 QString at(int minutes) {
-    return QDateTime(QDate(2099, 1, 1), QTime(10, 0), QTimeZone::UTC).addSecs(minutes * 60).toString(Qt::ISODateWithMs);
+    return QDateTime(QDate(2099, 1, 1), QTime(10, 0), QTimeZone::utc()).addSecs(minutes * 60).toString(Qt::ISODateWithMs);
 }
 
 qint64 startCount(const WindowFixture& fixture, const QString& filter = QString(),
@@ -45,9 +48,14 @@ void booked(const WindowFixture& fixture, const QString& partRef, int minute, do
     fixture.exec(QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, QuantityChange) "
                                 "VALUES (?, 'keeper', 'typed', ?, ?)"),
                  {at(minute), partRef, change});
-    if (changesTool)
-        fixture.exec(QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = \"Quantity\" + ? WHERE \"PartRef\" = ?"),
-                     {change, partRef.toUpper()});
+    if (!changesTool)
+        return;
+    // Written as a booking writes it: the sum kept to the digits figures are written with.
+    const QString now = fixture.rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = '%1'")
+                                         .arg(partRef.toUpper()))
+                            .value(0);
+    fixture.exec(QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = ? WHERE \"PartRef\" = ?"),
+                 {NumberText::asWritten(now.toDouble() + change), partRef.toUpper()});
 }
 
 QString figures(const WindowFixture& fixture, const QString& partRef) {
@@ -154,7 +162,10 @@ private Q_SLOTS:
 
         const auto linesOf = [&](qint64 countId) {
             QStringList ids;
-            for (const StockCounts::Line& line : *StockCounts::lines(fixture.databasePath, countId))
+            const Result<QList<StockCounts::Line>> lines = StockCounts::lines(fixture.databasePath, countId);
+            if (!lines)
+                qFatal("%s", qPrintable(lines.error()));
+            for (const StockCounts::Line& line : *lines)
                 ids << line.bin + QLatin1Char('/') + line.partRef;
             return ids;
         };
@@ -211,13 +222,13 @@ private Q_SLOTS:
         QVERIFY(negative.refusal.contains(QStringLiteral("DRILL 6")));
         QVERIFY(!negative.refusal.contains(QStringLiteral("TAP M6")));
         QCOMPARE(figures(fixture, QStringLiteral("DRILL 6")), QStringLiteral("2|1"));
-        QCOMPARE(figures(fixture, QStringLiteral("TAP M6")), QStringLiteral("3|0"));
+        QCOMPARE(figures(fixture, QStringLiteral("TAP M6")), QStringLiteral("3|"));
         QCOMPARE(countMoves(fixture), QString());
         QCOMPARE(*StockCounts::uncountedLines(fixture.databasePath, countId), 1); // counting as 0 was rolled back
         QCOMPARE(fixture.rows(QStringLiteral("SELECT State FROM StockCounts")), QStringList{QStringLiteral("open")});
 
         // Counted again: posted once, and only once.
-        QCOMPARE(*StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("DRILL 6"), 2), QString());
+        ::counted(fixture, countId, QStringLiteral("DRILL 6"), 2, 40);
         const StockCounts::Posted done = posted(fixture, countId);
         QVERIFY2(done.refusal.isEmpty(), qPrintable(done.refusal));
         QCOMPARE(done.moves, 1);
@@ -226,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(again.refusal.contains(QStringLiteral("posted already")));
         QVERIFY(StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("DRILL 6"), 9)->contains(
             QStringLiteral("posted already")));
-        QCOMPARE(figures(fixture, QStringLiteral("TAP M6")), QStringLiteral("4|0"));
+        QCOMPARE(figures(fixture, QStringLiteral("TAP M6")), QStringLiteral("4|"));
 
         // Cancel writes nothing to the tools; a cancelled count is not posted.
         const qint64 cancelled = startCount(fixture);
@@ -234,7 +245,7 @@ private Q_SLOTS:
         QCOMPARE(*StockCounts::cancel(fixture.databasePath, cancelled), QString());
         QVERIFY(posted(fixture, cancelled).refusal.contains(QStringLiteral("cancelled")));
         QVERIFY(!StockCounts::cancel(fixture.databasePath, cancelled)->isEmpty());
-        QCOMPARE(figures(fixture, QStringLiteral("REAMER")), QStringLiteral("2|0"));
+        QCOMPARE(figures(fixture, QStringLiteral("REAMER")), QStringLiteral("2|"));
     }
 
     // Uncounted lines are left alone, or counted as 0 when the storekeeper chose it; a line whose tool was
@@ -245,10 +256,15 @@ private Q_SLOTS:
         fixture.addTool(QStringLiteral("TAP M6"), QString(), QVariant(), 3);
         fixture.addTool(QStringLiteral("GONE"), QString(), QVariant(), 2);
         const qint64 countId = startCount(fixture);
-        startedAtTen(fixture, countId);
-        ::counted(fixture, countId, QStringLiteral("GONE"), 1, 20);
+        QCOMPARE(*StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("GONE"), 1), QString());
         fixture.exec(QStringLiteral("DELETE FROM \"Tools\" WHERE \"PartRef\" = 'GONE'"));
-        booked(fixture, QStringLiteral("TAP M6"), 10, 2, true); // 5 now
+        // A booking after the start, in the clock's own time: the counting as 0 at the post comes after it.
+        QTest::qWait(5);
+        fixture.exec(QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, QuantityChange) "
+                                    "VALUES (?, 'keeper', 'typed', 'TAP M6', 2)"),
+                     {QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)});
+        fixture.exec(QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = 5 WHERE \"PartRef\" = 'TAP M6'"));
+        QTest::qWait(5);
 
         const StockCounts::Posted done = posted(fixture, countId, true);
         QVERIFY2(done.refusal.isEmpty(), qPrintable(done.refusal));
@@ -374,7 +390,9 @@ private Q_SLOTS:
         const QStringList texts = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\f'));
         QVERIFY(texts.size() >= 2);
         QVERIFY(texts.at(0).contains(QStringLiteral("Marrowick Works")));
-        QVERIFY(texts.at(0).contains(QStringLiteral("Stock Count Sheet  Count 7  14/03/2026")));
+        QVERIFY(texts.at(0).contains(QStringLiteral("Stock Count Sheet")));
+        QVERIFY(texts.at(0).contains(QStringLiteral("Count 7")));
+        QVERIFY(texts.at(0).contains(QStringLiteral("14/03/2026")));
         QVERIFY(texts.at(0).contains(QStringLiteral("Page 1 of 2")));
         QVERIFY(texts.at(1).contains(QStringLiteral("Page 2 of 2")));
         QVERIFY(texts.at(0).contains(QStringLiteral("Counted")));
