@@ -38,10 +38,6 @@ QString now() {
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
-QString tools() {
-    return QStringLiteral("\"Tools\"");
-}
-
 // Every count and line gone, as before the first count.
 void noCounts(const QSqlDatabase& db) {
     QSqlQuery query(db);

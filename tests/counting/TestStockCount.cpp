@@ -6,6 +6,7 @@
 #include "counting/StockCount.h"
 #include "counting/StockCounts.h"
 #include "db/StoresDatabase.h"
+#include "stock/ToolStock.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -126,6 +127,24 @@ private Q_SLOTS:
                  (QStringList{"DRILL 6|2|2", "REAMER|1|", "TAP M6|4|"}));
         QCOMPARE(stateText(window), QStringLiteral("No stock count is open."));
         QCOMPARE(grid->model()->rowCount(), 0);
+    }
+
+    // Tool Stock shows the tool's bin beside its figures, and stores the bin typed there.
+    void binInToolStock() {
+        WindowFixture fixture;
+        seed(fixture);
+        auto* window = fixture.show<ToolStock>();
+        auto* bin = control<QLineEdit>(window, "txtBin");
+        WindowFixture::choose(window, "lstStock", QStringLiteral("TAP M6"));
+        QCOMPARE(bin->text(), QStringLiteral("A-01"));
+        WindowFixture::type(window, "txtBin", QStringLiteral("C-07"));
+        QTest::keyClick(bin, Qt::Key_Return);
+        QCOMPARE(*StockCounts::binOf(fixture.databasePath, QStringLiteral("TAP M6")), QStringLiteral("C-07"));
+        WindowFixture::choose(window, "lstStock", QStringLiteral("REAMER"));
+        QCOMPARE(bin->text(), QString());
+        WindowFixture::choose(window, "lstStock", QStringLiteral("TAP M6"));
+        QCOMPARE(bin->text(), QStringLiteral("C-07"));
+        QVERIFY(fixture.messages().isEmpty());
     }
 
     // The sheet is printed blind, by bin; the lines export; a count left open is shown again by a new window.

@@ -5,6 +5,7 @@
 #include "counting/StockCounts.h"
 #include "db/NumberText.h"
 #include "db/StoresDatabase.h"
+#include "history/StockMovesModel.h"
 
 #include <QFile>
 #include <QProcess>
@@ -233,6 +234,11 @@ private Q_SLOTS:
         QVERIFY2(done.refusal.isEmpty(), qPrintable(done.refusal));
         QCOMPARE(done.moves, 1);
         QCOMPARE(done.unchanged, 1);
+        // The Stock History shows the count's move with the count's number.
+        StockMovesModel history;
+        QVERIFY(history.load(fixture.databasePath, StockMovesFilter()).ok());
+        QCOMPARE(history.kind(0), QStringLiteral("count %1").arg(countId));
+        QCOMPARE(history.data(history.index(0, StockMovesModel::PartRef)).toString(), QStringLiteral("TAP M6"));
         const StockCounts::Posted again = posted(fixture, countId);
         QVERIFY(again.refusal.contains(QStringLiteral("posted already")));
         QVERIFY(StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("DRILL 6"), 9)->contains(
