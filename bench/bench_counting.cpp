@@ -26,6 +26,12 @@ constexpr int CountedLines = 10000;
 constexpr int Repeats = 3;
 
 void run(QSqlQuery& query, const QString& sql, const QVariantList& values = {}) {
+    // Statements without values (BEGIN, COMMIT) are run as they are: a server prepares no transaction control.
+    if (values.isEmpty()) {
+        if (!query.exec(sql))
+            qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+        return;
+    }
     if (!query.prepare(sql))
         qFatal("%s: %s", qPrintable(sql), qPrintable(query.lastError().text()));
     for (const QVariant& value : values)
@@ -56,8 +62,9 @@ void plainStart(const QSqlDatabase& db) {
     beginWrite(query);
     if (onServer())
         run(query, QStringLiteral("LOCK TABLE \"Tools\" IN SHARE ROW EXCLUSIVE MODE"));
-    run(query, QStringLiteral("INSERT INTO StockCounts (StartedAt, StartedBy, State) VALUES (?, 'keeper', 'open') "
-                              "RETURNING CountId"),
+    run(query,
+        QStringLiteral("INSERT INTO StockCounts (StartedAt, StartedBy, State) VALUES (?, 'keeper', 'open') "
+                       "RETURNING CountId"),
         {now()});
     query.next();
     const qint64 countId = query.value(0).toLongLong();
@@ -65,8 +72,8 @@ void plainStart(const QSqlDatabase& db) {
     run(query,
         QStringLiteral("INSERT INTO StockCountLines (CountId, PartRef, Bin, Expected) SELECT ?, t.\"PartRef\", b.Bin, "
                        "%1 FROM \"Tools\" t LEFT JOIN ToolBins b ON %2 = %3 WHERE t.\"PartRef\" IS NOT NULL")
-            .arg(engine().numberOrZero(QStringLiteral("t.\"Quantity\"")), engine().caseBlind(QStringLiteral("b.PartRef")),
-                 engine().caseBlind(QStringLiteral("t.\"PartRef\""))),
+            .arg(engine().numberOrZero(QStringLiteral("t.\"Quantity\"")),
+                 engine().caseBlind(QStringLiteral("b.PartRef")), engine().caseBlind(QStringLiteral("t.\"PartRef\""))),
         {countId});
     run(query, QStringLiteral("UPDATE StockCounts SET StartedAt = ? WHERE CountId = ?"), {now(), countId});
     run(query, QStringLiteral("COMMIT"));
@@ -89,7 +96,8 @@ void plainPost(const QSqlDatabase& db, qint64 countId) {
                        "StockMoves m WHERE %1 = %2 AND m.MovedAt > ? AND m.MovedAt <= l.CountedAt), 0)), t.rowid, "
                        "t.\"Quantity\" FROM StockCountLines l JOIN \"Tools\" t ON %3 = %2 WHERE l.CountId = ? AND "
                        "l.Counted IS NOT NULL ORDER BY t.rowid%4")
-            .arg(engine().caseBlind(QStringLiteral("m.PartRef")), caseBlindLine, caseBlindTool, engine().lockForWrite()),
+            .arg(engine().caseBlind(QStringLiteral("m.PartRef")), caseBlindLine, caseBlindTool,
+                 engine().lockForWrite()),
         {startedAt, countId});
     struct Planned {
         QString partRef;
@@ -101,7 +109,8 @@ void plainPost(const QSqlDatabase& db, qint64 countId) {
     while (query.next()) {
         const double adjustment = query.value(1).toDouble();
         if (adjustment != 0)
-            planned.push_back({query.value(0).toString(), adjustment, query.value(2).toLongLong(), query.value(3).toDouble()});
+            planned.push_back(
+                {query.value(0).toString(), adjustment, query.value(2).toLongLong(), query.value(3).toDouble()});
     }
     query.finish();
     QSqlQuery update(db);
@@ -129,7 +138,8 @@ void plainPost(const QSqlDatabase& db, qint64 countId) {
             .arg(engine().caseBlind(QStringLiteral("m.PartRef")),
                  engine().caseBlind(QStringLiteral("StockCountLines.PartRef"))),
         {note, countId});
-    run(query, QStringLiteral("UPDATE StockCounts SET State = 'posted', PostedAt = ? WHERE CountId = ?"), {now(), countId});
+    run(query, QStringLiteral("UPDATE StockCounts SET State = 'posted', PostedAt = ? WHERE CountId = ?"),
+        {now(), countId});
     run(query, QStringLiteral("COMMIT"));
 }
 
@@ -144,9 +154,11 @@ qint64 countedCount(const QString& location, const QSqlDatabase& db) {
     QSqlQuery query(db);
     beginWrite(query);
     run(query,
-        QStringLiteral("UPDATE StockCountLines SET Counted = CASE WHEN CAST(substr(PartRef, 7) AS integer) / 10 % 3 = 0 "
-                       "THEN Expected ELSE Expected + 1 END, CountedAt = ? WHERE CountId = ? AND CAST(substr(PartRef, 7) AS integer) % 10 = 0 AND "
-                       "CAST(substr(PartRef, 7) AS integer) < ?"),
+        QStringLiteral(
+            "UPDATE StockCountLines SET Counted = CASE WHEN CAST(substr(PartRef, 7) AS integer) / 10 % 3 = 0 "
+            "THEN Expected ELSE Expected + 1 END, CountedAt = ? WHERE CountId = ? AND CAST(substr(PartRef, 7) AS "
+            "integer) % 10 = 0 AND "
+            "CAST(substr(PartRef, 7) AS integer) < ?"),
         {now(), started->countId, CountedLines * 10});
     run(query, QStringLiteral("COMMIT"));
     return started->countId;
@@ -169,42 +181,45 @@ MARROWICK_BENCH_SERVER_CASE(stock_count) {
             return history;
         return StockCounts::ensure(*StoresDatabase::connection(location));
     }));
-    const QSqlDatabase baseline = baselineConnection(location);
+    {
+        const QSqlDatabase baseline = baselineConnection(location);
 
-    std::vector<double> program;
-    std::vector<double> plain;
-    QElapsedTimer timer;
-    for (int i = 0; i < Repeats; ++i) {
-        noCounts(baseline);
-        timer.start();
-        const Result<StockCounts::Started> started =
-            StockCounts::start(location, QString(), StockCounts::FilterBy::ToolId);
-        program.push_back(timer.nsecsElapsed() / 1e6);
-        mustSucceed(started.status());
-        if (started->lines != ToolCount)
-            std::printf("  count lines %lld, tools %d\n", static_cast<long long>(started->lines), ToolCount);
-        noCounts(baseline);
-        timer.start();
-        plainStart(baseline);
-        plain.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    printFloor(QStringLiteral("count start over %1 tools").arg(ToolCount), program, plain);
+        std::vector<double> program;
+        std::vector<double> plain;
+        QElapsedTimer timer;
+        for (int i = 0; i < Repeats; ++i) {
+            noCounts(baseline);
+            timer.start();
+            const Result<StockCounts::Started> started =
+                StockCounts::start(location, QString(), StockCounts::FilterBy::ToolId);
+            program.push_back(timer.nsecsElapsed() / 1e6);
+            mustSucceed(started.status());
+            if (started->lines != ToolCount)
+                std::printf("  count lines %lld, tools %d\n", static_cast<long long>(started->lines), ToolCount);
+            noCounts(baseline);
+            timer.start();
+            plainStart(baseline);
+            plain.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        printFloor(QStringLiteral("count start over %1 tools").arg(ToolCount), program, plain);
 
-    program.clear();
-    plain.clear();
-    for (int i = 0; i < Repeats; ++i) {
-        qint64 countId = countedCount(location, baseline);
-        timer.start();
-        const Result<StockCounts::Posted> posted = StockCounts::post(location, countId, false);
-        program.push_back(timer.nsecsElapsed() / 1e6);
-        mustSucceed(posted.status());
-        if (!posted->refusal.isEmpty())
-            qFatal("%s", qPrintable(posted->refusal));
-        countId = countedCount(location, baseline);
-        timer.start();
-        plainPost(baseline, countId);
-        plain.push_back(timer.nsecsElapsed() / 1e6);
+        program.clear();
+        plain.clear();
+        for (int i = 0; i < Repeats; ++i) {
+            qint64 countId = countedCount(location, baseline);
+            timer.start();
+            const Result<StockCounts::Posted> posted = StockCounts::post(location, countId, false);
+            program.push_back(timer.nsecsElapsed() / 1e6);
+            mustSucceed(posted.status());
+            if (!posted->refusal.isEmpty())
+                qFatal("%s", qPrintable(posted->refusal));
+            countId = countedCount(location, baseline);
+            timer.start();
+            plainPost(baseline, countId);
+            plain.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        printFloor(QStringLiteral("count post of %1 lines").arg(CountedLines), program, plain);
     }
-    printFloor(QStringLiteral("count post of %1 lines").arg(CountedLines), program, plain);
+    // The baseline's connection is let go of with the block above.
     discardDatabase(location);
 }

@@ -41,7 +41,8 @@ int CountLinesModel::longestPartRef() const {
 }
 
 qint64 CountLinesModel::countedLines() const {
-    return std::count_if(m_lines.begin(), m_lines.end(), [](const StockCounts::Line& l) { return l.counted.has_value(); });
+    return std::count_if(m_lines.begin(), m_lines.end(),
+                         [](const StockCounts::Line& l) { return l.counted.has_value(); });
 }
 
 qint64 CountLinesModel::differingLines() const {

@@ -167,8 +167,8 @@ void StockCount::txtCountScanReturnPressed() {
     if (holdsControl(scanned) || scanned.size() > m_lines->longestPartRef()) {
         messageBox().inform(tr("\"%1\" is not a tool ID: it holds control characters or is longer than any tool ID "
                                "of the count. Nothing was counted.")
-                                .arg(QString(scanned).replace(QRegularExpression(QStringLiteral("\\p{Cc}")),
-                                                              QStringLiteral("?"))
+                                .arg(QString(scanned)
+                                         .replace(QRegularExpression(QStringLiteral("\\p{Cc}")), QStringLiteral("?"))
                                          .left(60)),
                             windowTitle(), MessageIcon::Warning);
         m_ui->txtCountScan->selectAll();
@@ -178,10 +178,9 @@ void StockCount::txtCountScanReturnPressed() {
     const int row = m_lines->rowOf(scanned);
     if (row < 0) {
         services().sound->beep();
-        messageBox().inform(tr("The tool \"%1\" is not part of the stock count %2. Nothing was counted.")
-                                .arg(scanned)
-                                .arg(m_count->id),
-                            windowTitle(), MessageIcon::Warning);
+        messageBox().inform(
+            tr("The tool \"%1\" is not part of the stock count %2. Nothing was counted.").arg(scanned).arg(m_count->id),
+            windowTitle(), MessageIcon::Warning);
         m_ui->txtCountScan->selectAll();
         m_ui->txtCountScan->setFocus();
         return;
@@ -237,7 +236,8 @@ void StockCount::printSheet(const QList<QStringList>& pages) {
                                      "Save it as a PDF file instead?"),
                                   tr("Print Sheet"), MessageIcon::Warning))
             return;
-        path = services().fileDialogs->saveFile({tr("PDF files|*.pdf"), QStringLiteral("StockCount%1.pdf").arg(m_count->id),
+        path = services().fileDialogs->saveFile({tr("PDF files|*.pdf"),
+                                                 QStringLiteral("StockCount%1.pdf").arg(m_count->id),
                                                  context().folder().path(), tr("Save the Count Sheet as PDF")});
         if (path.isEmpty())
             return;

@@ -80,9 +80,8 @@ Result<std::optional<Count>> readCount(const QSqlDatabase& db, qint64 countId, b
         return failed(tr("Reading the stock count"), query);
     if (!query.next())
         return std::optional<Count>();
-    return std::optional<Count>(Count{query.value(0).toLongLong(), query.value(1).toString(),
-                                      query.value(2).toString(), query.value(3).toString(),
-                                      query.value(4).toString(), query.value(5).toString(),
+    return std::optional<Count>(Count{query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                                      query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
                                       query.value(6).toString()});
 }
 
@@ -175,10 +174,10 @@ Status ensure(const QSqlDatabase& db) {
     if (*there)
         return Status::success();
     if (Engine::of(db).historyMadeWithStores())
-        return Status::failure(tr("The stores database on the server has no stock count tables (%1, %2, %3); they "
-                                  "are made with the stock history by the program's own copy")
-                                   .arg(QString::fromLatin1(BinsTable), QString::fromLatin1(Table),
-                                        QString::fromLatin1(LinesTable)));
+        return Status::failure(
+            tr("The stores database on the server has no stock count tables (%1, %2, %3); they "
+               "are made with the stock history by the program's own copy")
+                .arg(QString::fromLatin1(BinsTable), QString::fromLatin1(Table), QString::fromLatin1(LinesTable)));
     return createTables(db);
 }
 
@@ -212,8 +211,8 @@ Status setBin(const QString& location, const QString& partRef, const QString& bi
         if (Status made = ensure(*db); !made)
             return made;
         const Engine& engine = Engine::of(*db);
-        const QString same = QStringLiteral("%1 = %2").arg(engine.caseBlind(QStringLiteral("PartRef")),
-                                                           engine.caseBlindValue());
+        const QString same =
+            QStringLiteral("%1 = %2").arg(engine.caseBlind(QStringLiteral("PartRef")), engine.caseBlindValue());
         QSqlQuery query(*db);
         query.prepare(QStringLiteral("DELETE FROM ToolBins WHERE ") + same);
         query.addBindValue(partRef);
@@ -281,64 +280,68 @@ Result<Started> start(const QString& location, const QString& filter, FilterBy b
     // A booking, though it changes no figure: the stock history must be there before the count begins, so that
     // every move after its start is a change the counting has to allow for (on a file the history's first
     // moves bring the figures across, and are then part of the count's start).
-    const Result<Booking::Done> done = Booking::run(location, tr("Starting a stock count"), [&]() -> Result<Booking::Outcome> {
-        if (Status made = ensure(db); !made)
-            return made;
-        const Engine& engine = Engine::of(db);
-        // No tool's figures change while the count takes them; bookings waiting meanwhile come after its start.
-        if (Status held = BulkCopy::holdAgainstAdding(db, {tools()}); !held)
-            return held;
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT CountId FROM StockCounts WHERE State = 'open'")))
-            return failed(tr("Reading the open stock count"), query);
-        if (query.next())
-            return Booking::refused(tr("The stock count %1 is open: post it or cancel it before starting another.")
-                                        .arg(query.value(0).toLongLong()));
-        query.finish();
-        query.prepare(Engine::returning(QStringLiteral("INSERT INTO StockCounts (StartedAt, StartedBy, Filter, State) "
-                                                       "VALUES (?, ?, ?, ?)"),
-                                        QStringLiteral("CountId")));
-        const QString shownFilter =
-            filter.isEmpty() ? QString()
-                             : (by == FilterBy::Bin ? tr("bin starts with %1") : tr("tool ID starts with %1")).arg(filter);
-        query.addBindValue(now());
-        query.addBindValue(StockMoves::movedBy());
-        query.addBindValue(shownFilter.isEmpty() ? QVariant() : QVariant(shownFilter));
-        query.addBindValue(QString::fromLatin1(State::Open));
-        if (!query.exec() || !query.next())
-            return failed(tr("Starting the stock count"), query);
-        started.countId = query.value(0).toLongLong();
-        query.finish();
+    const Result<Booking::Done> done =
+        Booking::run(location, tr("Starting a stock count"), [&]() -> Result<Booking::Outcome> {
+            if (Status made = ensure(db); !made)
+                return made;
+            const Engine& engine = Engine::of(db);
+            // No tool's figures change while the count takes them; bookings waiting meanwhile come after its start.
+            if (Status held = BulkCopy::holdAgainstAdding(db, {tools()}); !held)
+                return held;
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("SELECT CountId FROM StockCounts WHERE State = 'open'")))
+                return failed(tr("Reading the open stock count"), query);
+            if (query.next())
+                return Booking::refused(tr("The stock count %1 is open: post it or cancel it before starting another.")
+                                            .arg(query.value(0).toLongLong()));
+            query.finish();
+            query.prepare(
+                Engine::returning(QStringLiteral("INSERT INTO StockCounts (StartedAt, StartedBy, Filter, State) "
+                                                 "VALUES (?, ?, ?, ?)"),
+                                  QStringLiteral("CountId")));
+            const QString shownFilter =
+                filter.isEmpty()
+                    ? QString()
+                    : (by == FilterBy::Bin ? tr("bin starts with %1") : tr("tool ID starts with %1")).arg(filter);
+            query.addBindValue(now());
+            query.addBindValue(StockMoves::movedBy());
+            query.addBindValue(shownFilter.isEmpty() ? QVariant() : QVariant(shownFilter));
+            query.addBindValue(QString::fromLatin1(State::Open));
+            if (!query.exec() || !query.next())
+                return failed(tr("Starting the stock count"), query);
+            started.countId = query.value(0).toLongLong();
+            query.finish();
 
-        const QString partRef = toolField(QStringLiteral("t"), Schema::Tools::PartRef);
-        QString where = QStringLiteral("%1 IS NOT NULL AND %1 <> ''").arg(partRef);
-        if (!filter.isEmpty())
-            where += QStringLiteral(" AND %1 LIKE %2 ESCAPE '\\'")
-                         .arg(engine.caseBlind(by == FilterBy::Bin ? QStringLiteral("b.Bin") : partRef),
-                              engine.caseBlindValue());
-        query.prepare(QStringLiteral("INSERT INTO StockCountLines (CountId, PartRef, Bin, Expected) "
-                                     "SELECT ?, %1, b.Bin, %2 FROM %3 t LEFT JOIN ToolBins b ON %4 = %5 WHERE %6")
-                          .arg(partRef, engine.numberOrZero(toolField(QStringLiteral("t"), Schema::Tools::Quantity)),
-                               tools(), engine.caseBlind(QStringLiteral("b.PartRef")), engine.caseBlind(partRef),
-                               where));
-        query.addBindValue(started.countId);
-        if (!filter.isEmpty())
-            query.addBindValue(startsWithPattern(filter));
-        if (!query.exec())
-            return failed(tr("Taking the tools into the stock count"), query);
-        started.lines = query.numRowsAffected();
-        if (started.lines <= 0)
-            return Booking::refused(filter.isEmpty() ? tr("There are no tools to count.")
-                                                     : tr("No tool's %1 starts with \"%2\": there is nothing to count.")
-                                                           .arg(by == FilterBy::Bin ? tr("bin") : tr("ID"), filter));
-        // Stamped once the figures are taken: every move of an earlier booking is older, every later one newer.
-        query.prepare(QStringLiteral("UPDATE StockCounts SET StartedAt = ? WHERE CountId = ?"));
-        query.addBindValue(now());
-        query.addBindValue(started.countId);
-        if (!query.exec())
-            return failed(tr("Starting the stock count"), query);
-        return Booking::moved(StockMove());
-    });
+            const QString partRef = toolField(QStringLiteral("t"), Schema::Tools::PartRef);
+            QString where = QStringLiteral("%1 IS NOT NULL AND %1 <> ''").arg(partRef);
+            if (!filter.isEmpty())
+                where += QStringLiteral(" AND %1 LIKE %2 ESCAPE '\\'")
+                             .arg(engine.caseBlind(by == FilterBy::Bin ? QStringLiteral("b.Bin") : partRef),
+                                  engine.caseBlindValue());
+            query.prepare(
+                QStringLiteral("INSERT INTO StockCountLines (CountId, PartRef, Bin, Expected) "
+                               "SELECT ?, %1, b.Bin, %2 FROM %3 t LEFT JOIN ToolBins b ON %4 = %5 WHERE %6")
+                    .arg(partRef, engine.numberOrZero(toolField(QStringLiteral("t"), Schema::Tools::Quantity)), tools(),
+                         engine.caseBlind(QStringLiteral("b.PartRef")), engine.caseBlind(partRef), where));
+            query.addBindValue(started.countId);
+            if (!filter.isEmpty())
+                query.addBindValue(startsWithPattern(filter));
+            if (!query.exec())
+                return failed(tr("Taking the tools into the stock count"), query);
+            started.lines = query.numRowsAffected();
+            if (started.lines <= 0)
+                return Booking::refused(filter.isEmpty()
+                                            ? tr("There are no tools to count.")
+                                            : tr("No tool's %1 starts with \"%2\": there is nothing to count.")
+                                                  .arg(by == FilterBy::Bin ? tr("bin") : tr("ID"), filter));
+            // Stamped once the figures are taken: every move of an earlier booking is older, every later one newer.
+            query.prepare(QStringLiteral("UPDATE StockCounts SET StartedAt = ? WHERE CountId = ?"));
+            query.addBindValue(now());
+            query.addBindValue(started.countId);
+            if (!query.exec())
+                return failed(tr("Starting the stock count"), query);
+            return Booking::moved(StockMove());
+        });
     if (!done)
         return done.status();
     if (!done->refusal.isEmpty())
@@ -358,7 +361,8 @@ Result<QList<Line>> lines(const QString& location, qint64 countId) {
                                  "l.MoveId, %2 FROM StockCountLines l LEFT JOIN %3 t ON %4 = %5 "
                                  "WHERE l.CountId = ? ORDER BY %6")
                       .arg(toolField(QStringLiteral("t"), Schema::Tools::Description), partRef, tools(),
-                           engine.caseBlind(partRef), engine.caseBlind(QStringLiteral("l.PartRef")), lineOrder(engine)));
+                           engine.caseBlind(partRef), engine.caseBlind(QStringLiteral("l.PartRef")),
+                           lineOrder(engine)));
     query.addBindValue(countId);
     if (!query.exec())
         return failed(tr("Reading the lines of the stock count %1").arg(countId), query);
@@ -444,8 +448,9 @@ Result<QString> enterCounted(const QString& location, qint64 countId, const QStr
 
 Result<Added> addOne(const QString& location, qint64 countId, const QString& partRef) {
     std::optional<double> stored;
-    const Result<QString> refusal = storeCounted(location, countId, partRef, [] { return QVariant(); },
-                                                 tr("Counting one more of the tool \"%1\"").arg(partRef), &stored);
+    const Result<QString> refusal = storeCounted(
+        location, countId, partRef, [] { return QVariant(); }, tr("Counting one more of the tool \"%1\"").arg(partRef),
+        &stored);
     if (!refusal)
         return refusal.status();
     return Added{stored.value_or(0), *refusal};
@@ -570,10 +575,10 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
 
     // Lines whose tool was deleted since the count began are skipped.
     const QString partRef = toolField(QStringLiteral("t"), Schema::Tools::PartRef);
-    query.prepare(QStringLiteral("SELECT l.PartRef FROM StockCountLines l WHERE l.CountId = ? AND l.Counted IS NOT "
-                                 "NULL AND NOT EXISTS (SELECT 1 FROM %1 t WHERE %2 = %3) ORDER BY %4")
-                      .arg(tools(), engine.caseBlind(partRef), engine.caseBlind(QStringLiteral("l.PartRef")),
-                           lineOrder(engine)));
+    query.prepare(
+        QStringLiteral("SELECT l.PartRef FROM StockCountLines l WHERE l.CountId = ? AND l.Counted IS NOT "
+                       "NULL AND NOT EXISTS (SELECT 1 FROM %1 t WHERE %2 = %3) ORDER BY %4")
+            .arg(tools(), engine.caseBlind(partRef), engine.caseBlind(QStringLiteral("l.PartRef")), lineOrder(engine)));
     query.addBindValue(countId);
     if (!query.exec())
         return fail(failed(operation, query));
@@ -591,12 +596,12 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
     QList<Planned> planned;
     QStringList negative;
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT l.PartRef, l.Expected, l.Counted, %1, t.rowid, %2 FROM StockCountLines l "
-                                 "JOIN %3 t ON %4 = %5 WHERE l.CountId = ? AND l.Counted IS NOT NULL ORDER BY t.rowid%6")
-                      .arg(changedMeanwhileTerm(engine),
-                           engine.numberOrZero(toolField(QStringLiteral("t"), Schema::Tools::Quantity)), tools(),
-                           engine.caseBlind(partRef), engine.caseBlind(QStringLiteral("l.PartRef")),
-                           engine.lockForWrite()));
+    query.prepare(
+        QStringLiteral("SELECT l.PartRef, l.Expected, l.Counted, %1, t.rowid, %2 FROM StockCountLines l "
+                       "JOIN %3 t ON %4 = %5 WHERE l.CountId = ? AND l.Counted IS NOT NULL ORDER BY t.rowid%6")
+            .arg(changedMeanwhileTerm(engine),
+                 engine.numberOrZero(toolField(QStringLiteral("t"), Schema::Tools::Quantity)), tools(),
+                 engine.caseBlind(partRef), engine.caseBlind(QStringLiteral("l.PartRef")), engine.lockForWrite()));
     query.addBindValue((*count)->startedAt);
     query.addBindValue(countId);
     if (!query.exec())
@@ -613,8 +618,9 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
         Planned line{query.value(0).toString(), query.value(4).toLongLong(), query.value(5).toDouble(), adjustment};
         const double after = NumberText::asWritten(line.quantityBefore + adjustment);
         if (after < 0)
-            negative.append(tr("%1 (Quantity %2, adjustment %3)")
-                                .arg(line.partRef, NumberText::format(line.quantityBefore), NumberText::format(adjustment)));
+            negative.append(
+                tr("%1 (Quantity %2, adjustment %3)")
+                    .arg(line.partRef, NumberText::format(line.quantityBefore), NumberText::format(adjustment)));
         planned.append(line);
     }
     if (query.lastError().isValid())
@@ -642,7 +648,7 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
         move.partRef = line.partRef;
         move.quantityChange = line.adjustment;
         move.note = note;
-        const Result<qint64> recorded = StockMoves::record(location, move);
+        const Result<qint64> recorded = StockMoves::record(db, move);
         if (!recorded)
             return fail(recorded.status());
         ++posted.moves;
@@ -701,8 +707,8 @@ Result<QString> cancel(const QString& location, qint64 countId) {
 }
 
 QStringList exportColumns() {
-    return {QStringLiteral("Bin"),     QStringLiteral("Tool ID"),    QStringLiteral("Description"),
-            QStringLiteral("Expected"), QStringLiteral("Counted"),   QStringLiteral("Difference"),
+    return {QStringLiteral("Bin"),       QStringLiteral("Tool ID"), QStringLiteral("Description"),
+            QStringLiteral("Expected"),  QStringLiteral("Counted"), QStringLiteral("Difference"),
             QStringLiteral("Adjustment")};
 }
 
@@ -766,7 +772,8 @@ QList<QStringList> sheetPages(const Sheet& sheet) {
         for (qsizetype at = first; at < std::min<qsizetype>(first + SheetLinesPerPage, sheet.lines.size()); ++at) {
             const Line& line = sheet.lines.at(at);
             lines << line.bin.leftJustified(binWidth) + QStringLiteral(" | ") + line.partRef.leftJustified(toolWidth) +
-                         QStringLiteral(" | ") + line.description.leftJustified(DescriptionWidth, QLatin1Char(' '), true) +
+                         QStringLiteral(" | ") +
+                         line.description.leftJustified(DescriptionWidth, QLatin1Char(' '), true) +
                          QStringLiteral(" | ") + QStringLiteral("__________");
         }
         cut.append(lines);

@@ -122,12 +122,12 @@ Result<QList<Adjusted>> adjustments(const QString& location, qint64 countId);
 Result<qint64> uncountedLines(const QString& location, qint64 countId);
 
 struct Posted {
-    QString refusal; // not empty: nothing was written, and this says why
-    qint64 moves = 0;          // lines whose adjustment was booked
-    qint64 unchanged = 0;      // counted lines needing none
-    qint64 countedAsZero = 0;  // uncounted lines counted as 0
-    qint64 leftUncounted = 0;  // uncounted lines left alone
-    QStringList skipped;       // tools deleted since the count began: skipped
+    QString refusal;          // not empty: nothing was written, and this says why
+    qint64 moves = 0;         // lines whose adjustment was booked
+    qint64 unchanged = 0;     // counted lines needing none
+    qint64 countedAsZero = 0; // uncounted lines counted as 0
+    qint64 leftUncounted = 0; // uncounted lines left alone
+    QStringList skipped;      // tools deleted since the count began: skipped
 };
 // Posts the count: one booking, one move of kind "count" per line with an adjustment, each line getting its
 // MoveId. Uncounted lines are counted as 0 when uncountedAsZero, else left alone. Refused as a whole when

@@ -121,9 +121,13 @@ private Q_SLOTS:
         // Posting: confirmed, the uncounted reamer left alone.
         fixture.answerMessages({MessageAnswer::Ok, MessageAnswer::No, MessageAnswer::Ok});
         WindowFixture::click(window, "cmdPostCount");
-        QVERIFY2(fixture.messages().last().contains(QStringLiteral("2 tool(s) adjusted")), qPrintable(fixture.messages().last()));
-        QVERIFY(fixture.messages().at(fixture.messages().size() - 2).contains(QStringLiteral("1 line(s) of the count are not counted")));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT \"PartRef\", \"Quantity\", \"AllocatedQty\" FROM \"Tools\" ORDER BY \"PartRef\"")),
+        QVERIFY2(fixture.messages().last().contains(QStringLiteral("2 tool(s) adjusted")),
+                 qPrintable(fixture.messages().last()));
+        QVERIFY(fixture.messages()
+                    .at(fixture.messages().size() - 2)
+                    .contains(QStringLiteral("1 line(s) of the count are not counted")));
+        QCOMPARE(fixture.rows(QStringLiteral(
+                     "SELECT \"PartRef\", \"Quantity\", \"AllocatedQty\" FROM \"Tools\" ORDER BY \"PartRef\"")),
                  (QStringList{"DRILL 6|2|2", "REAMER|1|", "TAP M6|4|"}));
         QCOMPARE(stateText(window), QStringLiteral("No stock count is open."));
         QCOMPARE(grid->model()->rowCount(), 0);
@@ -173,7 +177,8 @@ private Q_SLOTS:
         WindowFixture::click(window, "cmdExportLines");
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().startsWith("Bin,Tool ID,Description,Expected,Counted,Difference,Adjustment,\r\nA-01,TAP M6"));
+        QVERIFY(file.readAll().startsWith(
+            "Bin,Tool ID,Description,Expected,Counted,Difference,Adjustment,\r\nA-01,TAP M6"));
 
         const QPointer<QWidget> closed(window);
         QVERIFY(window->close());

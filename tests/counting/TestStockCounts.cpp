@@ -21,7 +21,9 @@ namespace {
 // The times of a count's story: the count starts at 10:00, every move and every counting is so many
 // minutes after (or before) it.
 QString at(int minutes) {
-    return QDateTime(QDate(2099, 1, 1), QTime(10, 0), QTimeZone::utc()).addSecs(minutes * 60).toString(Qt::ISODateWithMs);
+    return QDateTime(QDate(2099, 1, 1), QTime(10, 0), QTimeZone::utc())
+        .addSecs(minutes * 60)
+        .toString(Qt::ISODateWithMs);
 }
 
 qint64 startCount(const WindowFixture& fixture, const QString& filter = QString(),
@@ -40,8 +42,9 @@ void startedAtTen(const WindowFixture& fixture, qint64 countId) {
 }
 
 void counted(const WindowFixture& fixture, qint64 countId, const QString& partRef, double figure, int minute) {
-    fixture.exec(QStringLiteral("UPDATE StockCountLines SET Counted = ?, CountedAt = ? WHERE CountId = ? AND PartRef = ?"),
-                 {figure, at(minute), countId, partRef});
+    fixture.exec(
+        QStringLiteral("UPDATE StockCountLines SET Counted = ?, CountedAt = ? WHERE CountId = ? AND PartRef = ?"),
+        {figure, at(minute), countId, partRef});
 }
 
 // A booking another window made: the move in the history and the tool's Quantity changed by as much.
@@ -52,9 +55,10 @@ void booked(const WindowFixture& fixture, const QString& partRef, int minute, do
     if (!changesTool)
         return;
     // Written as a booking writes it: the sum kept to the digits figures are written with.
-    const QString now = fixture.rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = '%1'")
-                                         .arg(partRef.toUpper()))
-                            .value(0);
+    const QString now =
+        fixture
+            .rows(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\" WHERE \"PartRef\" = '%1'").arg(partRef.toUpper()))
+            .value(0);
     fixture.exec(QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = ? WHERE \"PartRef\" = ?"),
                  {NumberText::asWritten(now.toDouble() + change), partRef.toUpper()});
 }
@@ -73,8 +77,9 @@ StockCounts::Posted posted(const WindowFixture& fixture, qint64 countId, bool un
 }
 
 QString countMoves(const WindowFixture& fixture) {
-    return fixture.rows(QStringLiteral("SELECT PartRef, QuantityChange, Note FROM StockMoves WHERE Kind = 'count' "
-                                       "ORDER BY MoveId"))
+    return fixture
+        .rows(QStringLiteral("SELECT PartRef, QuantityChange, Note FROM StockMoves WHERE Kind = 'count' "
+                             "ORDER BY MoveId"))
         .join(QLatin1Char(';'));
 }
 
@@ -96,7 +101,8 @@ private Q_SLOTS:
         QTest::addColumn<double>("adjustment");
         QTest::addColumn<QString>("quantity");
 
-        QTest::newRow("receipt during, line after") << 10.0 << "5:5:DRILL 6,30:-2:DRILL 6" << 14.0 << 20 << -1.0 << "12";
+        QTest::newRow("receipt during, line after")
+            << 10.0 << "5:5:DRILL 6,30:-2:DRILL 6" << 14.0 << 20 << -1.0 << "12";
         QTest::newRow("found as expected") << 10.0 << "" << 10.0 << 20 << 0.0 << "10";
         QTest::newRow("short, nothing moved") << 10.0 << "" << 7.0 << 20 << -3.0 << "7";
         QTest::newRow("before the start: in Expected") << 10.0 << "-1:3:DRILL 6" << 8.0 << 20 << -2.0 << "8";
@@ -175,7 +181,9 @@ private Q_SLOTS:
             StockCounts::FilterBy by;
             QStringList lines;
         } cases[] = {
-            {QString(), StockCounts::FilterBy::ToolId, {"/D_X", "/DR%LL", "A-01/TAP M6", "a-02/drill 8", "B-02/DRILL 6"}},
+            {QString(),
+             StockCounts::FilterBy::ToolId,
+             {"/D_X", "/DR%LL", "A-01/TAP M6", "a-02/drill 8", "B-02/DRILL 6"}},
             {"dri", StockCounts::FilterBy::ToolId, {"a-02/drill 8", "B-02/DRILL 6"}},
             {"DR%", StockCounts::FilterBy::ToolId, {"/DR%LL"}},
             {"D_", StockCounts::FilterBy::ToolId, {"/D_X"}},
@@ -209,10 +217,11 @@ private Q_SLOTS:
         const qint64 countId = startCount(fixture);
         startedAtTen(fixture, countId);
 
-        const Result<StockCounts::Started> second = StockCounts::start(fixture.databasePath, QString(), StockCounts::FilterBy::ToolId);
+        const Result<StockCounts::Started> second =
+            StockCounts::start(fixture.databasePath, QString(), StockCounts::FilterBy::ToolId);
         QVERIFY(second->refusal.contains(QStringLiteral("is open")));
-        QVERIFY(StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("NOPE"), 1)->contains(
-            QStringLiteral("not part of the stock count")));
+        QVERIFY(StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("NOPE"), 1)
+                    ->contains(QStringLiteral("not part of the stock count")));
         QVERIFY(!StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("TAP M6"), -1)->isEmpty());
 
         // Counted 1 of the drill at 10:20; 3 went out at 10:30 (Quantity 2): 1 - 5 would leave -2.
@@ -241,8 +250,8 @@ private Q_SLOTS:
         QCOMPARE(history.data(history.index(0, StockMovesModel::PartRef)).toString(), QStringLiteral("TAP M6"));
         const StockCounts::Posted again = posted(fixture, countId);
         QVERIFY(again.refusal.contains(QStringLiteral("posted already")));
-        QVERIFY(StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("DRILL 6"), 9)->contains(
-            QStringLiteral("posted already")));
+        QVERIFY(StockCounts::enterCounted(fixture.databasePath, countId, QStringLiteral("DRILL 6"), 9)
+                    ->contains(QStringLiteral("posted already")));
         QCOMPARE(figures(fixture, QStringLiteral("TAP M6")), QStringLiteral("4|"));
 
         // Cancel writes nothing to the tools; a cancelled count is not posted.
@@ -280,7 +289,8 @@ private Q_SLOTS:
         QCOMPARE(figures(fixture, QStringLiteral("DRILL 6")), QStringLiteral("0|"));
         QCOMPARE(figures(fixture, QStringLiteral("TAP M6")), QStringLiteral("0|"));
         QCOMPARE(countMoves(fixture).count(QLatin1Char(';')), 1);
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT PartRef, Counted, MoveId IS NULL FROM StockCountLines ORDER BY PartRef")),
+        QCOMPARE(fixture.rows(
+                     QStringLiteral("SELECT PartRef, Counted, MoveId IS NULL FROM StockCountLines ORDER BY PartRef")),
                  (QStringList{"DRILL 6|0|0", "GONE|1|1", "TAP M6|0|0"}));
     }
 
@@ -333,8 +343,9 @@ private Q_SLOTS:
         QCOMPARE(outcomes.first(), QStringLiteral("posted 200"));
         QVERIFY2(outcomes.last().startsWith(QStringLiteral("refused")) && outcomes.last().contains("posted already"),
                  qPrintable(outcomes.last()));
-        QCOMPARE(fixture.rows(QStringLiteral("SELECT COUNT(*), SUM(QuantityChange) FROM StockMoves WHERE Kind = 'count'")),
-                 QStringList{QStringLiteral("200|200")});
+        QCOMPARE(
+            fixture.rows(QStringLiteral("SELECT COUNT(*), SUM(QuantityChange) FROM StockMoves WHERE Kind = 'count'")),
+            QStringList{QStringLiteral("200|200")});
         QCOMPARE(figures(fixture, QStringLiteral("T000")), QStringLiteral("6|"));
     }
 
@@ -369,8 +380,15 @@ private Q_SLOTS:
         sheet.countId = 7;
         sheet.date = QStringLiteral("14/03/2026");
         for (int i = 0; i < 50; ++i)
-            sheet.lines.append({QStringLiteral("B-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("TOOL %1").arg(i),
-                                QStringLiteral("Tool number %1").arg(i), 123456.0 + i, std::nullopt, {}, {}, 0, false});
+            sheet.lines.append({QStringLiteral("B-%1").arg(i, 2, 10, QLatin1Char('0')),
+                                QStringLiteral("TOOL %1").arg(i),
+                                QStringLiteral("Tool number %1").arg(i),
+                                123456.0 + i,
+                                std::nullopt,
+                                {},
+                                {},
+                                0,
+                                false});
         const QList<QStringList> pages = StockCounts::sheetPages(sheet);
         QCOMPARE(pages.size(), 2);
 
