@@ -616,8 +616,9 @@ Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZer
             continue;
         }
         Planned line{query.value(0).toString(), query.value(4).toLongLong(), query.value(5).toDouble(), adjustment};
+        // A Quantity negative already (typed so) may still be raised towards 0; none is taken below 0.
         const double after = NumberText::asWritten(line.quantityBefore + adjustment);
-        if (after < 0)
+        if (after < 0 && adjustment < 0)
             negative.append(
                 tr("%1 (Quantity %2, adjustment %3)")
                     .arg(line.partRef, NumberText::format(line.quantityBefore), NumberText::format(adjustment)));

@@ -168,7 +168,8 @@ private Q_SLOTS:
                               "mnuOrderForm=&OrderForm", "mnuUtilities=&Utilities", "mnuExit=E&xit"}));
         QCOMPARE(captions(menu.findChild<QMenu*>("mnuStockSetup")->actions()),
                  QStringList({"mnuIDFormats=Tool &ID Formats", "mnuToolStock=&Tool Stock",
-                              "mnuReceiveToolStock=&Receive Tool Stock", "mnuStockHistory=Stock &History"}));
+                              "mnuReceiveToolStock=&Receive Tool Stock", "mnuStockHistory=Stock &History",
+                              "mnuStockCount=Stock &Count"}));
         QCOMPARE(captions(menu.findChild<QMenu*>("mnuUtilities")->actions()),
                  QStringList({"mnuAbout=&About", "mnuRepairDatabase=&Repair Database",
                               "mnuDatabasePath=Change Database &Path", "mnuHeadingAddress=&Heading Address",
