@@ -338,6 +338,11 @@ public:
     void setText(const QString& text) override { QGuiApplication::clipboard()->setText(text); }
 };
 
+class QtSound final : public SoundService {
+public:
+    void beep() override { QApplication::beep(); }
+};
+
 } // namespace
 
 struct QtServices::Impl {
@@ -347,6 +352,7 @@ struct QtServices::Impl {
     SystemClock clock;
     QtPrinter printer;
     QtClipboard clipboard;
+    QtSound sound;
 };
 
 QtServices::QtServices() : m_impl(std::make_unique<Impl>()) {
@@ -356,6 +362,7 @@ QtServices::QtServices() : m_impl(std::make_unique<Impl>()) {
     m_services.clock = &m_impl->clock;
     m_services.printer = &m_impl->printer;
     m_services.clipboard = &m_impl->clipboard;
+    m_services.sound = &m_impl->sound;
 }
 
 QtServices::~QtServices() = default;

@@ -28,6 +28,7 @@ ToolStoreControlMenu::ToolStoreControlMenu(AppContext& context, QWidget* parent)
         {m_ui->mnuToolStock, "ToolStock"},
         {m_ui->mnuReceiveToolStock, "ReceiveToolStock"},
         {m_ui->mnuStockHistory, "StockHistory"},
+        {m_ui->mnuStockCount, "StockCount"},
         {m_ui->mnuToolLabels, "ToolLabels"},
         {m_ui->MnuSupplierDetail, "SupplierDetail"},
         {m_ui->mnuOrderForm, "OrderForm"},

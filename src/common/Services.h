@@ -11,7 +11,8 @@ class QPainter;
 namespace Marrowick {
 
 // The platform services every window reaches through one Services object: message box, input box,
-// file dialogs, clock, printer and clipboard. The program uses Qt's standard dialogs; tests use doubles
+// file dialogs, clock, printer, clipboard and
+// the warning sound. The program uses Qt's standard dialogs; tests use doubles
 // that answer from a script and record what they were asked.
 
 enum class MessageButtons { Ok, OkCancel, YesNo };
@@ -144,6 +145,13 @@ public:
     virtual void setText(const QString& text) = 0;
 };
 
+// The warning sound, as a scan of an unknown code gets it.
+class SoundService {
+public:
+    virtual ~SoundService() = default;
+    virtual void beep() = 0;
+};
+
 struct Services {
     MessageBoxService* messageBox = nullptr;
     InputBoxService* inputBox = nullptr;
@@ -151,6 +159,7 @@ struct Services {
     Clock* clock = nullptr;
     PrinterService* printer = nullptr;
     ClipboardService* clipboard = nullptr;
+    SoundService* sound = nullptr;
 };
 
 } // namespace Marrowick

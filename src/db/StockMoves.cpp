@@ -1,5 +1,7 @@
 #include "db/StockMoves.h"
 
+#include "counting/StockCounts.h"
+
 #include "db/NumberText.h"
 #include "db/OpenDatabases.h"
 #include "engine/Engine.h"
@@ -103,7 +105,8 @@ Status createTables(const QSqlDatabase& db) {
         if (!query.exec(statement))
             return failed(QStringLiteral("Creating the stock history"), query);
     }
-    return Status::success();
+    // The stock counts, which read the history, come with it.
+    return StockCounts::createTables(db);
 }
 
 Status bringAcross(const QSqlDatabase& db) {

@@ -1,5 +1,7 @@
 #include "history/StockMovesModel.h"
 
+#include "counting/StockCounts.h"
+
 #include "db/NumberText.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"
@@ -125,9 +127,13 @@ Status StockMovesModel::readPage(std::vector<Row>& into) {
         return db.status();
     into.reserve(static_cast<size_t>(m_pageSize));
     const Status read = StockMoves::list(
-        *db, m_condition, m_rows.empty() ? 0 : m_rows.back().moveId, m_pageSize, false,
+        *db, m_condition, m_rows.empty() ? 0 : m_rows.back().moveId, m_pageSize, true,
         [&](const StockMoves::Listed& move) {
-            into.push_back(Row{move.moveId, parsedTime(move.movedAt), textIndex(move.movedBy), textIndex(move.kind),
+            // A count's move is shown with the number of its count.
+            const QString kind = move.kind == QLatin1String(StockCounts::MoveKind)
+                                     ? StockCounts::shownKind(move.note)
+                                     : move.kind;
+            into.push_back(Row{move.moveId, parsedTime(move.movedAt), textIndex(move.movedBy), textIndex(kind),
                                textIndex(move.partRef), textIndex(move.orderItemsId), move.quantityChange,
                                move.allocatedChange, move.outstandingChange, numberOrEmpty(move.costBefore),
                                numberOrEmpty(move.costAfter)});

@@ -88,7 +88,7 @@ OrderForm::OrderForm(AppContext& context, QWidget* parent)
     connect(m_ui->lstStock, &SortedListView::clicked, this, &OrderForm::lstStockClicked);
     connect(KeyboardPick::install(m_ui->lstStock), &KeyboardPick::pickedIndex, this, &OrderForm::lstStockClicked);
     connect(m_ui->cmdRefreshStock, &QPushButton::clicked, this, &OrderForm::cmdRefreshStockClicked);
-    ScanField::install(m_ui->txtScan, messageBox(), [this](const QString& toolId) { txtScanScanned(toolId); });
+    ScanField::install(m_ui->txtScan, services(), [this](const QString& toolId) { txtScanScanned(toolId); });
     connect(m_ui->datAddLine, &QPushButton::clicked, this, &OrderForm::datAddLineClicked);
     connect(m_ui->lstOrderItems, &QListWidget::itemClicked, this, &OrderForm::lstOrderItemsClicked);
     connect(KeyboardPick::install(m_ui->lstOrderItems), &KeyboardPick::picked, this, &OrderForm::lstOrderItemsClicked);
@@ -283,7 +283,7 @@ void OrderForm::lstStockClicked(const QModelIndex& index) {
 void OrderForm::txtScanScanned(const QString& toolId) {
     bool failed = false;
     if (!pickTool(toolId, &failed) && !failed)
-        ScanField::refuse(messageBox(), tr("No tool has the ID \"%1\".").arg(toolId));
+        ScanField::refuse(services(), tr("No tool has the ID \"%1\".").arg(toolId));
 }
 
 bool OrderForm::pickTool(const QString& toolId, bool* failed) {

@@ -1,6 +1,7 @@
 #include "program/ModuleCatalog.h"
 
 #include "app/AppContext.h"
+#include "counting/StockCount.h"
 #include "history/StockHistory.h"
 #include "labels/ToolLabels.h"
 #include "ordering/OrderForm.h"
@@ -31,6 +32,7 @@ void registerModuleWindows(WindowManager& windows) {
     windows.add<OrderForm>();
     windows.add<ReceiveToolStock>();
     windows.add<StockHistory>();
+    windows.add<StockCount>();
     windows.add<ToolLabels>();
 }
 

@@ -61,7 +61,7 @@ ReceiveToolStock::ReceiveToolStock(AppContext& context, QWidget* parent)
     connect(KeyboardPick::install(m_ui->lstOrderItems), &KeyboardPick::picked, this,
             &ReceiveToolStock::lstOrderItemsClicked);
     connect(m_ui->cmdUpdateToolStock, &QPushButton::clicked, this, &ReceiveToolStock::cmdUpdateToolStockClicked);
-    ScanField::install(m_ui->txtScan, messageBox(), [this](const QString& toolId) { txtScanScanned(toolId); });
+    ScanField::install(m_ui->txtScan, services(), [this](const QString& toolId) { txtScanScanned(toolId); });
     addHelpLabel(QStringLiteral("** Receive Tool Stock **"));
     // Besides the cursors, the order list shown is listed again; the receipt fields keep what they hold.
     addChangedElsewhereLine({QString::fromLatin1(T::Table), QString::fromLatin1(O::Table)}, [this] {
@@ -188,7 +188,7 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
 void ReceiveToolStock::txtScanScanned(const QString& toolId) {
     const QString number = m_ui->lblOrderList->text();
     if (number.isEmpty()) {
-        ScanField::refuse(messageBox(), tr("No order list is shown. Find the order list the delivery is for "
+        ScanField::refuse(services(), tr("No order list is shown. Find the order list the delivery is for "
                                            "with \"Find Order Form\" first, then scan the tools received."));
         return;
     }
@@ -215,7 +215,7 @@ void ReceiveToolStock::txtScanScanned(const QString& toolId) {
         m_scannedTool = toolId;
         return;
     }
-    ScanField::refuse(messageBox(), tr("The order list \"%1\" has no outstanding line of the tool \"%2\". No "
+    ScanField::refuse(services(), tr("The order list \"%1\" has no outstanding line of the tool \"%2\". No "
                                        "line was picked.")
                                         .arg(number, toolId));
 }

@@ -2,6 +2,7 @@
 
 #include "widgets/FixedPitchFont.h"
 
+#include "counting/StockCounts.h"
 #include "db/CursorSteps.h"
 #include "db/ListReading.h"
 #include "db/NumberText.h"
@@ -60,7 +61,8 @@ ToolStock::ToolStock(AppContext& context, QWidget* parent)
     connect(m_ui->cmdDelete, &QPushButton::clicked, this, &ToolStock::cmdDeleteClicked);
     connect(m_datIDFormats, &TableCursor::dataError, this, &ToolStock::datIDFormatsDataError);
     connect(m_datTools, &TableCursor::currentRecordChanged, this, &ToolStock::datToolsRecordChanged);
-    ScanField::install(m_ui->txtScan, messageBox(), [this](const QString& toolId) { txtScanScanned(toolId); });
+    ScanField::install(m_ui->txtScan, services(), [this](const QString& toolId) { txtScanScanned(toolId); });
+    connect(m_ui->txtBin, &QLineEdit::editingFinished, this, &ToolStock::txtBinEditingFinished);
     m_numbers = new NumericEntryGuard(messageBox(), this);
     // With no tool shown the fields are blank and take no text: there is no figure to guard.
     m_numbers->setActiveWhen([this] { return m_datTools->hasCurrentRecord(); });
@@ -245,7 +247,7 @@ void ToolStock::txtScanScanned(const QString& toolId) {
         std::any_of(matching->begin(), matching->end(),
                     [&toolId](const TableCursor::RecordTexts& record) { return record.texts.value(0) == toolId; });
     if (!exists) {
-        ScanField::refuse(messageBox(), tr("No tool has the ID \"%1\". Nothing was added.").arg(toolId));
+        ScanField::refuse(services(), tr("No tool has the ID \"%1\". Nothing was added.").arg(toolId));
         return;
     }
     // The list shows the tool chosen; choosing it there picks it. A tool another storekeeper added since the
@@ -276,8 +278,34 @@ void ToolStock::datToolsRecordChanged() {
     // is shown.
     const bool editable = m_commandsEnabled && m_datTools->hasCurrentRecord();
     m_numbers->forgetEdits();
-    for (QLineEdit* field : {m_ui->Text1, m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty})
+    for (QLineEdit* field : {m_ui->Text1, m_ui->txtUnitValue, m_ui->txtQuantity, m_ui->txtAllocatedQty, m_ui->txtBin})
         field->setEnabled(editable);
+    showBin();
+}
+
+void ToolStock::showBin() {
+    m_binShown.clear();
+    const QString partRef = m_datTools->hasCurrentRecord() ? m_datTools->text(QString::fromLatin1(T::PartRef)) : QString();
+    if (!partRef.isEmpty()) {
+        const Result<QString> bin = StockCounts::binOf(m_datTools->databaseName(), partRef);
+        if (!reportFailure(tr("Reading the bin of the tool \"%1\"").arg(partRef), bin))
+            m_binShown = *bin;
+    }
+    m_ui->txtBin->setText(m_binShown);
+}
+
+void ToolStock::txtBinEditingFinished() {
+    const QString partRef = m_datTools->hasCurrentRecord() ? m_datTools->text(QString::fromLatin1(T::PartRef)) : QString();
+    const QString bin = m_ui->txtBin->text().trimmed();
+    if (partRef.isEmpty() || bin == m_binShown)
+        return;
+    if (reportFailure(tr("Storing the bin of the tool \"%1\"").arg(partRef),
+                      StockCounts::setBin(m_datTools->databaseName(), partRef, bin))) {
+        m_ui->txtBin->setText(m_binShown);
+        return;
+    }
+    m_binShown = bin;
+    m_ui->txtBin->setText(bin);
 }
 
 void ToolStock::enableCommands(bool enabled) {

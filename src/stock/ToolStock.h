@@ -40,6 +40,9 @@ private:
     void cmdDeleteClicked();
     void datIDFormatsDataError(int errorNumber, bool* stillReports);
     void datToolsRecordChanged();
+    void txtBinEditingFinished();
+    // The bin of the tool shown, beside its figures.
+    void showBin();
     void txtScanScanned(const QString& toolId);
 
     void pickIdFormat(const QString& entry);
@@ -59,6 +62,7 @@ private:
     QString m_pickedIdFormat;
     bool m_commandsEnabled = false;
     NumericEntryGuard* m_numbers = nullptr;
+    QString m_binShown; // the bin as read, to store only what was changed
 };
 
 } // namespace Marrowick

@@ -3,7 +3,6 @@
 #include "common/Services.h"
 #include "db/Schema.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 
@@ -62,19 +61,20 @@ Result<QString> toolId(const QString& scanned) {
 
 } // namespace ScanInput
 
-ScanField* ScanField::install(QLineEdit* field, MessageBoxService& messages,
+ScanField* ScanField::install(QLineEdit* field, const Services& services,
                               std::function<void(const QString&)> scanned) {
-    return new ScanField(field, messages, std::move(scanned));
+    return new ScanField(field, services, std::move(scanned));
 }
 
-ScanField::ScanField(QLineEdit* field, MessageBoxService& messages, std::function<void(const QString&)> scanned)
-    : QObject(field), m_field(field), m_messages(messages), m_scanned(std::move(scanned)) {
+ScanField::ScanField(QLineEdit* field, const Services& services, std::function<void(const QString&)> scanned)
+    : QObject(field), m_field(field), m_services(services), m_scanned(std::move(scanned)) {
     connect(field, &QLineEdit::returnPressed, this, &ScanField::enterPressed);
 }
 
-void ScanField::refuse(MessageBoxService& messages, const QString& text) {
-    QApplication::beep();
-    messages.inform(text, tr("Scan"), MessageIcon::Warning);
+void ScanField::refuse(const Services& services, const QString& text) {
+    if (services.sound)
+        services.sound->beep();
+    services.messageBox->inform(text, tr("Scan"), MessageIcon::Warning);
 }
 
 void ScanField::enterPressed() {
@@ -85,7 +85,7 @@ void ScanField::enterPressed() {
         if (toolId)
             m_scanned(*toolId);
         else
-            refuse(m_messages, toolId.error());
+            refuse(m_services, toolId.error());
     }
     m_field->setFocus(Qt::OtherFocusReason);
 }

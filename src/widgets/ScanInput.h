@@ -11,7 +11,7 @@ class QLineEdit;
 
 namespace Marrowick {
 
-class MessageBoxService;
+struct Services;
 
 // What a barcode scanner typed into a scan field. A scanner acts as a keyboard: it types the code of a
 // label and Enter. Only a code that can be a tool ID is taken; what a misread or a badly set up scanner
@@ -33,18 +33,18 @@ class ScanField : public QObject {
     Q_OBJECT
 public:
     // The watcher is a child of field.
-    static ScanField* install(QLineEdit* field, MessageBoxService& messages,
+    static ScanField* install(QLineEdit* field, const Services& services,
                               std::function<void(const QString& toolId)> scanned);
 
-    // The message and beep of a scan that names no tool the window can act on.
-    static void refuse(MessageBoxService& messages, const QString& text);
+    // The warning sound and the message of a scan refused, or that names no tool the window can act on.
+    static void refuse(const Services& services, const QString& text);
 
 private:
-    ScanField(QLineEdit* field, MessageBoxService& messages, std::function<void(const QString&)> scanned);
+    ScanField(QLineEdit* field, const Services& services, std::function<void(const QString&)> scanned);
     void enterPressed();
 
     QLineEdit* m_field;
-    MessageBoxService& m_messages;
+    const Services& m_services;
     std::function<void(const QString&)> m_scanned;
 };
 

@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(captions(menu.findChild<QMenu*>("mnuStockSetup")->actions()),
                  QStringList({"mnuIDFormats=Tool &ID Formats", "mnuToolStock=&Tool Stock",
                               "mnuReceiveToolStock=&Receive Tool Stock", "mnuStockHistory=Stock &History",
-                              "mnuToolLabels=Tool &Labels"}));
+                              "mnuStockCount=Stock &Count", "mnuToolLabels=Tool &Labels"}));
         QCOMPARE(captions(menu.findChild<QMenu*>("mnuUtilities")->actions()),
                  QStringList({"mnuAbout=&About", "mnuRepairDatabase=&Repair Database",
                               "mnuDatabasePath=Change Database &Path", "mnuHeadingAddress=&Heading Address",

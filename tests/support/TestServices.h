@@ -103,6 +103,12 @@ public:
     int timesSet = 0;
 };
 
+class RecordingSound final : public SoundService {
+public:
+    void beep() override { ++beeps; }
+    int beeps = 0;
+};
+
 // All doubles together, handed to windows as their Services.
 struct TestServices {
     FakeMessageBox messageBox;
@@ -111,8 +117,11 @@ struct TestServices {
     FixedClock clock;
     RecordingPrinter printer;
     RecordingClipboard clipboard;
+    RecordingSound sound;
 
-    Services services() { return Services{&messageBox, &inputBox, &fileDialogs, &clock, &printer, &clipboard}; }
+    Services services() {
+        return Services{&messageBox, &inputBox, &fileDialogs, &clock, &printer, &clipboard, &sound};
+    }
 };
 
 } // namespace Marrowick::Testing

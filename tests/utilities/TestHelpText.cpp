@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("marker");
         for (const char* marker :
              {"** ID Formats **", "** Tool Stock **", "** Supplier Detail **", "** Order Form **",
-              "** Receive Tool Stock **", "** Stock History **", "** Tool Labels **", "** Set Database Path **", "** Repair Databases **",
+              "** Receive Tool Stock **", "** Stock History **", "** Stock Count **", "** Tool Labels **", "** Set Database Path **", "** Repair Databases **",
               "** Heading Address **"})
             QTest::newRow(marker) << QString::fromLatin1(marker);
     }
