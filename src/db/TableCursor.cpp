@@ -662,6 +662,22 @@ struct TableCursor::Impl {
             value = *number;
             return std::nullopt;
         }
+        // Refused before anything is written, naming the field and the record.
+        if (const QString unkept = engine().unkeptText(text); !unkept.isEmpty()) {
+            QString record = place == Place::New ? QString() : recordKey();
+            const std::vector<int> identity = identityFields();
+            if (place == Place::New && identity.size() == 1) {
+                for (const auto& [edited, typed] : pending) {
+                    if (edited == identity.front() && edited != field)
+                        record = typed;
+                }
+            }
+            const QString which = record.isEmpty() ? (place == Place::New ? QStringLiteral("the new record")
+                                                                          : QStringLiteral("the record"))
+                                                   : QStringLiteral("the record \"%1\"").arg(record);
+            return Failure{TextNotKept, QStringLiteral("the field %1 of %2 holds %3; nothing was stored")
+                                            .arg(fields.at(field), which, unkept)};
+        }
         value = text.isEmpty() ? QVariant() : QVariant(text);
         return std::nullopt;
     }

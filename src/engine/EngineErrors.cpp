@@ -1,6 +1,7 @@
 #include "engine/EngineErrors.h"
 
 #include <QSqlError>
+#include <QStringList>
 
 namespace Marrowick::EngineErrors {
 
@@ -48,6 +49,22 @@ int code(const QSqlError& error) {
     bool numbered = false;
     const int number = error.nativeErrorCode().toInt(&numbered);
     return numbered ? number : 0;
+}
+
+QString oneLine(const QString& text) {
+    QStringList said;
+    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.simplified();
+        for (const char* mark : {"FATAL:", "ERROR:", "DETAIL:", "HINT:"}) {
+            if (line.startsWith(QLatin1String(mark)))
+                line = line.mid(int(qstrlen(mark))).trimmed();
+        }
+        if (line.startsWith(QLatin1String("QPSQL: ")))
+            line = line.mid(7);
+        if (!line.isEmpty() && !said.contains(line))
+            said.append(line);
+    }
+    return said.join(QStringLiteral("; "));
 }
 
 EngineError meaning(const QSqlError& error) {

@@ -1,6 +1,7 @@
 #pragma once
 
 class QSqlError;
+class QString;
 
 namespace Marrowick {
 
@@ -35,6 +36,10 @@ inline constexpr int OutcomeUnknownCode = 3901;
 int code(const QSqlError& error);
 
 EngineError meaning(const QSqlError& error);
+
+// The engine's text folded onto one line for a message: the lines of a server's (or its client library's)
+// text joined, with their "FATAL:"/"ERROR:" marks and the driver's "QPSQL: ..." frame left out.
+QString oneLine(const QString& text);
 // The meaning of an engine's result code carried by a failed Status (Status::code()). A code the program
 // numbered itself (a cursor's data errors, 3000 and up) reads as Other.
 EngineError meaningOf(int code);
