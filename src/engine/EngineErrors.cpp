@@ -1,5 +1,7 @@
 #include "engine/EngineErrors.h"
 
+#include "engine/Engine.h"
+
 #include <QSqlError>
 #include <QStringList>
 
@@ -65,6 +67,43 @@ QString oneLine(const QString& text) {
             said.append(line);
     }
     return said.join(QStringLiteral("; "));
+}
+
+bool followsEarlierFailure(const QSqlError& error) {
+    return error.nativeErrorCode() == QLatin1String("25P02");
+}
+
+QString reason(const QSqlError& error) {
+    const QString said = oneLine(error.databaseText());
+    return said.isEmpty() ? oneLine(error.driverText()) : said;
+}
+
+QString plainWords(const QSqlError& error) {
+    const QString why = reason(error);
+    const auto withReason = [&why](const QString& words) {
+        return why.isEmpty() ? words : QStringLiteral("%1 (%2)").arg(words, why);
+    };
+    switch (meaning(error)) {
+    case EngineError::Busy:
+        return withReason(QStringLiteral("the records are busy: another program held them longer than %1 "
+                                         "seconds, so nothing was stored; try again in a moment")
+                              .arg(Engine::LockWaitMs / 1000));
+    case EngineError::ReadOnly:
+        return withReason(QStringLiteral("the stores database takes no changes here (a read-only file or folder, a "
+                                         "server that takes no changes, or a right the user lacks), so nothing "
+                                         "was stored"));
+    case EngineError::Full:
+        return withReason(QStringLiteral("the disk is full, so nothing was stored"));
+    case EngineError::Corrupt:
+        return withReason(QStringLiteral("the database is damaged; Utilities > Repair Database checks it"));
+    case EngineError::ConnectionLost:
+        return withReason(QStringLiteral("the connection to the server was lost"));
+    case EngineError::None:
+    case EngineError::Constraint:
+    case EngineError::Other:
+        break;
+    }
+    return why.isEmpty() ? error.text() : why;
 }
 
 EngineError meaning(const QSqlError& error) {

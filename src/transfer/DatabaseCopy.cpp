@@ -421,9 +421,10 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
         if (Status history = StockMoves::createTables(db); !history)
             return history;
     }
-    Result<QList<TableRows>> rows = copyTables(source, db, progress);
-    if (!rows)
-        return rows.status();
+    Result<QList<TableRows>> copiedRows = copyTables(source, db, progress);
+    if (!copiedRows)
+        return copiedRows.status();
+    QList<TableRows> rows = std::move(copiedRows).value();
     // Without a history of its own the copy starts one, from the figures the tools came with.
     if (!source.hasHistory) {
         if (Status history = *targetHistory ? StockMoves::bringAcross(db) : StockMoves::create(db); !history)
@@ -432,7 +433,7 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
         if (!query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(StockMoves::Table))) ||
             !query.next())
             return failed(QStringLiteral("the stock history cannot be read"), query);
-        rows->append(TableRows{QStringLiteral("%1 (started by the copy: one \"brought across\" move per tool)")
+        rows.append(TableRows{QStringLiteral("%1 (started by the copy: one \"brought across\" move per tool)")
                                    .arg(QString::fromLatin1(StockMoves::Table)),
                                query.value(0).toLongLong()});
         query.finish();
@@ -441,7 +442,7 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
         return moved;
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed(QStringLiteral("the copy cannot be stored"), query);
-    *copied = *rows;
+    *copied = rows;
     return Status::success();
 }
 
