@@ -194,14 +194,20 @@ private Q_SLOTS:
         QCOMPARE(rawRows(fixture.path(), "SELECT count(*) FROM \"Tools\" WHERE \"Quantity\" = 7"),
                  QList<QVariantList>({{0}}));
 
-        QVERIFY(cursor->addNew());
-        cursor->setText(Tools::PartRef, QStringLiteral("B 2"));
-        cursor->setText(Tools::Description, text);
-        const Status added = cursor->saveCurrentRecord();
+        QVERIFY(cursor->hasPendingEdits()); // kept, as a refused number is, to be typed again
+
+        std::unique_ptr<TableCursor> adding = fixture.open(Tools::Table);
+        QVERIFY(adding->addNew());
+        adding->setText(Tools::PartRef, QStringLiteral("B 2"));
+        adding->setText(Tools::Description, text);
+        const Status added = adding->saveCurrentRecord();
         QVERIFY(!added);
         QVERIFY2(added.error().contains(QStringLiteral("the field Description of the record \"B 2\" holds")),
                  qPrintable(added.error()));
         QCOMPARE(rawRows(fixture.path(), "SELECT count(*) FROM \"Tools\""), QList<QVariantList>({{1}}));
+        cursor->setText(Tools::Description, QStringLiteral("ab"));
+        adding->setText(Tools::Description, QStringLiteral("ab"));
+        QVERIFY(cursor->moveFirst() && adding->saveCurrentRecord());
     }
 
     void numberAndEmptyFields() {

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlError>
@@ -64,9 +65,13 @@ private:
     std::unique_ptr<WindowFixture> m_fixture;
 
     ModuleWindow* showPathWindow() { return m_fixture->show(QStringLiteral("SetStoresDatabasePath")); }
-    static ChooseStoresServer* openServerDialog(ModuleWindow* window) {
+    // The window shown last: it closes itself on OK (and is deleted once events are handled).
+    QPointer<ChooseStoresServer> m_dialog;
+    bool closed(ChooseStoresServer* dialog) const { return !m_dialog || m_dialog != dialog || !dialog->isVisible(); }
+    ChooseStoresServer* openServerDialog(ModuleWindow* window) {
         WindowFixture::click(window, "cmdChooseServer");
         auto* dialog = control<ChooseStoresServer>(window, "ChooseStoresServer");
+        m_dialog = dialog;
         if (!dialog->isVisible() || !dialog->isModal())
             qFatal("the server window is not shown modal");
         return dialog;
@@ -76,8 +81,11 @@ private:
         for (int i = 0; i < 4; ++i)
             WindowFixture::type(dialog, names[i], fields.at(i));
     }
-    // A Test runs beside the window: the result is read once it ended.
-    static void waitForTest(ChooseStoresServer* dialog) { QTRY_VERIFY_WITH_TIMEOUT(!dialog->testing(), 30000); }
+    // A Test runs beside the window: the result is read once it ended (OK may have closed the window then).
+    static void waitForTest(ChooseStoresServer* dialog) {
+        const QPointer<ChooseStoresServer> window(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->testing(), 30000);
+    }
     QString stored() const { return QString::fromUtf8(m_fixture->folder.read(QStringLiteral("StoresPos.ini"))); }
 
 private Q_SLOTS:
@@ -116,7 +124,7 @@ private Q_SLOTS:
         fill(dialog, fields);
         QCOMPARE(dialog->location(), location);
         WindowFixture::click(dialog, "cmdCancel");
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(closed(dialog));
         QCOMPARE(stored(), before);
         QVERIFY(m_fixture->messages().isEmpty());
     }
@@ -160,7 +168,7 @@ private Q_SLOTS:
         m_fixture->answerMessages({MessageAnswer::Yes});
         WindowFixture::click(dialog, "cmdOK");
         waitForTest(dialog);
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(closed(dialog));
         QCOMPARE(stored(), chosen + QStringLiteral("\r\n"));
         QCOMPARE(shown->text(), chosen);
         QCOMPARE(m_fixture->messages().size(), 2); // no Jet conversion offered for a server
@@ -230,7 +238,7 @@ private Q_SLOTS:
         m_fixture->answerMessages({MessageAnswer::No});
         WindowFixture::click(dialog, "cmdOK");
         waitForTest(dialog);
-        QCOMPARE(dialog->isVisible(), tools < 0);
+        QCOMPARE(!closed(dialog), tools < 0);
         QCOMPARE(m_fixture->messages().size(), tools < 0 ? 1 : 0);
         if (tools >= 0) {
             m_fixture->show(QStringLiteral("IDFormats"));
@@ -289,7 +297,7 @@ private Q_SLOTS:
         const QString chosen = dialog->location();
         WindowFixture::click(dialog, "cmdOK");
         waitForTest(dialog);
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(closed(dialog));
         QCOMPARE(stored(), chosen + QStringLiteral("\r\n"));
         {
             const Result<QSqlDatabase> db = StoresDatabase::connection(chosen);
