@@ -162,7 +162,7 @@ struct TableCursor::Impl {
         const QString lost = file ? OpenDatabases::recoverConnection(*file, error) : QString();
         if (!lost.isEmpty()) {
             const QString why = EngineErrors::reason(error);
-            return Failure{code != 0 ? code : int(EngineErrors::ConnectionLostCode),
+            return Failure{int(EngineErrors::ConnectionLostCode),
                            why.isEmpty() || EngineErrors::followsEarlierFailure(error)
                                ? lost
                                : QStringLiteral("%1 (%2)").arg(lost, why)};

@@ -24,7 +24,7 @@ Status engineFailure(const QString& operation, const QString& step, OpenDatabase
                                                                            why.isEmpty() || EngineErrors::followsEarlierFailure(error)
                                                                                ? lost
                                                                                : QStringLiteral("%1 (%2)").arg(lost, why)),
-                                        EngineErrors::code(error));
+                                        EngineErrors::ConnectionLostCode);
     }
     return Status::operationFailure(
         operation, QStringLiteral("%1 in %2: %3").arg(step, file.shownLocation(), EngineErrors::plainWords(error)),

@@ -284,8 +284,12 @@ private Q_SLOTS:
 
         QVERIFY(cluster.halt());
         WindowFixture::click(window, "cmdUpdateToolStock");
-        QVERIFY(!f.messages().isEmpty());
+        // One message for the one click, in plain words: no empty reason, no raw aborted transaction.
+        QCOMPARE(f.messages().size(), 1);
         QVERIFY2(f.messages().first().contains(QStringLiteral("connection")), qPrintable(f.messages().join('\n')));
+        QVERIFY2(!f.messages().first().contains(QStringLiteral(": ;")) &&
+                     !f.messages().first().contains(QStringLiteral("current transaction is aborted")),
+                 qPrintable(f.messages().first()));
         QVERIFY(cluster.resume());
 
         const qsizetype before = f.messages().size();
