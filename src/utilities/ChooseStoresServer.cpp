@@ -158,8 +158,6 @@ void ChooseStoresServer::fieldChanged() {
     cmdStopTestClicked();
     m_ui->lblTestResult->clear();
     m_reached.clear();
-    if (!m_copiedAs.isEmpty() && m_ui->txtUser->text().trimmed() != m_copiedAs)
-        m_copiedAs.clear();
 }
 
 void ChooseStoresServer::cmdCopyToServerClicked() {
@@ -200,7 +198,6 @@ void ChooseStoresServer::cmdCopyToServerClicked() {
         const QSignalBlocker quiet(m_ui->txtUser);
         m_ui->txtUser->setText(proposed);
     }
-    m_copiedAs = owner;
     m_reached.clear();
     m_ui->lblTestResult->setText(
         QStringLiteral("Copied:\n%1\nThe copy was made as %2, which owns the database. The program should work "

@@ -59,8 +59,6 @@ private:
     std::function<void(bool)> m_afterTest;
     // Whether the password was asked in this Test already (a second refusal is shown, not asked again).
     bool m_askedPassword = false;
-    // The user Move Stores Here copied as (the owner of the database), until the user field changes.
-    QString m_copiedAs;
     // The location that Test last reached, to spare OK a second connection.
     QString m_reached;
     // The stores database in use when the window was opened.
