@@ -158,12 +158,16 @@ struct TableCursor::Impl {
     Status fail(const QString& action, const Failure& failure) { return fail(failure.number, action, failure.problem); }
     Failure engineFailure(const QSqlError& error) const {
         const int code = EngineErrors::code(error);
-        Failure failure{code != 0 ? code : GeneralError, error.text()};
-        if (file) {
-            if (const QString lost = OpenDatabases::recoverConnection(*file, error); !lost.isEmpty())
-                failure.problem += QStringLiteral("; ") + lost;
+        // A lost connection is said once, as making it again found it, with the server's reason after it.
+        const QString lost = file ? OpenDatabases::recoverConnection(*file, error) : QString();
+        if (!lost.isEmpty()) {
+            const QString why = EngineErrors::reason(error);
+            return Failure{int(EngineErrors::ConnectionLostCode),
+                           why.isEmpty() || EngineErrors::followsEarlierFailure(error)
+                               ? lost
+                               : QStringLiteral("%1 (%2)").arg(lost, why)};
         }
-        return failure;
+        return Failure{code != 0 ? code : GeneralError, EngineErrors::plainWords(error)};
     }
     const Engine& engine() const { return file ? *file->engine : Engine::file(); }
     Status notOpen(const QString& action) { return fail(CannotOpen, action, QStringLiteral("the table is not open")); }
@@ -661,6 +665,22 @@ struct TableCursor::Impl {
                     QStringLiteral("the field %1 must hold a number, not \"%2\"").arg(fields.at(field), text)};
             value = *number;
             return std::nullopt;
+        }
+        // Refused before anything is written, naming the field and the record.
+        if (const QString unkept = engine().unkeptText(text); !unkept.isEmpty()) {
+            QString record = place == Place::New ? QString() : recordKey();
+            const std::vector<int> identity = identityFields();
+            if (place == Place::New && identity.size() == 1) {
+                for (const auto& [edited, typed] : pending) {
+                    if (edited == identity.front() && edited != field)
+                        record = typed;
+                }
+            }
+            const QString which = record.isEmpty() ? (place == Place::New ? QStringLiteral("the new record")
+                                                                          : QStringLiteral("the record"))
+                                                   : QStringLiteral("the record \"%1\"").arg(record);
+            return Failure{TextNotKept, QStringLiteral("the field %1 of %2 holds %3; nothing was stored")
+                                            .arg(fields.at(field), which, unkept)};
         }
         value = text.isEmpty() ? QVariant() : QVariant(text);
         return std::nullopt;

@@ -69,6 +69,7 @@ public:
         RecordDeleted = 3167,   // the current record was deleted through another cursor
         RecordChanged = 3197,   // another program changed the current record after the cursor read it
         FieldNotNumeric = 3421, // text that is not a number set in a number field
+        TextNotKept = 3422,     // text holding a character the engine cannot keep (NUL on a server)
     };
 
     explicit TableCursor(const QString& recordSource, QObject* parent = nullptr);

@@ -16,10 +16,19 @@ namespace {
 // step says what the engine refused: "the changes could not be stored".
 Status engineFailure(const QString& operation, const QString& step, OpenDatabases::OpenDatabase& file,
                      const QSqlError& error) {
-    QString why = QStringLiteral("%1 in %2: %3").arg(step, file.shownLocation(), error.text());
-    if (const QString lost = OpenDatabases::recoverConnection(file, error); !lost.isEmpty())
-        why += QStringLiteral("; ") + lost;
-    return Status::operationFailure(operation, why, EngineErrors::code(error));
+    // A lost connection is said once, as making it again found it, with the server's reason after it.
+    if (const QString lost = OpenDatabases::recoverConnection(file, error); !lost.isEmpty()) {
+        const QString why = EngineErrors::reason(error);
+        return Status::operationFailure(operation,
+                                        QStringLiteral("%1 in %2: %3").arg(step, file.shownLocation(),
+                                                                           why.isEmpty() || EngineErrors::followsEarlierFailure(error)
+                                                                               ? lost
+                                                                               : QStringLiteral("%1 (%2)").arg(lost, why)),
+                                        EngineErrors::ConnectionLostCode);
+    }
+    return Status::operationFailure(
+        operation, QStringLiteral("%1 in %2: %3").arg(step, file.shownLocation(), EngineErrors::plainWords(error)),
+        EngineErrors::code(error));
 }
 
 } // namespace
@@ -106,7 +115,7 @@ Status Transaction::commit() {
             m_operation,
             QStringLiteral("the connection to %1 was lost while the change was being stored, so it is not known "
                            "whether the server stored it: look at the records again before booking it again (%2)")
-                .arg(m_file->shownLocation(), error.text()),
+                .arg(m_file->shownLocation(), EngineErrors::reason(error)),
             EngineErrors::OutcomeUnknownCode);
     }
     const Status failed =

@@ -26,6 +26,17 @@ QSqlDatabase Connections::open(const QString& name, const QString& databaseName,
     return db;
 }
 
+QString Connections::driverProblem(const QString& location) {
+    const bool server = ServerLocation::names(location);
+    const QString driver = server ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
+    if (QSqlDatabase::isDriverAvailable(driver))
+        return QString();
+    return server ? QStringLiteral("the PostgreSQL driver of Qt (QPSQL) is not installed; install the package "
+                                   "libqt6sql6-psql")
+                  : QStringLiteral("the SQLite driver of Qt (QSQLITE) is not installed; install the package "
+                                   "libqt6sql6-sqlite");
+}
+
 namespace {
 
 Connections::PasswordQuestion& passwordQuestion() {
@@ -46,11 +57,18 @@ void Connections::setPasswordQuestion(PasswordQuestion question) {
     passwordQuestion() = std::move(question);
 }
 
+QString Connections::askPassword(const QString& location, bool refusedBefore) {
+    return askForPassword(location, refusedBefore);
+}
+
 QSqlDatabase Connections::openServer(const QString& name, const QString& location) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
     const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
     if (!parts)
         return db; // not open; the caller reads the location again for why
+    db.setHostName(parts->hosts);
+    db.setDatabaseName(parts->database);
+    db.setUserName(parts->user);
     db.setConnectOptions(ServerLocation::connectOptions(*parts));
     const QString remembered = ServerLocation::rememberedPassword(location);
     db.setPassword(parts->password.isEmpty() ? remembered : parts->password);
@@ -104,7 +122,8 @@ PrivateConnection::PrivateConnection(const QString& databaseName, const QString&
     const QSqlDatabase db = Connections::open(m_name, databaseName, connectOptions);
     m_open = db.isOpen();
     if (!m_open)
-        m_openError = db.lastError().text();
+        m_openError = Connections::driverProblem(databaseName).isEmpty() ? db.lastError().text()
+                                                                         : Connections::driverProblem(databaseName);
 }
 
 std::unique_ptr<PrivateConnection> PrivateConnection::toLocation(const QString& location) {
@@ -119,7 +138,11 @@ std::unique_ptr<PrivateConnection> PrivateConnection::toLocation(const QString& 
         const Result<ServerLocation::Parts> parts = ServerLocation::parse(location);
         // The server's own words say why; the driver's "Unable to connect" adds nothing to them.
         const QString serverSays = db.lastError().databaseText().trimmed();
-        connection->m_openError = !parts ? parts.error() : serverSays.isEmpty() ? db.lastError().text() : serverSays;
+        const QString driver = Connections::driverProblem(location);
+        connection->m_openError = !parts              ? parts.error()
+                                  : !driver.isEmpty() ? driver
+                                  : serverSays.isEmpty() ? db.lastError().text()
+                                                         : serverSays;
     }
     return connection;
 }

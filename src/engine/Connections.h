@@ -30,10 +30,17 @@ QSqlDatabase openServer(const QString& name, const QString& location);
 // The windows set it; without it (and outside the program's main thread) nothing is asked.
 using PasswordQuestion = std::function<QString(const QString& location, bool refusedBefore)>;
 void setPasswordQuestion(PasswordQuestion question);
+// Asks the question set for location (in the program's main thread only; elsewhere, or without one, the
+// answer is empty).
+QString askPassword(const QString& location, bool refusedBefore);
 
 // Opens again a connection that was closed after it was lost, readied as a new one (Engine::connectionOpened).
 // Returns why it cannot be opened (as the server says it), or an empty text.
 QString reopen(QSqlDatabase& db);
+
+// Why no connection to location (a file path or a server location) can be made on this computer: the Qt SQL
+// driver it needs cannot be loaded, named with the Debian package that brings it. Empty when it can.
+QString driverProblem(const QString& location);
 
 // A connection to location, a file path or a server location.
 QSqlDatabase openLocation(const QString& name, const QString& location);

@@ -76,6 +76,8 @@ public:
         return Opening::openFile(name, location, storesDatabase, tablesCheck);
     }
     QString openAgain(QSqlDatabase&, bool) const override { return QString(); }
+    QString missingRights(const QSqlDatabase&) const override { return QString(); }
+    QString unkeptText(const QString&) const override { return QString(); }
 
     std::optional<qint64> dataVersion(const QSqlDatabase& db) const override {
         QSqlQuery query(db);
@@ -339,6 +341,11 @@ public:
         return Opening::openServer(name, location, storesDatabase, tablesCheck);
     }
     QString openAgain(QSqlDatabase& db, bool readOnly) const override { return Opening::openServerAgain(db, readOnly); }
+    QString missingRights(const QSqlDatabase& db) const override { return Opening::missingRights(db); }
+    QString unkeptText(const QString& text) const override {
+        return text.contains(QChar(0)) ? QStringLiteral("the NUL character (code 0), which the server cannot keep in a text")
+                                       : QString();
+    }
 
     std::optional<qint64> dataVersion(const QSqlDatabase&) const override { return std::nullopt; }
     void listenForChanges(const QSqlDatabase& db, QObject* receiver, ChangeHeard heard) const override {

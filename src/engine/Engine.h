@@ -71,6 +71,10 @@ public:
     // that one it cannot write is refused (else it opens read-only).
     virtual Opened openShared(const QString& name, const QString& location, bool storesDatabase,
                               const TablesCheck& tablesCheck) const = 0;
+    // What the user of db may not do that the program needs on a stores database, with the statements that
+    // grant it, as opening checks it; empty when nothing is missing (always on a file, whose rights opening
+    // reads from the file itself).
+    virtual QString missingRights(const QSqlDatabase& db) const = 0;
     // Opens the shared connection db again after it was lost and closed, readied as a new one; why it
     // cannot be (the server that answered takes no changes, ...), or an empty text. Nothing on a file.
     virtual QString openAgain(QSqlDatabase& db, bool readOnly) const = 0;
@@ -108,6 +112,10 @@ public:
     virtual QStringList beginWrite() const = 0;
     // Added to a SELECT read inside such a transaction: the records read stay as read until it ends.
     virtual QString lockForWrite() const = 0;
+
+    // Why a text value cannot be stored as it is ("the NUL character"), or an empty text: a file keeps any
+    // text, the server's text type holds no NUL character.
+    virtual QString unkeptText(const QString& text) const = 0;
 
     // --- building tables -----------------------------------------------------------------------------
     // The column of a stores table ahead of its fields: its record id.

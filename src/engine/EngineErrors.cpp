@@ -1,6 +1,9 @@
 #include "engine/EngineErrors.h"
 
+#include "engine/Engine.h"
+
 #include <QSqlError>
+#include <QStringList>
 
 namespace Marrowick::EngineErrors {
 
@@ -48,6 +51,59 @@ int code(const QSqlError& error) {
     bool numbered = false;
     const int number = error.nativeErrorCode().toInt(&numbered);
     return numbered ? number : 0;
+}
+
+QString oneLine(const QString& text) {
+    QStringList said;
+    for (QString line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        line = line.simplified();
+        for (const char* mark : {"FATAL:", "ERROR:", "DETAIL:", "HINT:"}) {
+            if (line.startsWith(QLatin1String(mark)))
+                line = line.mid(int(qstrlen(mark))).trimmed();
+        }
+        if (line.startsWith(QLatin1String("QPSQL: ")))
+            line = line.mid(7);
+        if (!line.isEmpty() && !said.contains(line))
+            said.append(line);
+    }
+    return said.join(QStringLiteral("; "));
+}
+
+bool followsEarlierFailure(const QSqlError& error) {
+    return error.nativeErrorCode() == QLatin1String("25P02");
+}
+
+QString reason(const QSqlError& error) {
+    const QString said = oneLine(error.databaseText());
+    return said.isEmpty() ? oneLine(error.driverText()) : said;
+}
+
+QString plainWords(const QSqlError& error) {
+    const QString why = reason(error);
+    const auto withReason = [&why](const QString& words) {
+        return why.isEmpty() ? words : QStringLiteral("%1 (%2)").arg(words, why);
+    };
+    switch (meaning(error)) {
+    case EngineError::Busy:
+        return withReason(QStringLiteral("the records are busy: another program held them longer than %1 "
+                                         "seconds, so nothing was stored; try again in a moment")
+                              .arg(Engine::LockWaitMs / 1000));
+    case EngineError::ReadOnly:
+        return withReason(QStringLiteral("the stores database takes no changes here (a read-only file or folder, a "
+                                         "server that takes no changes, or a right the user lacks), so nothing "
+                                         "was stored"));
+    case EngineError::Full:
+        return withReason(QStringLiteral("the disk is full, so nothing was stored"));
+    case EngineError::Corrupt:
+        return withReason(QStringLiteral("the database is damaged; Utilities > Repair Database checks it"));
+    case EngineError::ConnectionLost:
+        return withReason(QStringLiteral("the connection to the server was lost"));
+    case EngineError::None:
+    case EngineError::Constraint:
+    case EngineError::Other:
+        break;
+    }
+    return why.isEmpty() ? error.text() : why;
 }
 
 EngineError meaning(const QSqlError& error) {

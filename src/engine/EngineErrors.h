@@ -1,6 +1,7 @@
 #pragma once
 
 class QSqlError;
+class QString;
 
 namespace Marrowick {
 
@@ -35,6 +36,23 @@ inline constexpr int OutcomeUnknownCode = 3901;
 int code(const QSqlError& error);
 
 EngineError meaning(const QSqlError& error);
+
+// The engine's text folded onto one line for a message: the lines of a server's (or its client library's)
+// text joined, with their "FATAL:"/"ERROR:" marks and the driver's "QPSQL: ..." frame left out.
+QString oneLine(const QString& text);
+
+// Whether error says only that an earlier statement of the transaction failed (the server refuses every
+// statement after a failure until the transaction ends), which tells nothing of its own.
+bool followsEarlierFailure(const QSqlError& error);
+
+// The engine's own reason for error on one line (the server's words where it answered), or an empty text.
+QString reason(const QSqlError& error);
+
+// What error means to a storekeeper, in plain words, with the engine's reason on one line after them: busy
+// (another program's lock held past the lock wait, a serialization failure, a deadlock) says to try again,
+// read-only says that nothing can be changed there, a full disk and a damaged file say so; anything else is
+// the reason itself. A lost connection is said by whoever makes it again (OpenDatabases).
+QString plainWords(const QSqlError& error);
 // The meaning of an engine's result code carried by a failed Status (Status::code()). A code the program
 // numbered itself (a cursor's data errors, 3000 and up) reads as Other.
 EngineError meaningOf(int code);

@@ -122,10 +122,9 @@ constexpr NeededRights kNeededRights[] = {
     {"stockmovelines", "stockmovelines", "SELECT, INSERT", nullptr},
 };
 
-// What the user of the connection may not do that the program needs, each with the GRANT that gives
-// it, joined into one text; empty when every right is there. A table missing from the database is
-// left to the schema check.
-QString missingRights(QSqlDatabase& db) {
+} // namespace
+
+QString missingRights(const QSqlDatabase& db) {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("SELECT current_user, quote_ident(current_user)")) || !query.next())
         return query.lastError().text();
@@ -173,10 +172,10 @@ QString missingRights(QSqlDatabase& db) {
     return missing.join(QStringLiteral("; "));
 }
 
-} // namespace
-
 Engine::Opened openFile(const QString& name, const QString& path, bool storesDatabase,
                         const Engine::TablesCheck& tablesCheck) {
+    if (QString problem = Connections::driverProblem(path); !problem.isEmpty())
+        return {problem, false};
     if (QString problem = checkClosedFile(path, tablesCheck); !problem.isEmpty())
         return {problem, false};
     const QFileInfo info(path);
@@ -231,9 +230,11 @@ Engine::Opened openServer(const QString& name, const QString& location, bool sto
     QString problem;
     {
         QSqlDatabase db = Connections::openServer(name, location);
-        if (!db.isOpen()) {
+        if (!db.isOpen() && !Connections::driverProblem(location).isEmpty()) {
+            problem = Connections::driverProblem(location);
+        } else if (!db.isOpen()) {
             problem = QStringLiteral("the server (%1) cannot be reached or refused the connection: %2")
-                          .arg(ServerLocation::describe(*parts), db.lastError().databaseText().trimmed());
+                          .arg(ServerLocation::describe(*parts), EngineErrors::oneLine(db.lastError().databaseText()));
         } else if (problem = Engine::server().sharedConnectionProblem(db, location); problem.isEmpty()) {
             QSqlQuery query(db);
             if (!query.exec(QStringLiteral("SELECT current_setting('transaction_read_only')")) || !query.next())

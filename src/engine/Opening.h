@@ -17,6 +17,11 @@ Engine::Opened openFile(const QString& name, const QString& path, bool storesDat
 Engine::Opened openServer(const QString& name, const QString& location, bool storesDatabase,
                           const Engine::TablesCheck& tablesCheck);
 
+// What the user of a server connection may not do that the program needs, each with the GRANT that gives
+// it, joined into one text; empty when every right is there. A table missing from the database is left to
+// the schema check.
+QString missingRights(const QSqlDatabase& db);
+
 // The shared connection to a server made again; why it cannot be (the server that answered takes no
 // changes, ...), or an empty text.
 QString openServerAgain(QSqlDatabase& db, bool readOnly);

@@ -2,10 +2,14 @@
 
 #include <QDir>
 #include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <libpq-fe.h>
 
 namespace Marrowick::ServerLocation {
 
@@ -13,10 +17,6 @@ namespace {
 
 // Waiting this long for a server that does not answer before saying it cannot be reached.
 constexpr int ConnectTimeoutSeconds = 5;
-
-QString decoded(const QString& text) {
-    return QUrl::fromPercentEncoding(text.toUtf8());
-}
 
 QString schemeEnd(const QString& location) {
     for (const char* scheme : {"postgresql://", "postgres://"}) {
@@ -39,6 +39,12 @@ QHash<QString, QString>& passwords() {
     return remembered;
 }
 
+// The server window tests a location beside the windows.
+QMutex& passwordsLock() {
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
 
 bool names(const QString& location) {
@@ -47,101 +53,55 @@ bool names(const QString& location) {
 
 Result<Parts> parse(const QString& location) {
     const QString text = location.trimmed();
-    const QString scheme = schemeEnd(text);
-    if (scheme.isEmpty())
+    if (schemeEnd(text).isEmpty())
         return Status::failure(QStringLiteral("a server location starts with postgresql://"));
-    QString rest = text.mid(scheme.size());
+    // Read by the client library itself, so that what the program reads is what it will connect with.
+    char* refusal = nullptr;
+    PQconninfoOption* const read = PQconninfoParse(text.toUtf8().constData(), &refusal);
+    if (!read) {
+        const QString reason = refusal ? QString::fromUtf8(refusal).simplified() : QStringLiteral("out of memory");
+        PQfreemem(refusal);
+        return Status::failure(reason);
+    }
     Parts parts;
+    for (const PQconninfoOption* option = read; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const QString keyword = QString::fromUtf8(option->keyword);
+        const QString value = QString::fromUtf8(option->val);
+        if (keyword == QLatin1String("host"))
+            parts.hosts = value;
+        else if (keyword == QLatin1String("port"))
+            parts.ports = value;
+        else if (keyword == QLatin1String("dbname"))
+            parts.database = value;
+        else if (keyword == QLatin1String("user"))
+            parts.user = value;
+        else if (keyword == QLatin1String("password"))
+            parts.password = value;
+        else
+            parts.options.append({keyword, value});
+    }
+    PQconninfoFree(read);
 
-    QString query;
-    if (const int mark = rest.indexOf(QLatin1Char('?')); mark >= 0) {
-        query = rest.mid(mark + 1);
-        rest.truncate(mark);
+    // What the client library refuses only when it connects is refused now, with its reason.
+    const QStringList ports = parts.ports.split(QLatin1Char(','));
+    for (const QString& port : ports) {
+        bool number = port.isEmpty();
+        if (!number)
+            number = port.toUShort(&number) > 0 && number;
+        if (!number)
+            return Status::failure(QStringLiteral("invalid integer value \"%1\" for connection option \"port\"").arg(port));
     }
-    QString authority = rest;
-    if (const int slash = rest.indexOf(QLatin1Char('/')); slash >= 0) {
-        authority = rest.left(slash);
-        parts.database = decoded(rest.mid(slash + 1));
-    }
-    if (const int at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
-        const QString userInfo = authority.left(at);
-        authority = authority.mid(at + 1);
-        const int colon = userInfo.indexOf(QLatin1Char(':'));
-        parts.user = decoded(colon >= 0 ? userInfo.left(colon) : userInfo);
-        if (colon >= 0)
-            parts.password = decoded(userInfo.mid(colon + 1));
-    }
-    QStringList hosts;
-    QStringList ports;
-    bool anyPort = false;
-    if (!authority.isEmpty()) {
-        for (const QString& entry : authority.split(QLatin1Char(','))) {
-            QString host = entry;
-            QString port;
-            if (host.startsWith(QLatin1Char('['))) {
-                const int close = host.indexOf(QLatin1Char(']'));
-                if (close < 0)
-                    return Status::failure(QStringLiteral("the host \"%1\" is not closed by \"]\"").arg(entry));
-                port = host.mid(close + 1);
-                host = host.mid(1, close - 1);
-                if (!port.isEmpty() && !port.startsWith(QLatin1Char(':')))
-                    return Status::failure(QStringLiteral("the host \"%1\" cannot be read").arg(entry));
-                port = port.mid(1);
-            } else if (const int colon = host.indexOf(QLatin1Char(':')); colon >= 0) {
-                port = host.mid(colon + 1);
-                host = host.left(colon);
-            }
-            bool number = port.isEmpty();
-            if (!port.isEmpty())
-                port.toUShort(&number);
-            if (!number)
-                return Status::failure(QStringLiteral("the port \"%1\" is not a number").arg(port));
-            anyPort = anyPort || !port.isEmpty();
-            hosts.append(decoded(host));
-            ports.append(port);
-        }
-    }
-    if (anyPort) {
-        for (QString& port : ports) {
-            if (port.isEmpty())
-                port = QStringLiteral("5432");
-        }
-        parts.ports = ports.join(QLatin1Char(','));
-    }
-    parts.hosts = hosts.join(QLatin1Char(','));
-    if (parts.hosts == QLatin1String(""))
-        parts.hosts.clear();
-
-    if (!query.isEmpty()) {
-        for (const QString& pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
-            const int equals = pair.indexOf(QLatin1Char('='));
-            if (equals <= 0)
-                return Status::failure(QStringLiteral("the option \"%1\" has no value").arg(pair));
-            const QString keyword = decoded(pair.left(equals));
-            const QString value = decoded(pair.mid(equals + 1));
-            if (keyword == QLatin1String("host"))
-                parts.hosts = value;
-            else if (keyword == QLatin1String("port"))
-                parts.ports = value;
-            else if (keyword == QLatin1String("dbname"))
-                parts.database = value;
-            else if (keyword == QLatin1String("user"))
-                parts.user = value;
-            else if (keyword == QLatin1String("password"))
-                parts.password = value;
-            else
-                parts.options.append({keyword, value});
-        }
-    }
-    // The driver parts its options at ";": a value holding one cannot be passed on whole.
-    const auto hasSeparator = [](const QString& value) { return value.contains(QLatin1Char(';')); };
-    if (hasSeparator(parts.hosts) || hasSeparator(parts.ports) || hasSeparator(parts.database) ||
-        hasSeparator(parts.user))
-        return Status::failure(QStringLiteral("a host, port, database or user name cannot hold \";\""));
+    const qsizetype hosts = parts.hosts.isEmpty() ? 1 : parts.hosts.count(QLatin1Char(',')) + 1;
+    if (ports.size() > 1 && ports.size() != hosts)
+        return Status::failure(
+            QStringLiteral("could not match %1 port numbers to %2 hosts").arg(ports.size()).arg(hosts));
+    // The driver passes options on parted at ";" (hosts, database and user it quotes itself): a value
+    // holding one cannot be passed on whole.
     for (const auto& [keyword, value] : parts.options) {
-        if (hasSeparator(keyword) || hasSeparator(value) || keyword.contains(QLatin1Char(' ')) ||
-            keyword.contains(QLatin1Char('=')))
-            return Status::failure(QStringLiteral("the option \"%1\" cannot be passed on").arg(keyword));
+        if (value.contains(QLatin1Char(';')))
+            return Status::failure(QStringLiteral("the value of the option \"%1\" cannot hold \";\"").arg(keyword));
     }
     return parts;
 }
@@ -156,22 +116,20 @@ QString compose(const Parts& parts) {
     // A port goes beside each host; one port for several hosts is read back as one only among the options.
     const bool portsBesideHosts = hostsInAuthority && ports.size() == hosts.size();
 
+    // The password is never written into a location.
     QString text = QStringLiteral("postgresql://");
-    if (!parts.user.isEmpty() || !parts.password.isEmpty()) {
-        text += encoded(parts.user);
-        if (!parts.password.isEmpty())
-            text += QLatin1Char(':') + encoded(parts.password);
-        text += QLatin1Char('@');
-    }
+    if (!parts.user.isEmpty())
+        text += encoded(parts.user) + QLatin1Char('@');
     if (hostsInAuthority) {
         QStringList entries;
         for (qsizetype i = 0; i < hosts.size(); ++i) {
-            // An IPv6 address goes in brackets, as its colons would read as a port.
-            QString entry = hosts.at(i).contains(QLatin1Char(':'))
-                                ? QLatin1Char('[') + hosts.at(i) + QLatin1Char(']')
-                                : encoded(hosts.at(i));
-            if (portsBesideHosts)
-                entry += QLatin1Char(':') + ports.at(i);
+            // An IPv6 address goes in brackets, as it is usually written; anything else is encoded whole, so
+            // that none of its characters ends the host.
+            static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f.]*:[0-9A-Fa-f:.]*$"));
+            QString entry = ipv6.match(hosts.at(i)).hasMatch() ? QLatin1Char('[') + hosts.at(i) + QLatin1Char(']')
+                                                               : encoded(hosts.at(i));
+            if (portsBesideHosts && !ports.at(i).isEmpty())
+                entry += QLatin1Char(':') + encoded(ports.at(i));
             entries.append(entry);
         }
         text += entries.join(QLatin1Char(','));
@@ -193,6 +151,50 @@ QString compose(const Parts& parts) {
     if (!options.isEmpty())
         text += QLatin1Char('?') + options.join(QLatin1Char('&'));
     return text;
+}
+
+Result<QList<QPair<QString, QString>>> parseOptions(const QString& typed) {
+    QList<QPair<QString, QString>> options;
+    if (typed.trimmed().isEmpty())
+        return options;
+    char* refusal = nullptr;
+    PQconninfoOption* const read = PQconninfoParse(typed.trimmed().toUtf8().constData(), &refusal);
+    if (!read) {
+        const QString reason = refusal ? QString::fromUtf8(refusal).simplified() : QStringLiteral("out of memory");
+        PQfreemem(refusal);
+        return Status::failure(reason);
+    }
+    QString refused;
+    for (const PQconninfoOption* option = read; option->keyword; ++option) {
+        if (!option->val)
+            continue;
+        const QString keyword = QString::fromUtf8(option->keyword);
+        const QString value = QString::fromUtf8(option->val);
+        if (keyword == QLatin1String("password"))
+            refused = QStringLiteral("no password is kept in the location; the server asks for it");
+        else if (keyword == QLatin1String("host") || keyword == QLatin1String("port") ||
+                 keyword == QLatin1String("dbname") || keyword == QLatin1String("user"))
+            refused = QStringLiteral("the option %1 has a field of its own").arg(keyword);
+        else if (value.contains(QLatin1Char(';')))
+            refused = QStringLiteral("the value of the option \"%1\" cannot hold \";\"").arg(keyword);
+        else
+            options.append({keyword, value});
+        if (!refused.isEmpty())
+            break;
+    }
+    PQconninfoFree(read);
+    if (!refused.isEmpty())
+        return Status::failure(refused);
+    return options;
+}
+
+QString optionsText(const QList<QPair<QString, QString>>& options) {
+    QStringList typed;
+    for (const auto& [keyword, value] : options) {
+        static const QRegularExpression plain(QStringLiteral("^[^\\s'\\\\]+$"));
+        typed.append(keyword + QLatin1Char('=') + (plain.match(value).hasMatch() ? value : quoted(value)));
+    }
+    return typed.join(QLatin1Char(' '));
 }
 
 QString shown(const QString& location) {
@@ -235,14 +237,8 @@ QString displayName(const QString& location) {
 
 QString connectOptions(const Parts& parts) {
     QStringList options;
-    if (!parts.hosts.isEmpty())
-        options.append(QStringLiteral("host=") + quoted(parts.hosts));
     if (!parts.ports.isEmpty())
         options.append(QStringLiteral("port=") + quoted(parts.ports));
-    if (!parts.database.isEmpty())
-        options.append(QStringLiteral("dbname=") + quoted(parts.database));
-    if (!parts.user.isEmpty())
-        options.append(QStringLiteral("user=") + quoted(parts.user));
     bool timeout = false;
     // No server options of the program's own: a connection pooler refuses them. The lock wait is set once
     // the connection is made (Engine::connectionOpened).
@@ -285,10 +281,12 @@ bool wantsPassword(const QString& serverError) {
 }
 
 void rememberPassword(const QString& location, const QString& password) {
+    const QMutexLocker locked(&passwordsLock());
     passwords().insert(shown(location), password);
 }
 
 QString rememberedPassword(const QString& location) {
+    const QMutexLocker locked(&passwordsLock());
     return passwords().value(shown(location));
 }
 

@@ -25,13 +25,25 @@ struct Parts {
     QList<QPair<QString, QString>> options; // the URI's other keywords (sslmode, target_session_attrs, ...)
 };
 
-// The parts of a server location, or why it cannot be read.
+// The parts of a server location as the client library reads them (its own parser reads it, so every part
+// is what it will connect with), or why it cannot be read: the client library's reason for a location it
+// refuses (an unknown option, a bad percent-encoding, ...), or a port that is not a number, ports that do
+// not pair with the hosts, or an option value holding ";" (which the driver cannot pass on).
 Result<Parts> parse(const QString& location);
 
-// The server location of parts, which parse reads back as the same parts: every name percent-encoded,
-// empty parts left out. Hosts (with a port each) go before the database; socket folders, and ports
-// that do not pair with the hosts one by one, go among the options.
+// The server location of parts, which parse (and the client library) reads back as the same parts: every
+// part percent-encoded, so that no text typed in a field reaches another part; empty parts left out; the
+// password never written. Hosts (with a port each) go before the database, an IPv6 address in brackets;
+// socket folders, and ports that do not pair with the hosts one by one, go among the options.
 QString compose(const Parts& parts);
+
+// The options of a location as typed in the server window: keyword=value pairs separated by spaces, a value
+// holding spaces or quotes in single quotes ("sslmode=verify-full application_name='Stores PC 2'"), read by
+// the client library. A keyword the client library does not know, or one that has a field of its own (host,
+// port, dbname, user) or is never kept (password), is refused, saying which.
+Result<QList<QPair<QString, QString>>> parseOptions(const QString& typed);
+// The options as parseOptions reads them back.
+QString optionsText(const QList<QPair<QString, QString>>& options);
 
 // The location without a password, for messages, keys and settings files.
 QString shown(const QString& location);
@@ -40,8 +52,8 @@ QString shown(const QString& location);
 // platform's separators.
 QString displayName(const QString& location);
 
-// The connection options the client library takes for the parts (but the password): keyword='value'
-// pairs separated by ";", with a connect timeout of a few seconds unless the location names one, and
+// The connection options the client library takes for the parts but the hosts, database, user and password
+// (which the driver is given as its own settings and quotes itself): keyword='value' pairs separated by ";", with a connect timeout of a few seconds unless the location names one, and
 // sslmode=require for a host reached over the network unless the location names an sslmode; no server
 // options of the program's own, which a connection pooler refuses.
 QString connectOptions(const Parts& parts);

@@ -102,16 +102,18 @@ Result<Plan> planOf(TableCursor& tools, TableCursor& orderItems, qint64 moveId) 
         return refused(
             tr("Move %1 is not a receipt (it is \"%2\"): only a receipt can be undone.").arg(moveId).arg(receipt.kind));
 
+    // The tool first, then its lines, as every booking takes them. Inside a booking the tool is locked now,
+    // so that an undo of the same receipt by another program, which locked it first, is seen as stored below.
+    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, plan.partRef);
+    if (!tool)
+        return tool.status();
+
     const Result<qint64> undoneBy = StockMoves::undoneBy(*db, moveId);
     if (!undoneBy)
         return readFailed(undoneBy.status());
     if (*undoneBy != 0)
         return refused(tr("The receipt %1 was undone already, by move %2.").arg(moveId).arg(*undoneBy));
 
-    // The tool first, then its lines, as every booking takes them.
-    const Result<std::optional<ToolFigures>> tool = ToolRecords::seekTool(tools, plan.partRef);
-    if (!tool)
-        return tool.status();
     if (!*tool)
         return refused(tr("The tool \"%1\" of the receipt %2 is no longer in the stores database.")
                            .arg(plan.partRef)

@@ -1,5 +1,7 @@
 #include "receiving/ReceiveToolStock.h"
 
+#include "engine/EngineErrors.h"
+
 #include "db/CursorSteps.h"
 #include "db/NumberText.h"
 #include "db/OrderLines.h"
@@ -162,8 +164,11 @@ void ReceiveToolStock::cmdUpdateToolStockClicked() {
         reportFailure(tr("Receiving %1 of \"%2\" against the order list \"%3\"")
                           .arg(entry.quantity.trimmed(), entry.partRef, entry.orderListNumber),
                       stored.status());
-        // What the file holds now, figures another program changed included.
-        loadReceiveList(entry.orderListNumber);
+        // What the file holds now, figures another program changed included. A connection lost before
+        // anything was stored changed nothing: the list stays as shown, and one message says why.
+        const bool lost = EngineErrors::meaningOf(stored.code()) == EngineError::ConnectionLost;
+        if (!lost || Transaction::outcomeUnknown(stored.status()))
+            loadReceiveList(entry.orderListNumber);
         // The receipt may be stored after all: nothing typed is left to book it twice.
         if (Transaction::outcomeUnknown(stored.status())) {
             clearReceiptEntry();

@@ -72,18 +72,27 @@ DatabaseEdit::~DatabaseEdit() {
 
 void DatabaseEdit::presetOpenDialog(const FileDialogRequest& request) {
     m_openRequest.filter = request.filter;
-    m_openRequest.fileName = request.fileName;
+    // A server has no file to preset in the dialog: it is offered on its own.
+    m_serverLocation = ServerLocation::names(request.fileName) ? request.fileName : QString();
+    m_openRequest.fileName = m_serverLocation.isEmpty() ? request.fileName : QString();
 }
 
 void DatabaseEdit::cmdOpenDatabaseClicked() {
-    // The stores database on a server is opened as it is named; the open-file dialog names files only.
-    const bool server = ServerLocation::names(m_openRequest.fileName);
+    // The stores database on a server is offered first; the open-file dialog names files only, and any
+    // database file can still be chosen there.
+    const bool server =
+        !m_serverLocation.isEmpty() &&
+        services().messageBox->askYesNo(
+            QStringLiteral("Open the stores database on the server (%1)?\n\nNo chooses a database file instead.")
+                .arg(ServerLocation::shown(m_serverLocation)),
+            windowTitle());
     FileDialogRequest request = m_openRequest;
     request.initialFolder = QString();
-    const QString path = server ? m_openRequest.fileName : services().fileDialogs->openFile(request);
+    const QString path = server ? m_serverLocation : services().fileDialogs->openFile(request);
     if (path.isEmpty())
         return;
-    m_openRequest.fileName = path;
+    if (!server)
+        m_openRequest.fileName = path;
 
     Result<ViewedDatabase> opened = ViewedDatabase::open(path);
     if (!opened) {

@@ -55,6 +55,8 @@ private:
 
     std::unique_ptr<Ui::DatabaseEdit> m_ui;
     FileDialogRequest m_openRequest;
+    // The stores database on a server, offered by Open Database beside the file dialog; empty on a file.
+    QString m_serverLocation;
     std::optional<ViewedDatabase> m_database;
     QString m_shownTable;
     QString m_jetNote;

@@ -204,6 +204,7 @@ Result<QVariant> targetValue(const QVariant& value, bool number, bool numbersOnl
 Result<qint64> copyRows(const QSqlDatabase& source, const QSqlDatabase& target, const TableCopy& table,
                         const DatabaseCopy::Progress& progress) {
     const bool numbersOnly = BulkCopy::numbersOnly(target);
+    const Engine& targetEngine = Engine::of(target);
     const int columnCount = static_cast<int>(table.columns.size());
     const int rowsPerStatement = std::clamp(ValuesPerStatement / columnCount, 1, RowsPerStatement);
     const QString rowMarks = QLatin1Char('(') + QStringList(columnCount, QStringLiteral("?")).join(", ") + QLatin1Char(')');
@@ -241,6 +242,12 @@ Result<qint64> copyRows(const QSqlDatabase& source, const QSqlDatabase& target, 
                 return Status::failure(QStringLiteral("the record %1 of the table %2 holds \"%3\" in its number "
                                                       "field %4, which the server cannot keep there")
                                            .arg(read.value(0).toString(), table.name, value.error(), table.fields.at(c)));
+            // Said before the server refuses the statement, which would name neither the record nor the field.
+            if (value->typeId() == QMetaType::QString) {
+                if (const QString unkept = targetEngine.unkeptText(value->toString()); !unkept.isEmpty())
+                    return Status::failure(QStringLiteral("the record %1 of the table %2 holds %3 in its field %4")
+                                               .arg(read.value(0).toString(), table.name, unkept, table.fields.at(c)));
+            }
             pending.append(*value);
         }
         if (pending.size() == rowsPerStatement * columnCount) {
@@ -414,19 +421,28 @@ Status fillServer(Source& source, const QSqlDatabase& db, const DatabaseCopy::Pr
         if (Status history = StockMoves::createTables(db); !history)
             return history;
     }
-    Result<QList<TableRows>> rows = copyTables(source, db, progress);
-    if (!rows)
-        return rows.status();
+    Result<QList<TableRows>> copiedRows = copyTables(source, db, progress);
+    if (!copiedRows)
+        return copiedRows.status();
+    QList<TableRows> rows = std::move(copiedRows).value();
     // Without a history of its own the copy starts one, from the figures the tools came with.
     if (!source.hasHistory) {
         if (Status history = *targetHistory ? StockMoves::bringAcross(db) : StockMoves::create(db); !history)
             return history;
+        // The rows the copy wrote there are reported with the tables it copied.
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(StockMoves::Table))) ||
+            !query.next())
+            return failed(QStringLiteral("the stock history cannot be read"), query);
+        rows.append(TableRows{QStringLiteral("%1 (started by the copy: one \"brought across\" move per tool)")
+                                   .arg(QString::fromLatin1(StockMoves::Table)),
+                               query.value(0).toLongLong()});
+        query.finish();
     }
     if (Status moved = moveCounters(source, db); !moved)
         return moved;
     if (!query.exec(QStringLiteral("COMMIT")))
         return failed(QStringLiteral("the copy cannot be stored"), query);
-    *copied = *rows;
+    *copied = rows;
     return Status::success();
 }
 

@@ -4,6 +4,7 @@
 #include "db/StoresDatabase.h"
 #include "engine/Connections.h"
 #include "engine/Engine.h"
+#include "engine/EngineErrors.h"
 #include "engine/ServerLocation.h"
 
 #include <QLocale>
@@ -59,7 +60,7 @@ Result<QString> checkStoresServer(const QString& location) {
     const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(location);
     if (!connection->isOpen())
         return Status::failure(QStringLiteral("The server (%1) cannot be reached or refused the connection: %2")
-                                   .arg(server, connection->openError().simplified()));
+                                   .arg(server, EngineErrors::oneLine(connection->openError())));
     const QSqlDatabase db = connection->db();
     const auto failed = [&server](const QString& problem) {
         return Status::failure(
@@ -85,6 +86,12 @@ Result<QString> checkStoresServer(const QString& location) {
     if (query.exec(QStringLiteral("SELECT current_setting('transaction_read_only')")) && query.next() &&
         query.value(0).toString() == QLatin1String("on"))
         return Status::failure(found + QStringLiteral(" But the server takes no changes (it is a standby or read-only)."));
+    query.finish();
+    // The same checks as opening makes, so that a location Test passes also opens.
+    if (const QString pooler = Engine::server().sharedConnectionProblem(db, location); !pooler.isEmpty())
+        return Status::failure(found + QStringLiteral(" But %1.").arg(pooler));
+    if (const QString rights = Engine::server().missingRights(db); !rights.isEmpty())
+        return Status::failure(found + QStringLiteral(" But %1.").arg(rights));
     return found;
 }
 

@@ -172,6 +172,44 @@ private Q_SLOTS:
         QVERIFY(other->seek(text + "x") && other->noMatch());
     }
 
+    // A NUL character is kept as typed on a file; a server cannot keep it, and the store is refused before
+    // anything is written, naming the field and the record.
+    void nulInATextIsKeptOrRefusedWhole() {
+        Fixture fixture({"A 1"});
+        const QString text = QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+        std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);
+        cursor->setText(Tools::Quantity, QStringLiteral("7"));
+        cursor->setText(Tools::Description, text);
+        const Status stored = cursor->moveNext();
+        if (!serverRun()) {
+            QVERIFY2(stored, qPrintable(stored.error()));
+            QCOMPARE(rawRows(fixture.path(), "SELECT \"Description\" FROM \"Tools\""), QList<QVariantList>({{text}}));
+            return;
+        }
+        QVERIFY(!stored);
+        QVERIFY2(stored.error().contains(QStringLiteral("the field Description of the record \"A 1\" holds the NUL character")),
+                 qPrintable(stored.error()));
+        QCOMPARE(cursor->lastErrorNumber(), int(TableCursor::TextNotKept));
+        QCOMPARE(rawRows(fixture.path(), "SELECT \"Description\" FROM \"Tools\""), QList<QVariantList>({{"about A 1"}}));
+        QCOMPARE(rawRows(fixture.path(), "SELECT count(*) FROM \"Tools\" WHERE \"Quantity\" = 7"),
+                 QList<QVariantList>({{0}}));
+
+        QVERIFY(cursor->hasPendingEdits()); // kept, as a refused number is, to be typed again
+
+        std::unique_ptr<TableCursor> adding = fixture.open(Tools::Table);
+        QVERIFY(adding->addNew());
+        adding->setText(Tools::PartRef, QStringLiteral("B 2"));
+        adding->setText(Tools::Description, text);
+        const Status added = adding->saveCurrentRecord();
+        QVERIFY(!added);
+        QVERIFY2(added.error().contains(QStringLiteral("the field Description of the record \"B 2\" holds")),
+                 qPrintable(added.error()));
+        QCOMPARE(rawRows(fixture.path(), "SELECT count(*) FROM \"Tools\""), QList<QVariantList>({{1}}));
+        cursor->setText(Tools::Description, QStringLiteral("ab"));
+        adding->setText(Tools::Description, QStringLiteral("ab"));
+        QVERIFY(cursor->moveFirst() && adding->saveCurrentRecord());
+    }
+
     void numberAndEmptyFields() {
         Fixture fixture({"A 1"});
         std::unique_ptr<TableCursor> cursor = fixture.open(Tools::Table);

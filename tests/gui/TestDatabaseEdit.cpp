@@ -192,7 +192,7 @@ class TestDatabaseEdit : public QObject {
 private Q_SLOTS:
     void menuPresetsTheDialogAndTheStoresTablesAreListed() {
         if (serverRun())
-            QSKIP("the open-file dialog names files; serverOpensWithoutDialog covers the server");
+            QSKIP("the open-file dialog names files; serverDatabaseOfferedBesideFiles covers the server");
         WindowFixture fixture;
         TestFolder& folder = fixture.folder;
         makeStores(folder);
@@ -223,21 +223,38 @@ private Q_SLOTS:
     }
 
 
-    // On a server location the menu's Open Database opens the stores database there, without a dialog.
-    void serverOpensWithoutDialog() {
+    // On a server location Open Database offers the stores database there, and any database file beside it.
+    void serverDatabaseOfferedBesideFiles() {
         MARROWICK_SERVER_ONLY();
         WindowFixture fixture;
+        TestFolder& folder = fixture.folder;
         fixture.addTool(QStringLiteral("T1"), QStringLiteral("first"), 2.5, 4);
         ToolStoreControlMenu menu(fixture.context());
         menu.findChild<QAction*>("mnuEditDataBase")->trigger();
         auto* window = static_cast<DatabaseEdit*>(fixture.context().windows().find("DatabaseEdit"));
         QVERIFY(window);
+        folder.doubles.messageBox.setNextAnswers({MessageAnswer::Yes});
         QTest::mouseClick(control<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
-        QVERIFY(fixture.folder.doubles.fileDialogs.openRequests.isEmpty());
+        QVERIFY(folder.doubles.fileDialogs.openRequests.isEmpty());
+        QCOMPARE(folder.doubles.messageBox.shown.size(), 1);
+        QVERIFY(folder.doubles.messageBox.shown.first().text.contains(QStringLiteral("on the server")));
         const QStringList tables = listed(window);
         for (const char* table : {"IDFormat", "OrderItems", "Supplier", "Tools"})
             QVERIFY2(tables.contains(QLatin1String(table)), qPrintable(tables.join(", ")));
-        QVERIFY(fixture.folder.doubles.messageBox.shown.isEmpty());
+
+        // No: the file dialog, with no server location preset in it; the file chosen replaces the list.
+        const QString file = makeSqlite(folder, "one.db", {"CREATE TABLE One (A TEXT)", "INSERT INTO One VALUES ('x')"});
+        folder.doubles.messageBox.setNextAnswers({MessageAnswer::No});
+        openFile(folder, window, file);
+        QCOMPARE(folder.doubles.fileDialogs.openRequests.size(), 1);
+        QCOMPARE(folder.doubles.fileDialogs.openRequests.last().fileName, QString());
+        QCOMPARE(listed(window), QStringList{"One"});
+
+        // The server stays offered after a file was opened.
+        folder.doubles.messageBox.setNextAnswers({MessageAnswer::Yes});
+        QTest::mouseClick(control<QPushButton>(window, "cmdOpenDatabase"), Qt::LeftButton);
+        QCOMPARE(folder.doubles.fileDialogs.openRequests.size(), 1);
+        QVERIFY(listed(window).contains(QStringLiteral("Tools")));
     }
     void showAndExportATable() {
         WindowFixture fixture;

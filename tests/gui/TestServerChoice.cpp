@@ -14,11 +14,17 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -59,9 +65,13 @@ private:
     std::unique_ptr<WindowFixture> m_fixture;
 
     ModuleWindow* showPathWindow() { return m_fixture->show(QStringLiteral("SetStoresDatabasePath")); }
-    static ChooseStoresServer* openServerDialog(ModuleWindow* window) {
+    // The window shown last: it closes itself on OK (and is deleted once events are handled).
+    QPointer<ChooseStoresServer> m_dialog;
+    bool closed(ChooseStoresServer* dialog) const { return !m_dialog || m_dialog != dialog || !dialog->isVisible(); }
+    ChooseStoresServer* openServerDialog(ModuleWindow* window) {
         WindowFixture::click(window, "cmdChooseServer");
         auto* dialog = control<ChooseStoresServer>(window, "ChooseStoresServer");
+        m_dialog = dialog;
         if (!dialog->isVisible() || !dialog->isModal())
             qFatal("the server window is not shown modal");
         return dialog;
@@ -70,6 +80,11 @@ private:
         const char* const names[] = {"txtHost", "txtPort", "txtDatabase", "txtUser"};
         for (int i = 0; i < 4; ++i)
             WindowFixture::type(dialog, names[i], fields.at(i));
+    }
+    // A Test runs beside the window: the result is read once it ended (OK may have closed the window then).
+    static void waitForTest(ChooseStoresServer* dialog) {
+        const QPointer<ChooseStoresServer> window(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(!window || !window->testing(), 30000);
     }
     QString stored() const { return QString::fromUtf8(m_fixture->folder.read(QStringLiteral("StoresPos.ini"))); }
 
@@ -109,7 +124,7 @@ private Q_SLOTS:
         fill(dialog, fields);
         QCOMPARE(dialog->location(), location);
         WindowFixture::click(dialog, "cmdCancel");
-        QVERIFY(!dialog->isVisible());
+        QVERIFY(closed(dialog));
         QCOMPARE(stored(), before);
         QVERIFY(m_fixture->messages().isEmpty());
     }
@@ -142,6 +157,7 @@ private Q_SLOTS:
         // A server that refuses: No keeps the dialog open and the location as it was.
         m_fixture->answerMessages({MessageAnswer::No});
         WindowFixture::click(dialog, "cmdOK");
+        waitForTest(dialog);
         QCOMPARE(m_fixture->messages().size(), 1);
         QVERIFY2(m_fixture->messages().first().contains(QStringLiteral("cannot be reached")),
                  qPrintable(m_fixture->messages().first()));
@@ -151,7 +167,8 @@ private Q_SLOTS:
 
         m_fixture->answerMessages({MessageAnswer::Yes});
         WindowFixture::click(dialog, "cmdOK");
-        QVERIFY(!dialog->isVisible());
+        waitForTest(dialog);
+        QVERIFY(closed(dialog));
         QCOMPARE(stored(), chosen + QStringLiteral("\r\n"));
         QCOMPARE(shown->text(), chosen);
         QCOMPARE(m_fixture->messages().size(), 2); // no Jet conversion offered for a server
@@ -167,6 +184,7 @@ private Q_SLOTS:
         ChooseStoresServer* dialog = openServerDialog(window);
         fill(dialog, {"/nonexistent-folder", "", "x", "nobody"});
         WindowFixture::click(dialog, "cmdTest");
+        waitForTest(dialog);
         const QString result = control<QLabel>(dialog, "lblTestResult")->text();
         QVERIFY2(result.contains(QStringLiteral("cannot be reached")), qPrintable(result));
         QVERIFY2(result.contains(QStringLiteral("host /nonexistent-folder")), qPrintable(result));
@@ -212,13 +230,15 @@ private Q_SLOTS:
         ChooseStoresServer* dialog = openServerDialog(window);
         QCOMPARE(dialog->location(), ServerLocation::compose(*ServerLocation::parse(location)));
         WindowFixture::click(dialog, "cmdTest");
+        waitForTest(dialog);
         QCOMPARE(control<QLabel>(dialog, "lblTestResult")->text(), result);
 
         // OK takes a tested stores database without asking; the windows then work on it.
         const QString chosen = dialog->location();
         m_fixture->answerMessages({MessageAnswer::No});
         WindowFixture::click(dialog, "cmdOK");
-        QCOMPARE(dialog->isVisible(), tools < 0);
+        waitForTest(dialog);
+        QCOMPARE(!closed(dialog), tools < 0);
         QCOMPARE(m_fixture->messages().size(), tools < 0 ? 1 : 0);
         if (tools >= 0) {
             m_fixture->show(QStringLiteral("IDFormats"));
@@ -248,9 +268,36 @@ private Q_SLOTS:
         const QString result = control<QLabel>(dialog, "lblTestResult")->text();
         QVERIFY2(result.contains(QStringLiteral("Tools: 1 rows")) && result.contains(QStringLiteral("Supplier: 1 rows")),
                  qPrintable(result));
+        // The owner the copy was made as is not kept as the working user: one is proposed.
+        QVERIFY2(result.contains(QStringLiteral("owns the database")), qPrintable(result));
+        QCOMPARE(control<QLineEdit>(dialog, "txtUser")->text(), QStringLiteral("stores"));
+
+        // The working user, granted what the administrator's notes grant but the counters: OK tests the
+        // rights as opening checks them, and names the statement that is missing.
+        const QString worker = QStringLiteral("marrowick_work_%1").arg(QCoreApplication::applicationPid());
+        const QString owned = ServerLocation::compose(*target);
+        execOn(owned, {QStringLiteral("DROP ROLE IF EXISTS %1").arg(worker), QStringLiteral("CREATE ROLE %1 LOGIN").arg(worker),
+                       QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON \"Tools\", \"IDFormat\", \"Supplier\", "
+                                      "\"OrderItems\" TO %1").arg(worker),
+                       QStringLiteral("GRANT SELECT, INSERT ON stockmoves, stockmovelines TO %1").arg(worker)});
+        const auto dropWorker = qScopeGuard([&] {
+            execOn(owned, {QStringLiteral("DROP OWNED BY %1").arg(worker), QStringLiteral("DROP ROLE %1").arg(worker)});
+        });
+        WindowFixture::type(dialog, "txtUser", worker);
+        QVERIFY(control<QLabel>(dialog, "lblTestResult")->text().isEmpty());
+        m_fixture->answerMessages({MessageAnswer::No});
+        const int before = m_fixture->messages().size();
+        WindowFixture::click(dialog, "cmdOK");
+        waitForTest(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(m_fixture->messages().size(), before + 1);
+        QVERIFY2(m_fixture->messages().last().contains(QStringLiteral("GRANT USAGE ON SEQUENCE")),
+                 qPrintable(m_fixture->messages().last()));
+        execOn(owned, {QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(worker)});
         const QString chosen = dialog->location();
         WindowFixture::click(dialog, "cmdOK");
-        QVERIFY(!dialog->isVisible());
+        waitForTest(dialog);
+        QVERIFY(closed(dialog));
         QCOMPARE(stored(), chosen + QStringLiteral("\r\n"));
         {
             const Result<QSqlDatabase> db = StoresDatabase::connection(chosen);
@@ -261,6 +308,84 @@ private Q_SLOTS:
             QVERIFY(!query.next());
         }
         QVERIFY(StoresDatabase::closeFile(chosen).ok());
+    }
+
+    // The options field takes what the client library takes, read by it; what it refuses is said at once.
+    void optionsAreReadAsTheClientLibraryReadsThem() {
+        m_fixture->setDatabaseLocation(QStringLiteral("postgresql://stores@srv1,srv2/stores?target_session_attrs=read-write"));
+        ModuleWindow* window = showPathWindow();
+        ChooseStoresServer* dialog = openServerDialog(window);
+        auto* options = control<QLineEdit>(dialog, "txtOptions");
+        QCOMPARE(options->text(), QStringLiteral("target_session_attrs=read-write"));
+        WindowFixture::type(dialog, "txtOptions",
+                            QStringLiteral("sslmode=verify-full target_session_attrs=read-write application_name='Stores PC 2'"));
+        QCOMPARE(dialog->location(), QStringLiteral("postgresql://stores@srv1,srv2/stores?application_name=Stores%20PC%202"
+                                                    "&sslmode=verify-full&target_session_attrs=read-write"));
+        const QStringList refused[] = {{"sslmod=require", "sslmod"},
+                                       {"password=secret", "no password is kept"},
+                                       {"host=srv3", "field of its own"},
+                                       {"application_name='unclosed", "unterminated"}};
+        for (const QStringList& typed : refused) {
+            WindowFixture::type(dialog, "txtOptions", typed.first());
+            WindowFixture::click(dialog, "cmdTest");
+            QVERIFY(!dialog->testing());
+            const QString result = control<QLabel>(dialog, "lblTestResult")->text();
+            QVERIFY2(result.startsWith(QStringLiteral("The options cannot be read: ")) && result.contains(typed.last()),
+                     qPrintable(result));
+            QVERIFY(!result.contains(QStringLiteral("secret")));
+        }
+        WindowFixture::click(dialog, "cmdCancel");
+        QVERIFY(m_fixture->messages().isEmpty());
+    }
+
+    // Test waits for the server beside the window: Stop gives up, and a change of a field clears the result.
+    void testRunsBesideTheWindow() {
+        // A server that takes the connection and never answers it.
+        const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listening >= 0);
+        const auto closeSocket = qScopeGuard([listening] { ::close(listening); });
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        QVERIFY(::bind(listening, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(listening, 8) == 0);
+        QVERIFY(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size) == 0);
+        const QString port = QString::number(ntohs(address.sin_port));
+
+        ModuleWindow* window = showPathWindow();
+        ChooseStoresServer* dialog = openServerDialog(window);
+        fill(dialog, {"127.0.0.1", port, "stores", "stores"});
+        WindowFixture::type(dialog, "txtOptions", QStringLiteral("connect_timeout=60 sslmode=disable"));
+        auto* result = control<QLabel>(dialog, "lblTestResult");
+        WindowFixture::click(dialog, "cmdTest");
+        QVERIFY(dialog->testing());
+        QVERIFY(result->text().startsWith(QStringLiteral("Connecting to host 127.0.0.1")));
+        QVERIFY(!control<QPushButton>(dialog, "cmdTest")->isEnabled());
+        QTest::qWait(300); // the window goes on answering meanwhile
+        QVERIFY(dialog->testing());
+        WindowFixture::click(dialog, "cmdStopTest");
+        QVERIFY(!dialog->testing());
+        QVERIFY(control<QPushButton>(dialog, "cmdTest")->isEnabled());
+        QCOMPARE(result->text(), QStringLiteral("Stopped: the server did not answer yet."));
+
+        // A result stands for the fields it was found with.
+        WindowFixture::type(dialog, "txtPort", refusedPort);
+        WindowFixture::type(dialog, "txtHost", refusedServer);
+        WindowFixture::click(dialog, "cmdTest");
+        waitForTest(dialog);
+        QVERIFY2(result->text().contains(QStringLiteral("cannot be reached")), qPrintable(result->text()));
+        WindowFixture::type(dialog, "txtDatabase", QStringLiteral("other"));
+        QCOMPARE(result->text(), QString());
+
+        // A Test still waiting when the fields change is given up.
+        WindowFixture::type(dialog, "txtPort", port);
+        WindowFixture::click(dialog, "cmdTest");
+        QVERIFY(dialog->testing());
+        WindowFixture::type(dialog, "txtUser", QStringLiteral("other"));
+        QVERIFY(!dialog->testing());
+        QCOMPARE(result->text(), QString());
+        WindowFixture::click(dialog, "cmdCancel");
+        QVERIFY(m_fixture->messages().isEmpty());
     }
 
     // A server that wants a password asks for it once: the first window that opens the stores database
@@ -330,6 +455,7 @@ private Q_SLOTS:
         m_fixture->show(QStringLiteral("ToolStock"));
         ChooseStoresServer* dialog = openServerDialog(path);
         WindowFixture::click(dialog, "cmdTest");
+        waitForTest(dialog);
         QCOMPARE(control<QLabel>(dialog, "lblTestResult")->text(),
                  QStringLiteral("Connected: the stores database holds 0 tools."));
         QCOMPARE(asked.size(), 2);

@@ -10,13 +10,20 @@
 #include "tableview/EditableTableModel.h"
 
 #include "db/DbTestSupport.h"
+#include "engine/Connections.h"
+#include "support/StoredRows.h"
 #include "support/TestServer.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <thread>
 
 using namespace Marrowick;
 using namespace Marrowick::Testing;
@@ -199,6 +206,46 @@ private Q_SLOTS:
         }
         QCOMPARE(everything(), before);
         QCOMPARE(rawLines(m_path, "SELECT MoveId FROM StockMoves"), history);
+    }
+
+    // Two programs undo one receipt at once: the one that comes second is refused as on a second try, with
+    // nothing written, on either engine. The other program takes the booking's first lock (the file's write
+    // lock, the tool's record on a server), stores its undo and lets go while this one waits for it.
+    void undoRaceLosesAsASecondUndo() {
+        addLine("T1", "3");
+        receive("T1", "5");
+        const qint64 receipt = lastMove(StockMoves::Kind::Receipt);
+        const QStringList before = everything();
+        QSemaphore locked;
+        QString otherFailed;
+        std::thread other([&] {
+            const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(m_path);
+            QSqlQuery query(connection->db());
+            const QStringList steps{
+                perEngine(m_path, "BEGIN IMMEDIATE", "BEGIN"),
+                perEngine(m_path, "SELECT 1", "SELECT 1 FROM \"Tools\" WHERE \"PartRef\" = 'T1' FOR UPDATE"),
+                QString("INSERT INTO StockMoves (MovedAt, Kind, PartRef, UndoesMoveId) VALUES ('now', 'undo', 'T1', %1)")
+                    .arg(receipt)};
+            for (const QString& step : steps) {
+                if (otherFailed.isEmpty() && !query.exec(step))
+                    otherFailed = step + ": " + query.lastError().text();
+            }
+            query.finish();
+            locked.release();
+            QThread::msleep(800);
+            if (otherFailed.isEmpty() && !query.exec("COMMIT"))
+                otherFailed = query.lastError().text();
+        });
+        locked.acquire();
+        const Result<ReceiptUndo::Undone> undone = ReceiptUndo::undo(*m_tools, *m_orderItems, receipt);
+        other.join();
+        QVERIFY2(otherFailed.isEmpty(), qPrintable(otherFailed));
+        QVERIFY2(undone.ok(), qPrintable(undone.error()));
+        QVERIFY2(undone->refusal.startsWith(QString("The receipt %1 was undone already, by move ").arg(receipt)),
+                 qPrintable(undone->refusal));
+        QCOMPARE(everything(), before);
+        QCOMPARE(rawLines(m_path, QString("SELECT COUNT(*) FROM StockMoves WHERE MoveId > %1").arg(receipt)),
+                 QStringList{"1"});
     }
 
     void undoRefused_data() {

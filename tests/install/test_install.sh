@@ -142,7 +142,7 @@ deb=${packages[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = marrowick ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/[[:space:]]//g' | sort -u)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql \
     qt6-qpa-plugins libmdb3 fonts-liberation libzint2.11; do
     grep -qx "$needed" <<<"$depends" || fail "package does not depend on $needed: $(dpkg-deb -f "$deb" Depends)"
 done

@@ -184,6 +184,37 @@ private Q_SLOTS:
         QCOMPARE(other.column(QStringLiteral("SELECT \"Quantity\" FROM \"Tools\"")), QStringList{"5"});
     }
 
+    // What the server refuses is said in plain words, one sentence by meaning, with the server's own reason
+    // folded onto one line after it.
+    void refusalsInPlainWords_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("lock timeout") << "55P03" << "the records are busy: another program held them longer than 3 seconds";
+        QTest::newRow("serialization") << "40001" << "the records are busy";
+        QTest::newRow("deadlock") << "40P01" << "the records are busy";
+        QTest::newRow("read-only transaction") << "25006" << "the stores database takes no changes here";
+        QTest::newRow("right missing") << "42501" << "the stores database takes no changes here";
+        QTest::newRow("disk full") << "53100" << "the disk is full";
+        QTest::newRow("other") << "22023" << "refused for a test";
+    }
+    void refusalsInPlainWords() {
+        MARROWICK_SERVER_ONLY();
+        QFETCH(QString, state);
+        QFETCH(QString, words);
+        WindowFixture f;
+        const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(f.databasePath);
+        QVERIFY2(connection->isOpen(), qPrintable(connection->openError()));
+        QSqlQuery query(connection->db());
+        // The server's answer as it comes for that state, with the detail and hint lines libpq adds.
+        QVERIFY(!query.exec(QStringLiteral("DO $$ BEGIN RAISE EXCEPTION 'refused for a test' USING ERRCODE = '%1', "
+                                           "DETAIL = 'a detail', HINT = 'a hint'; END $$")
+                                .arg(state)));
+        const QString said = EngineErrors::plainWords(query.lastError());
+        QVERIFY2(said.startsWith(words), qPrintable(said));
+        QVERIFY2(said.contains(QStringLiteral("refused for a test")), qPrintable(said));
+        QVERIFY2(!said.contains(QLatin1Char('\n')) && !said.startsWith(QLatin1Char(':')), qPrintable(said));
+    }
+
     // Behind a pooler the server process id a notice comes with is not the program's own connection's.
     void ownNoticesArePassedOver() {
         MARROWICK_SERVER_ONLY();
@@ -253,8 +284,12 @@ private Q_SLOTS:
 
         QVERIFY(cluster.halt());
         WindowFixture::click(window, "cmdUpdateToolStock");
-        QVERIFY(!f.messages().isEmpty());
+        // One message for the one click, in plain words: no empty reason, no raw aborted transaction.
+        QCOMPARE(f.messages().size(), 1);
         QVERIFY2(f.messages().first().contains(QStringLiteral("connection")), qPrintable(f.messages().join('\n')));
+        QVERIFY2(!f.messages().first().contains(QStringLiteral(": ;")) &&
+                     !f.messages().first().contains(QStringLiteral("current transaction is aborted")),
+                 qPrintable(f.messages().first()));
         QVERIFY(cluster.resume());
 
         const qsizetype before = f.messages().size();

@@ -294,13 +294,37 @@ private Q_SLOTS:
         const Result<QList<TableRows>> copied = DatabaseCopy::copy(from, server);
         QVERIFY2(copied.ok(), qPrintable(copied.error()));
         QCOMPARE(DatabaseCopy::reportText(*copied),
-                 report({{"Tools", 3}, {"IDFormat", 1}, {"Supplier", 1}, {"OrderItems", 1}}));
+                 report({{"Tools", 3}, {"IDFormat", 1}, {"Supplier", 1}, {"OrderItems", 1},
+                         {"StockMoves (started by the copy: one \"brought across\" move per tool)", 3}}));
         const QString back = folder.filePath("Back.mdb");
         QVERIFY(DatabaseCopy::copy(server, back).ok());
         QCOMPARE(rawLines(back, "SELECT Kind, PartRef FROM StockMoves ORDER BY MoveId"),
                  (QStringList{"brought across|DRILL 6", "brought across|tap m8", "brought across|REAMER"}));
         const QStringList outOfStep = historyOutOfStep(back);
         QVERIFY2(outOfStep.isEmpty(), qPrintable(outOfStep.join('\n')));
+    }
+
+    // A text the server cannot keep (a NUL character, which a file keeps) refuses the copy, naming the table,
+    // the record and the field, and leaves the target as it was.
+    void textTheServerCannotKeepIsNamed() {
+        MARROWICK_SERVER_ONLY();
+        QTemporaryDir folder;
+        const QString from = folder.filePath("Source.mdb");
+        makeStoresFile(from, true);
+        {
+            const std::unique_ptr<PrivateConnection> file = PrivateConnection::toLocation(from);
+            QSqlQuery query(file->db());
+            QVERIFY(query.exec("UPDATE \"Supplier\" SET \"AddressLine1\" = 'Unit 4' || char(0) || 'x' WHERE rowid = 2"));
+        }
+        const QString server = freshServerDatabase();
+        QVERIFY(!server.isEmpty());
+        const QStringList before = contents(server);
+        const Result<QList<TableRows>> copied = DatabaseCopy::copy(from, server);
+        QVERIFY(!copied.ok());
+        QVERIFY2(copied.error().contains("the record 2 of the table Supplier holds the NUL character") &&
+                     copied.error().contains("in its field AddressLine1"),
+                 qPrintable(copied.error()));
+        QCOMPARE(contents(server), before);
     }
 
     // A server database holding stores records is refused, and keeps every row.
