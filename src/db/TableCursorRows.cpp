@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Marrowick {
 
@@ -16,7 +17,34 @@ namespace Marrowick {
 void RowBlock::reset(int columns) {
     m_columns = columns;
     m_ids.clear();
+    m_cells.clear();
     m_values.clear();
+    m_bytes.clear();
+}
+
+QVariant& RowBlock::valueAt(size_t at) const {
+    Cell& cell = m_cells[at];
+    QVariant& value = m_values[at];
+    switch (cell.kept) {
+    case Kept::Made:
+        return value;
+    case Kept::Null:
+        value = QVariant(QMetaType::fromType<QString>());
+        break;
+    case Kept::Integer:
+        value = QVariant(qlonglong(cell.integer));
+        break;
+    case Kept::Real:
+        value = QVariant(cell.real);
+        break;
+    case Kept::Text: {
+        const char* bytes = cell.length == 0 ? "" : m_bytes.data() + cell.offset;
+        value = QVariant(QString::fromUtf8(QByteArrayView(bytes, qsizetype(cell.length))));
+        break;
+    }
+    }
+    cell.kept = Kept::Made;
+    return value;
 }
 
 QVector<QVariant> RowBlock::rowValues(int row) const {
@@ -29,12 +57,47 @@ QVector<QVariant> RowBlock::rowValues(int row) const {
 
 int RowBlock::append(qint64 id) {
     m_ids.push_back(id);
+    m_cells.resize(m_cells.size() + size_t(m_columns));
     m_values.resize(m_values.size() + size_t(m_columns));
     return int(m_ids.size()) - 1;
 }
 
+void RowBlock::store(int row, int column, const FileStatement& statement, int statementColumn) {
+    Cell& cell = m_cells[at(row, column)];
+    switch (statement.kind(statementColumn)) {
+    case FileStatement::Kind::Null:
+        cell.kept = Kept::Null;
+        return;
+    case FileStatement::Kind::Integer:
+        cell.integer = statement.integer(statementColumn);
+        cell.kept = Kept::Integer;
+        return;
+    case FileStatement::Kind::Real:
+        cell.real = statement.real(statementColumn);
+        cell.kept = Kept::Real;
+        return;
+    case FileStatement::Kind::Text: {
+        const QByteArrayView bytes = statement.bytes(statementColumn);
+        // Text that is not UTF-8 is read as Qt SQL reads it, which only the statement can do.
+        if (bytes.size() <= qsizetype(UINT32_MAX) && isValidUtf8(bytes)) {
+            cell.offset = m_bytes.size();
+            cell.length = quint32(bytes.size());
+            m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+            cell.kept = Kept::Text;
+            return;
+        }
+        break;
+    }
+    case FileStatement::Kind::Binary:
+        break;
+    }
+    m_values[at(row, column)] = statement.value(statementColumn);
+    cell.kept = Kept::Made;
+}
+
 void RowBlock::reserve(int rows) {
     m_ids.reserve(size_t(rows));
+    m_cells.reserve(size_t(rows) * size_t(m_columns));
     m_values.reserve(size_t(rows) * size_t(m_columns));
 }
 
@@ -42,8 +105,10 @@ void RowBlock::reverse() {
     const int count = rows();
     for (int low = 0, high = count - 1; low < high; ++low, --high) {
         std::swap(m_ids[size_t(low)], m_ids[size_t(high)]);
-        for (int column = 0; column < m_columns; ++column)
-            value(low, column).swap(value(high, column));
+        for (int column = 0; column < m_columns; ++column) {
+            std::swap(m_cells[at(low, column)], m_cells[at(high, column)]);
+            m_values[at(low, column)].swap(m_values[at(high, column)]);
+        }
     }
 }
 
@@ -143,7 +208,7 @@ bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, 
     while ((step = m_file.step()) == FileStatement::Step::Row) {
         const int row = block.append(m_file.integer(0));
         for (int column = 0; column < columns; ++column)
-            block.value(row, column) = m_file.value(column + 1);
+            block.store(row, column, m_file, column + 1);
     }
     if (step == FileStatement::Step::Failed) {
         error = m_file.sqlError(unableToFetch());
