@@ -22,29 +22,57 @@ void RowBlock::reset(int columns) {
     m_bytes.clear();
 }
 
+QVariant& RowBlock::made(Cell& cell, QVariant value) const {
+    cell.offset = m_values.size();
+    cell.kept = Kept::Made;
+    return m_values.emplace_back(std::move(value));
+}
+
 QVariant& RowBlock::valueAt(size_t at) const {
     Cell& cell = m_cells[at];
-    QVariant& value = m_values[at];
     switch (cell.kept) {
     case Kept::Made:
-        return value;
+        return m_values[size_t(cell.offset)];
+    case Kept::Invalid:
+        return made(cell, QVariant());
     case Kept::Null:
-        value = QVariant(QMetaType::fromType<QString>());
-        break;
+        return made(cell, QVariant(QMetaType::fromType<QString>()));
     case Kept::Integer:
-        value = QVariant(qlonglong(cell.integer));
-        break;
+        return made(cell, QVariant(qlonglong(cell.integer)));
     case Kept::Real:
-        value = QVariant(cell.real);
-        break;
+        return made(cell, QVariant(cell.real));
     case Kept::Text: {
         const char* bytes = cell.length == 0 ? "" : m_bytes.data() + cell.offset;
-        value = QVariant(QString::fromUtf8(QByteArrayView(bytes, qsizetype(cell.length))));
-        break;
+        return made(cell, QVariant(QString::fromUtf8(QByteArrayView(bytes, qsizetype(cell.length)))));
     }
     }
-    cell.kept = Kept::Made;
-    return value;
+    Q_UNREACHABLE();
+    return made(cell, QVariant());
+}
+
+bool RowBlock::textOf(int row, int column, QString& text) const {
+    const Cell& cell = m_cells[at(row, column)];
+    switch (cell.kept) {
+    case Kept::Null:
+        text = QString();
+        return true;
+    case Kept::Text:
+    {
+        const char* bytes = cell.length == 0 ? "" : m_bytes.data() + cell.offset;
+        text = QString::fromUtf8(QByteArrayView(bytes, qsizetype(cell.length)));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void RowBlock::setValue(int row, int column, const QVariant& value) {
+    Cell& cell = m_cells[at(row, column)];
+    if (cell.kept == Kept::Made)
+        m_values[size_t(cell.offset)] = value;
+    else
+        made(cell, value);
 }
 
 QVector<QVariant> RowBlock::rowValues(int row) const {
@@ -58,31 +86,30 @@ QVector<QVariant> RowBlock::rowValues(int row) const {
 int RowBlock::append(qint64 id) {
     m_ids.push_back(id);
     m_cells.resize(m_cells.size() + size_t(m_columns));
-    m_values.resize(m_values.size() + size_t(m_columns));
     return int(m_ids.size()) - 1;
 }
 
 void RowBlock::store(int row, int column, const FileStatement& statement, int statementColumn) {
     Cell& cell = m_cells[at(row, column)];
-    switch (statement.kind(statementColumn)) {
+    const FileStatement::Value read = statement.read(statementColumn);
+    switch (read.kind) {
     case FileStatement::Kind::Null:
         cell.kept = Kept::Null;
         return;
     case FileStatement::Kind::Integer:
-        cell.integer = statement.integer(statementColumn);
+        cell.integer = read.integer;
         cell.kept = Kept::Integer;
         return;
     case FileStatement::Kind::Real:
-        cell.real = statement.real(statementColumn);
+        cell.real = read.real;
         cell.kept = Kept::Real;
         return;
     case FileStatement::Kind::Text: {
-        const QByteArrayView bytes = statement.bytes(statementColumn);
         // Text that is not UTF-8 is read as Qt SQL reads it, which only the statement can do.
-        if (bytes.size() <= qsizetype(UINT32_MAX) && isValidUtf8(bytes)) {
+        if (read.bytes.size() <= qsizetype(UINT32_MAX) && isValidUtf8(read.bytes)) {
             cell.offset = m_bytes.size();
-            cell.length = quint32(bytes.size());
-            m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+            cell.length = quint32(read.bytes.size());
+            m_bytes.insert(m_bytes.end(), read.bytes.begin(), read.bytes.end());
             cell.kept = Kept::Text;
             return;
         }
@@ -91,24 +118,20 @@ void RowBlock::store(int row, int column, const FileStatement& statement, int st
     case FileStatement::Kind::Binary:
         break;
     }
-    m_values[at(row, column)] = statement.value(statementColumn);
-    cell.kept = Kept::Made;
+    made(cell, statement.value(statementColumn));
 }
 
 void RowBlock::reserve(int rows) {
     m_ids.reserve(size_t(rows));
     m_cells.reserve(size_t(rows) * size_t(m_columns));
-    m_values.reserve(size_t(rows) * size_t(m_columns));
 }
 
 void RowBlock::reverse() {
     const int count = rows();
     for (int low = 0, high = count - 1; low < high; ++low, --high) {
         std::swap(m_ids[size_t(low)], m_ids[size_t(high)]);
-        for (int column = 0; column < m_columns; ++column) {
+        for (int column = 0; column < m_columns; ++column)
             std::swap(m_cells[at(low, column)], m_cells[at(high, column)]);
-            m_values[at(low, column)].swap(m_values[at(high, column)]);
-        }
     }
 }
 
@@ -190,7 +213,7 @@ bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, 
         while (query.next()) {
             const int row = block.append(query.value(0).toLongLong());
             for (int column = 0; column < columns; ++column)
-                block.value(row, column) = query.value(column + 1);
+                block.setValue(row, column, query.value(column + 1));
         }
         // A read that stopped early is an error, not a shorter block.
         error = query.lastError();
