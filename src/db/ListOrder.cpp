@@ -1,5 +1,7 @@
 #include "db/ListOrder.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -59,6 +61,11 @@ struct Keyed {
 };
 
 quint64 bigEndianWord(const char* bytes, size_t count) {
+    if (count >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        return qFromBigEndian(word);
+    }
     quint64 word = 0;
     for (size_t i = 0; i < 8; ++i)
         word = (word << 8) | (i < count ? static_cast<unsigned char>(bytes[i]) : 0u);
