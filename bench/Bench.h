@@ -66,6 +66,11 @@ inline void mustSucceed(const Status& status) {
         qFatal("%s", qPrintable(status.error()));
 }
 
+// True when the run was asked (--scale) for the figures at ten times the sizes that take long to build
+// (ten million order lines); the cases of a million tools run always.
+bool scaled();
+void setScaled(bool on);
+
 // Sizes of the shared stores database.
 inline constexpr int ToolCount = 100000;
 inline constexpr int FormatCount = 2000;

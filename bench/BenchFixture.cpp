@@ -123,6 +123,16 @@ void stopOnFatal(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 } // namespace
 
+bool scaledRun = false;
+
+bool scaled() {
+    return scaledRun;
+}
+
+void setScaled(bool on) {
+    scaledRun = on;
+}
+
 bool onServer() {
     return serverPass;
 }

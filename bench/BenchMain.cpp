@@ -28,12 +28,14 @@ Registrar::Registrar(const char* name, CaseFunction function, bool alsoOnServer)
 } // namespace Marrowick::Bench
 
 static const char Usage[] =
-    "usage: marrowick_bench [--list] [--server[=LOCATION]] [part of a case name...]\n"
+    "usage: marrowick_bench [--list] [--scale] [--server[=LOCATION]] [part of a case name...]\n"
     "\n"
     "Runs every case, or those whose names contain one of the given parts, on SQLite files in a\n"
     "temporary folder, each against plain SQL doing the same work in the same run.\n"
     "\n"
     "  --list             names the cases (with --server: those that run on a server)\n"
+    "  --scale            also the figures at ten times the sizes whose fixtures take long to build\n"
+    "                     (ten million order lines)\n"
     "  --server=LOCATION  runs only the cases that have a server form, each first on the file and then\n"
     "                     on the PostgreSQL server of LOCATION, against plain SQL on that server; LOCATION\n"
     "                     names a database there (e.g. postgresql://postgres@/postgres?host=/dir&port=N)\n"
@@ -42,6 +44,10 @@ static const char Usage[] =
     "  --server           the same on a throwaway cluster the bench starts in a temporary folder with\n"
     "                     tests/server/stores-server.sh and stops at the end\n"
     "\n"
+    "Every read and booking case also prints \"floor ratio <case>: <ratio>\": the program's way over the\n"
+    "same work through the engine's own interface (SQLite's C interface, libpq), in CPU time on a file\n"
+    "(median of three) and in wall time on a server (median of five, the client's CPU beside it).\n"
+    "The peak memory cases (memory_...) are meant to be run alone.\n"
     "Server figures are labelled [server]. Each figure is given in wall time and in this process's CPU\n"
     "time; on a server the server's own work is done in its processes, so wall time is the fair figure.\n";
 
@@ -57,6 +63,8 @@ int main(int argc, char* argv[]) {
     for (const QString& argument : QApplication::arguments().mid(1)) {
         if (argument == QLatin1String("--list")) {
             listOnly = true;
+        } else if (argument == QLatin1String("--scale")) {
+            setScaled(true);
         } else if (argument == QLatin1String("--server")) {
             withServer = true;
         } else if (argument.startsWith(QLatin1String("--server="))) {

@@ -1,6 +1,7 @@
 // Table cursor against plain SQL doing the same reads and writes.
 
 #include "Bench.h"
+#include "Floor.h"
 
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -75,6 +76,30 @@ void walkOrderLists(const QString& path, int lists, int orderLists, const char* 
                 query.finish();
             }
         });
+    FloorConnection floor(path);
+    FloorStatement list(floor, QStringLiteral("SELECT rowid, * FROM OrderItems WHERE OrderItemsId = ? COLLATE NOCASE "
+                                              "ORDER BY OrderItemsId COLLATE NOCASE, rowid"));
+    floorRatio(
+        QStringLiteral("walk %1 order lists of %2 lines, %3").arg(lists).arg(LinesPerOrderList).arg(QString::fromLatin1(label)),
+        [&] {
+            cursor.setIndex(QString::fromLatin1(OrderItems::Index));
+            for (int n = 0; n < lists; ++n) {
+                const QString number = listNumber(n);
+                mustSucceed(cursor.seek(number));
+                while (!cursor.eof() && cursor.text(OrderItems::OrderItemsId) == number) {
+                    sink += cursor.text(OrderItems::Comment).size() + cursor.text(OrderItems::Quantity).size();
+                    mustSucceed(cursor.moveNext());
+                }
+            }
+        },
+        [&] {
+            for (int n = 0; n < lists; ++n) {
+                list.bind(0, listNumber(n).toUtf8());
+                while (list.next())
+                    sink += list.text(6).size() + list.text(4).size();
+                list.finish();
+            }
+        });
 }
 
 } // namespace
@@ -129,6 +154,26 @@ MARROWICK_BENCH_SERVER_CASE(db_walk_tools) {
     if (onServer())
         report(QStringLiteral("walk all %1 Tools reading PartRef, plain SQL in one query").arg(ToolCount),
                timeMs(walkInOneQuery));
+    {
+        // The floor: one prepared query through the engine's own interface, a string made of the one field
+        // asked for; on a server its rows come as one whole result.
+        FloorConnection floor(path);
+        FloorStatement all(floor, QStringLiteral("SELECT %1 FROM \"Tools\" ORDER BY rowid").arg(allColumns()));
+        floorRatio(
+            QStringLiteral("walk %1 tools").arg(ToolCount),
+            [&] {
+                mustSucceed(cursor.moveFirst());
+                while (!cursor.eof()) {
+                    sink += cursor.text(Tools::PartRef).size();
+                    mustSucceed(cursor.moveNext());
+                }
+            },
+            [&] {
+                while (all.next())
+                    sink += all.text(1).size();
+                all.finish();
+            });
+    }
 
     // Details beside the ratio, not in place of it. The cursor keeps every field of each record it stands
     // on (for bound fields and for a store's check of what it read), which the plain walk above need not:
@@ -180,6 +225,9 @@ MARROWICK_BENCH_SERVER_CASE(db_seek_tools) {
         const int tool = int((qint64(i) * 7919) % ToolCount);
         keys.append(QStringLiteral("F%1 %2").arg(tool % FormatCount, 4, 10, QLatin1Char('0')).arg(tool, 6, 10, QLatin1Char('0')));
     }
+    std::vector<QByteArray> utf8Keys;
+    for (const QString& key : keys)
+        utf8Keys.push_back(key.toUtf8());
     compare(
         QStringLiteral("%1 seeks by PartRef").arg(Seeks),
         [&] {
@@ -203,6 +251,27 @@ MARROWICK_BENCH_SERVER_CASE(db_seek_tools) {
                 if (query.next())
                     sink += query.value(2).toString().size();
                 query.finish();
+            }
+        });
+    FloorConnection floor(path);
+    const QString partRef = QStringLiteral("\"PartRef\"");
+    FloorStatement byKey(floor, QStringLiteral("SELECT %1 FROM \"Tools\" WHERE %2 ORDER BY %3")
+                                    .arg(allColumns(), keyEquals(partRef), keyOrder(partRef)));
+    floorRatio(
+        QStringLiteral("%1 seeks").arg(Seeks),
+        [&] {
+            cursor.setIndex(QString::fromLatin1(Tools::Index));
+            for (const QString& key : keys) {
+                mustSucceed(cursor.seek(key));
+                sink += cursor.text(Tools::Description).size();
+            }
+        },
+        [&] {
+            for (const QByteArray& key : utf8Keys) {
+                byKey.bind(0, key);
+                if (byKey.next())
+                    sink += byKey.text(2).size();
+                byKey.finish();
             }
         });
 }
@@ -300,4 +369,80 @@ MARROWICK_BENCH_CASE(db_add_records) {
             }
         },
         1);
+}
+
+namespace {
+
+// The walk of every tool and the seeks by PartRef on the stores database at path holding tools tools,
+// each against its floor; the program's CPU time of each (the median the floor ratio took).
+struct WalkAndSeeks {
+    double walkMs = 0;
+    double seeksMs = 0;
+};
+
+double medianCpu(const std::function<void()>& work) {
+    std::vector<double> runs;
+    for (int i = 0; i < floorRuns(); ++i)
+        runs.push_back(timeOnce(work).cpuMs);
+    std::sort(runs.begin(), runs.end());
+    return runs[runs.size() / 2];
+}
+
+WalkAndSeeks walkAndSeek(const QString& path, int tools) {
+    TableCursor cursor(QString::fromLatin1(Tools::Table));
+    openOrDie(cursor, path);
+    FloorConnection floor(path);
+    FloorStatement all(floor, QStringLiteral("SELECT %1 FROM \"Tools\" ORDER BY rowid").arg(allColumns()));
+    const auto walk = [&] {
+        mustSucceed(cursor.moveFirst());
+        while (!cursor.eof()) {
+            sink += cursor.text(Tools::PartRef).size();
+            mustSucceed(cursor.moveNext());
+        }
+    };
+    floorRatio(QStringLiteral("walk %1 tools").arg(tools), walk, [&] {
+        while (all.next())
+            sink += all.text(1).size();
+        all.finish();
+    });
+    constexpr int Seeks = 10000;
+    std::vector<QString> keys;
+    std::vector<QByteArray> utf8Keys;
+    for (int i = 0; i < Seeks; ++i) {
+        const int tool = int((qint64(i) * 7919) % tools);
+        keys.push_back(QStringLiteral("F%1 %2").arg(tool % FormatCount, 4, 10, QLatin1Char('0')).arg(tool, 6, 10, QLatin1Char('0')));
+        utf8Keys.push_back(keys.back().toUtf8());
+    }
+    const QString partRef = QStringLiteral("\"PartRef\"");
+    FloorStatement byKey(floor, QStringLiteral("SELECT %1 FROM \"Tools\" WHERE %2 ORDER BY %3")
+                                    .arg(allColumns(), keyEquals(partRef), keyOrder(partRef)));
+    const auto seek = [&] {
+        cursor.setIndex(QString::fromLatin1(Tools::Index));
+        for (const QString& key : keys) {
+            mustSucceed(cursor.seek(key));
+            sink += cursor.text(Tools::Description).size();
+        }
+    };
+    floorRatio(QStringLiteral("%1 seeks in %2 tools").arg(Seeks).arg(tools), seek, [&] {
+        for (const QByteArray& key : utf8Keys) {
+            byKey.bind(0, key);
+            if (byKey.next())
+                sink += byKey.text(2).size();
+            byKey.finish();
+        }
+    });
+    return {medianCpu(walk), medianCpu(seek)};
+}
+
+} // namespace
+
+// Ten times the tools: the walk should grow no faster than the table, the seeks by no more than the
+// depth of the index.
+MARROWICK_BENCH_CASE(db_tenfold_tools) {
+    const WalkAndSeeks small = walkAndSeek(storesDatabase(), ToolCount);
+    const WalkAndSeeks large = walkAndSeek(listsDatabase(10 * ToolCount, 10 * SupplierCount, 20), 10 * ToolCount);
+    std::printf("  at %d tools the walk takes %.2f times the CPU time of one at %d (linear: 10), the seeks %.2f times\n",
+                10 * ToolCount, small.walkMs > 0 ? large.walkMs / small.walkMs : 0.0, ToolCount,
+                small.seeksMs > 0 ? large.seeksMs / small.seeksMs : 0.0);
+    std::fflush(stdout);
 }

@@ -2,6 +2,7 @@
 // data, and the cost of adding and removing one line against plain SQL doing the same changes.
 
 #include "Bench.h"
+#include "Floor.h"
 
 #include "app/AppContext.h"
 #include "db/OrderLines.h"
@@ -120,6 +121,44 @@ int plainOrderListRead(const QSqlDatabase& db, const QString& number) {
     return lines;
 }
 
+// The order list's lines read as plainOrderListRead() reads them, through the engine's own interface.
+class FloorOrderList {
+public:
+    explicit FloorOrderList(FloorConnection& floor)
+        : m_statement(floor, QStringLiteral("SELECT rowid, \"OrderItemsId\", \"Date\", \"RqDate\", \"ClockNo\", "
+                                            "\"Quantity\", \"OutstandingQuantity\", \"Comment\", \"PartRef\", "
+                                            "\"UnitValue\" FROM \"OrderItems\" WHERE %1 AND \"OrderItemsId\" = ? "
+                                            "ORDER BY %2")
+                                 .arg(keyEquals(QStringLiteral("\"OrderItemsId\"")),
+                                      keyOrder(QStringLiteral("\"OrderItemsId\"")))) {}
+
+    int read(const QString& number) {
+        const QByteArray key = number.toUtf8();
+        m_statement.bind(0, key).bind(1, key);
+        int lines = 0;
+        while (m_statement.next()) {
+            OrderLine line;
+            line.id = m_statement.integer(0);
+            line.orderItemsId = m_statement.text(1);
+            line.date = m_statement.text(2);
+            line.rqDate = m_statement.text(3);
+            line.clockNo = m_statement.text(4);
+            line.quantity = QString::number(m_statement.number(5));
+            line.outstandingQuantity = QString::number(m_statement.number(6));
+            line.comment = m_statement.text(7);
+            line.partRef = m_statement.text(8);
+            line.unitValue = QString::number(m_statement.number(9));
+            orderSink += OrderLines::orderLineText(line).size();
+            ++lines;
+        }
+        m_statement.finish();
+        return lines;
+    }
+
+private:
+    FloorStatement m_statement;
+};
+
 } // namespace
 
 namespace {
@@ -175,8 +214,34 @@ void measureOrderForm(const QString& path, int tools, int suppliers, const QStri
                 activate();
             },
             plainRead);
-    compare(QStringLiteral("Order Form activation: %1, nothing changed since the last").arg(sizes), activate,
-            plainRead);
+    cacheHit(QStringLiteral("Order Form activation: %1, nothing changed since the last").arg(sizes), activate);
+    {
+        // The floor: the same rows through the engine's own interface, the tools in the list's order.
+        FloorConnection floor(path);
+        FloorStatement toolIds(floor, QStringLiteral("SELECT \"PartRef\" FROM \"Tools\" ORDER BY %1")
+                                          .arg(keyOrder(QStringLiteral("\"PartRef\""))));
+        FloorStatement supplierRows(floor, QStringLiteral("SELECT \"SupplierID\", \"Group\", \"AddressLine1\" "
+                                                          "FROM \"Supplier\""));
+        FloorOrderList orderList(floor);
+        floorRatio(
+            QStringLiteral("Order Form activation, %1 tools, %2 suppliers").arg(tools).arg(suppliers),
+            [&] {
+                window.activate();
+                orderSink += stock->model()->rowCount() + lines->count() + supplierList->count();
+            },
+            [&] {
+                QStringList ids;
+                while (toolIds.next())
+                    ids.append(toolIds.text(0));
+                toolIds.finish();
+                QStringList entries;
+                while (supplierRows.next())
+                    entries.append(supplierRows.text(0) + supplierRows.text(1) + supplierRows.text(2));
+                supplierRows.finish();
+                orderSink += ids.size() + entries.size() + orderList.read(orderListNumber(0));
+            },
+            [&] { changeElsewhere(db); });
+    }
     std::printf("  messages: %d\n", messages.shown);
     (void)window.storePendingEdits();
 }
@@ -191,7 +256,10 @@ MARROWICK_BENCH_CASE(order_activation) {
 
 MARROWICK_BENCH_SERVER_CASE(order_list_load) {
     // The same order list of LinesPerOrderList lines in a small and in the full OrderItems table.
-    for (const QString& path : {orderItemsDatabase(20), storesDatabase()}) {
+    QStringList paths{orderItemsDatabase(20), storesDatabase()};
+    if (scaled() && !onServer())
+        paths.append(orderItemsDatabase(10 * OrderListCount));
+    for (const QString& path : paths) {
         TableCursor orderItems(QString::fromLatin1(Schema::OrderItems::Table));
         orderItems.setDatabaseName(path);
         if (Status opened = orderItems.refresh(); !opened)
@@ -213,6 +281,16 @@ MARROWICK_BENCH_SERVER_CASE(order_list_load) {
                     orderSink += OrderLines::orderLineText(line).size();
             },
             [&] { orderSink += plainOrderListRead(db, number); }, 7);
+        FloorConnection floor(path);
+        FloorOrderList floorList(floor);
+        floorRatio(
+            QStringLiteral("order list load, %1 lines of %2").arg(LinesPerOrderList).arg(count.value(0).toLongLong()),
+            [&] {
+                const Result<QList<OrderLine>> lines = OrderLines::readOrderList(orderItems, number);
+                for (const OrderLine& line : *lines)
+                    orderSink += OrderLines::orderLineText(line).size();
+            },
+            [&] { orderSink += floorList.read(number); });
     }
 }
 
@@ -250,8 +328,7 @@ void measureBooking(const QString& path, const QString& where) {
     };
 
     std::vector<OrderLine> added;
-    const Timing add = timeWork(
-        [&] {
+    const auto addAll = [&] {
             for (int i = 0; i < Lines; ++i) {
                 const Result<OrderLineBooking::Booked> booked =
                     OrderLineBooking::addLine(tools, orderItems, lineFor(i));
@@ -260,17 +337,16 @@ void measureBooking(const QString& path, const QString& where) {
                            booked ? qPrintable(booked->refusal) : "");
                 added.push_back(booked->line);
             }
-        },
-        1);
-    const Timing remove = timeWork(
-        [&] {
+    };
+    const auto removeAll = [&] {
             for (const OrderLine& line : added) {
                 const Result<OrderLineBooking::Booked> booked = OrderLineBooking::removeLine(tools, orderItems, line);
                 if (!booked || !booked->refusal.isEmpty())
                     qFatal("removing line %lld: %s", static_cast<long long>(line.id), qPrintable(booked.error()));
             }
-        },
-        1);
+    };
+    const Timing add = timeWork(addAll, 1);
+    const Timing remove = timeWork(removeAll, 1);
 
     // Plain SQL making the same changes with the same stock moves, each line in a transaction of its own;
     // on a server the tool is locked as it is read, as the booking locks it. The index ignores letter case,
@@ -356,6 +432,130 @@ void measureBooking(const QString& path, const QString& where) {
             },
             1);
     }
+    // The floor: the same statements prepared once through the engine's own interface, rounds of adding
+    // and removing the lines taking turns with the booking's.
+    {
+        FloorConnection floor(path);
+        FloorStatement readTool(floor, toolByPartRef);
+        FloorStatement storeTool(floor, QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = ?, \"Quantity\" = ?, "
+                                                       "\"AllocatedQty\" = ? WHERE %1")
+                                            .arg(partRefKey));
+        FloorStatement storeFigures(
+            floor, QStringLiteral("UPDATE \"Tools\" SET \"Quantity\" = ?, \"AllocatedQty\" = ? WHERE %1").arg(partRefKey));
+        FloorStatement addLine(floor, QStringLiteral("INSERT INTO \"OrderItems\" (\"OrderItemsId\", \"Date\", "
+                                                     "\"RqDate\", \"Quantity\", \"OutstandingQuantity\", "
+                                                     "\"Comment\", \"PartRef\", \"UnitValue\") VALUES (?, ?, ?, ?, "
+                                                     "?, ?, ?, ?) RETURNING rowid"));
+        FloorStatement readLine(floor, QStringLiteral("SELECT \"PartRef\", \"Quantity\", \"OrderItemsId\" FROM "
+                                                      "\"OrderItems\" WHERE rowid = ?%1")
+                                           .arg(onServer() ? QStringLiteral(" FOR UPDATE") : QString()));
+        FloorStatement removeLine(floor, QStringLiteral("DELETE FROM \"OrderItems\" WHERE rowid = ?"));
+        FloorStatement move(floor, recordMove);
+        const QByteArray movedAtUtf8 = movedAt.toUtf8();
+        const auto run = [](FloorStatement& statement) {
+            statement.next();
+            statement.finish();
+        };
+        std::vector<qint64> floorAdded;
+        const auto floorAdd = [&] {
+            for (int i = 0; i < Lines; ++i) {
+                const OrderLine line = lineFor(i);
+                const QByteArray partRef = line.partRef.toUtf8();
+                const double ordered = line.quantity.toDouble();
+                const double unitValue = line.unitValue.toDouble();
+                floor.exec("BEGIN");
+                readTool.bind(0, partRef).bind(1, partRef);
+                if (!readTool.next())
+                    qFatal("no tool %s", partRef.constData());
+                const double quantity = readTool.number(0);
+                const double allocatedBefore = readTool.number(1);
+                const bool noCost = readTool.isNull(2);
+                const double costBefore = readTool.number(2);
+                readTool.finish();
+                const double free = quantity - ordered;
+                const double allocated = allocatedBefore + (free < 0 ? -free : 0);
+                storeTool.bind(0, unitValue).bind(1, free < 0 ? 0 : free).bind(2, allocated).bind(3, partRef).bind(4, partRef);
+                run(storeTool);
+                addLine.bind(0, line.orderItemsId.toUtf8())
+                    .bind(1, line.date.toUtf8())
+                    .bind(2, line.rqDate.toUtf8())
+                    .bind(3, ordered)
+                    .bind(4, ordered)
+                    .bind(5, line.comment.toUtf8())
+                    .bind(6, partRef)
+                    .bind(7, unitValue);
+                addLine.next();
+                const qint64 id = addLine.integer(0);
+                addLine.finish();
+                floorAdded.push_back(id);
+                move.bind(0, movedAtUtf8)
+                    .bind(1, QByteArrayView("line added"))
+                    .bind(2, partRef)
+                    .bind(3, line.orderItemsId.toUtf8())
+                    .bind(4, id)
+                    .bind(5, (free < 0 ? 0 : free) - quantity)
+                    .bind(6, allocated - allocatedBefore)
+                    .bind(7, ordered)
+                    .bind(9, unitValue);
+                if (noCost)
+                    move.bindNull(8);
+                else
+                    move.bind(8, costBefore);
+                run(move);
+                floor.exec("COMMIT");
+            }
+        };
+        const auto floorRemove = [&] {
+            for (qint64 id : floorAdded) {
+                floor.exec("BEGIN");
+                readLine.bind(0, id);
+                readLine.next();
+                const QByteArray partRef = readLine.bytes(0).toByteArray();
+                const double givenBack = readLine.number(1);
+                const QByteArray listNumber = readLine.bytes(2).toByteArray();
+                readLine.finish();
+                readTool.bind(0, partRef).bind(1, partRef);
+                readTool.next();
+                const double quantityBefore = readTool.number(0);
+                const double allocatedBefore = readTool.number(1);
+                const bool noCost = readTool.isNull(2);
+                const double cost = readTool.number(2);
+                readTool.finish();
+                const double stillAllocated = allocatedBefore - givenBack;
+                const double quantity = quantityBefore - (stillAllocated < 0 ? stillAllocated : 0);
+                const double allocated = stillAllocated < 0 ? 0 : stillAllocated;
+                storeFigures.bind(0, quantity).bind(1, allocated).bind(2, partRef).bind(3, partRef);
+                run(storeFigures);
+                removeLine.bind(0, id);
+                run(removeLine);
+                move.bind(0, movedAtUtf8)
+                    .bind(1, QByteArrayView("line removed"))
+                    .bind(2, partRef)
+                    .bind(3, listNumber)
+                    .bind(4, id)
+                    .bind(5, quantity - quantityBefore)
+                    .bind(6, allocated - allocatedBefore)
+                    .bind(7, -givenBack);
+                if (noCost)
+                    move.bindNull(8).bindNull(9);
+                else
+                    move.bind(8, cost).bind(9, cost);
+                run(move);
+                floor.exec("COMMIT");
+            }
+            floorAdded.clear();
+        };
+        std::vector<Timing> programAdds, programRemoves, floorAdds, floorRemoves;
+        for (int round = 0; round < floorRuns(); ++round) {
+            floorAdds.push_back(timeOnce(floorAdd));
+            floorRemoves.push_back(timeOnce(floorRemove));
+            added.clear();
+            programAdds.push_back(timeOnce(addAll));
+            programRemoves.push_back(timeOnce(removeAll));
+        }
+        floorRatio(QStringLiteral("Add Line, %1").arg(where), programAdds, floorAdds);
+        floorRatio(QStringLiteral("Remove line, %1").arg(where), programRemoves, floorRemoves);
+    }
     const auto print = [&](const char* what, const Timing& cursor, const Timing& plain) {
         std::printf("%s%s: cursor %.2f ms, SQL baseline %.2f ms, ratio %.2f; cpu: cursor %.2f ms, SQL baseline %.2f ms, "
                     "ratio %.2f\n",
@@ -388,4 +588,29 @@ MARROWICK_BENCH_SERVER_CASE(order_line_booking) {
     if (QFileInfo(QStringLiteral("/dev/shm")).isWritable())
         measureOn(QStringLiteral("/dev/shm/marrowick-bench-%1.mdb").arg(QCoreApplication::applicationPid()),
                   QStringLiteral("file in memory"));
+}
+
+// Meant to be run alone (marrowick_bench memory_order_form): the peak memory of the process with the Order
+// Form's first activation on a million tools, and of a re-reading activation from what it then holds.
+MARROWICK_BENCH_CASE(memory_order_form) {
+    const int tools = 10 * ToolCount;
+    const QString path = listsDatabase(tools, 10 * SupplierCount, 20);
+    PrintingMessageBox messages;
+    AppContext context(Services{&messages, nullptr, nullptr, nullptr, nullptr, nullptr},
+                       orderProgramFolder(path, QStringLiteral("order_memory_folder")));
+    const bool reset = resetPeakMemory();
+    const double before = memoryMb();
+    MeasuredOrderForm window(context);
+    window.show();
+    window.activate();
+    const double first = peakMemoryMb();
+    resetPeakMemory();
+    const double held = memoryMb();
+    changeElsewhere(baselineConnection(path));
+    window.activate();
+    std::printf("peak memory of the Order Form on %d tools: %.0f MB through the first activation (from %.0f MB "
+                "before the window%s), %.0f MB through a re-reading one (from %.0f MB held)\n",
+                tools, first, before, reset ? "" : ", the peak could not be reset", peakMemoryMb(), held);
+    std::fflush(stdout);
+    (void)window.storePendingEdits();
 }

@@ -3,6 +3,7 @@
 // was read), against plain SQL updates of the same rows in one transaction.
 
 #include "Bench.h"
+#include "Floor.h"
 
 #include "app/AppContext.h"
 #include "db/StockMoves.h"
@@ -216,6 +217,61 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
             qFatal("%s", qPrintable(started.error()));
     }
 
+    // The floor: the same updates and history through the engine's own interface, statements prepared
+    // once, the history's lines in one multi-row insert.
+    FloorConnection floor(baselinePath);
+    FloorStatement floorTool(floor, QStringLiteral("UPDATE \"Tools\" SET \"CostEach\" = ?, \"Quantity\" = ?, "
+                                                   "\"AllocatedQty\" = ? WHERE rowid = ?"));
+    FloorStatement floorLine(floor, QStringLiteral("UPDATE \"OrderItems\" SET \"UnitValue\" = ?, "
+                                                   "\"OutstandingQuantity\" = ? WHERE rowid = ?"));
+    FloorStatement floorMove(floor, QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, "
+                                                   "OrderItemsId, QuantityChange, AllocatedChange, OutstandingChange, "
+                                                   "CostBefore, CostAfter) VALUES (?, ?, 'receipt', ?, ?, ?, ?, ?, ?, "
+                                                   "?) RETURNING MoveId"));
+    QStringList lineRows;
+    for (int i = 0; i < lineIds.size(); ++i)
+        lineRows.append(QStringLiteral("(?, ?, ?, ?, ?)"));
+    FloorStatement floorMoveLines(floor, QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, "
+                                                        "OutstandingChange, UnitValueBefore, UnitValueAfter) VALUES ")
+                                             + lineRows.join(QStringLiteral(", ")));
+    const QByteArray partRefUtf8 = partRef.toUtf8();
+    const QByteArray numberUtf8 = number.toUtf8();
+    auto receiveThroughFloor = [&] {
+        floor.exec("BEGIN");
+        floorTool.bind(0, 3.75).bind(1, 7 + OutstandingEach * LinesPerOrderList).bind(2, 0.0).bind(3, toolId);
+        floorTool.next();
+        floorTool.finish();
+        for (qint64 id : lineIds) {
+            floorLine.bind(0, 3.75).bind(1, 0.0).bind(2, id);
+            floorLine.next();
+            floorLine.finish();
+        }
+        floorMove.bind(0, QByteArrayView("2026-12-13T10:00:00.000Z"))
+            .bind(1, QByteArrayView("bench"))
+            .bind(2, partRefUtf8)
+            .bind(3, numberUtf8)
+            .bind(4, OutstandingEach * LinesPerOrderList)
+            .bind(5, -600.0)
+            .bind(6, -OutstandingEach * LinesPerOrderList)
+            .bind(7, 1.75)
+            .bind(8, 3.75);
+        if (!floorMove.next())
+            qFatal("the stock move was given no number");
+        const qint64 moveId = floorMove.integer(0);
+        floorMove.finish();
+        for (int i = 0; i < lineIds.size(); ++i)
+            floorMoveLines.bind(5 * i, moveId)
+                .bind(5 * i + 1, lineIds.at(i))
+                .bind(5 * i + 2, -OutstandingEach)
+                .bind(5 * i + 3, 2.5)
+                .bind(5 * i + 4, 3.75);
+        floorMoveLines.next();
+        floorMoveLines.finish();
+        floor.exec("COMMIT");
+    };
+    std::vector<Timing> programRuns;
+    std::vector<Timing> floorRuns;
+
     // Each run books the same receipt on the same figures: the order list is reset, untimed, before it.
     Timing cursorBest{-1, -1};
     Timing baselineBest{-1, -1};
@@ -224,7 +280,9 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
         best.wallMs = best.wallMs < 0 ? run.wallMs : std::min(best.wallMs, run.wallMs);
         best.cpuMs = best.cpuMs < 0 ? run.cpuMs : std::min(best.cpuMs, run.cpuMs);
     };
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < std::max(3, Bench::floorRuns()); ++run) {
+        resetBaselineFile();
+        floorRuns.push_back(timeOnce(receiveThroughFloor));
         resetBaselineFile();
         keepBest(updatesBest, timeWork(receiveThroughSql, 1));
         resetBaselineFile();
@@ -232,8 +290,11 @@ MARROWICK_BENCH_SERVER_CASE(receiving_update) {
         resetCursorFile();
         // The list shows the lines as the reset left them: a pick acts only on a line as it was listed.
         window.findChild<QPushButton*>(QStringLiteral("cmdAddFind"))->click();
-        keepBest(cursorBest, timeWork(receiveThroughWindow, 1));
+        const Timing booked = timeOnce(receiveThroughWindow);
+        programRuns.push_back(booked);
+        keepBest(cursorBest, booked);
     }
+    floorRatio(QStringLiteral("receipt over %1 lines").arg(LinesPerOrderList), programRuns, floorRuns);
     const double updatesMs = updatesBest.wallMs;
     const double cursorMs = cursorBest.wallMs;
     const double baselineMs = baselineBest.wallMs;

@@ -1,6 +1,7 @@
 // The Tool Stock window's activation against a plain SQL read of the same two columns.
 
 #include "Bench.h"
+#include "Floor.h"
 
 #include "app/AppContext.h"
 #include "db/ListOrder.h"
@@ -109,14 +110,37 @@ double measureToolStock(const QString& path, int tools, const QString& folderNam
                 sink += stock->count() + formats->count();
             },
             plainRead);
-    compare(QStringLiteral("Tool Stock activation, %1 tools and %2 formats, nothing changed since the last")
-                .arg(tools)
-                .arg(FormatCount),
+    cacheHit(QStringLiteral("Tool Stock activation, %1 tools and %2 formats, nothing changed since the last")
+                 .arg(tools)
+                 .arg(FormatCount),
+             [&] {
+                 window.activate();
+                 sink += stock->count() + formats->count();
+             });
+    {
+        // The floor: both columns in the lists' order through the engine's own interface.
+        FloorConnection floor(path);
+        FloorStatement toolIds(floor, QStringLiteral("SELECT \"PartRef\" FROM \"Tools\" ORDER BY %1")
+                                          .arg(keyOrder(QStringLiteral("\"PartRef\""))));
+        FloorStatement formatIds(floor, QStringLiteral("SELECT \"FormatID\" FROM \"IDFormat\" ORDER BY %1")
+                                            .arg(keyOrder(QStringLiteral("\"FormatID\""))));
+        floorRatio(
+            QStringLiteral("Tool Stock activation, %1 tools").arg(tools),
             [&] {
                 window.activate();
                 sink += stock->count() + formats->count();
             },
-            plainRead);
+            [&] {
+                for (FloorStatement* column : {&toolIds, &formatIds}) {
+                    QStringList ids;
+                    while (column->next())
+                        ids.append(column->text(0));
+                    column->finish();
+                    sink += ids.size();
+                }
+            },
+            [&] { changeElsewhere(db); });
+    }
     if (messages.shown != 0)
         std::printf("  messages: %d\n", messages.shown);
     mustSucceed(window.storePendingEdits());
@@ -195,4 +219,33 @@ MARROWICK_BENCH_SERVER_CASE(stock_activation) {
                 smallMs > 0 ? largeMs / smallMs : 0.0, ToolCount);
     sortFigures(readColumn(baselineConnection(large), QStringLiteral("SELECT PartRef FROM Tools")));
     ListReading::forgetKeptLists();
+}
+
+// Meant to be run alone (marrowick_bench memory_tool_stock): the peak memory of the process with Tool
+// Stock's first activation on a million tools, and of a re-reading activation from what it then holds.
+MARROWICK_BENCH_CASE(memory_tool_stock) {
+    const int tools = 10 * ToolCount;
+    const QString path = listsDatabase(tools, 10 * SupplierCount, 20);
+    const QString folderPath = QDir(temporaryFolder()).filePath(QStringLiteral("stock_memory_folder"));
+    QDir().mkpath(folderPath);
+    ProgramFolder folder(folderPath);
+    mustSucceed(SettingsFile::replace(folder.filePath(QStringLiteral("StoresPos.ini")), {path}));
+    PrintingMessageBox messages;
+    AppContext context(Services{&messages, nullptr, nullptr, nullptr, nullptr, nullptr}, folder);
+    const bool reset = resetPeakMemory();
+    const double before = memoryMb();
+    MeasuredToolStock window(context);
+    window.show();
+    window.activate();
+    const double first = peakMemoryMb();
+    resetPeakMemory();
+    const double held = memoryMb();
+    changeElsewhere(baselineConnection(path));
+    window.activate();
+    std::printf("peak memory of Tool Stock on %d tools: %.0f MB through the first activation (from %.0f MB before "
+                "the window%s), %.0f MB through a re-reading one (from %.0f MB held); process peak %.0f MB\n",
+                tools, first, before, reset ? "" : ", the peak could not be reset", peakMemoryMb(), held,
+                peakMemoryMb());
+    std::fflush(stdout);
+    mustSucceed(window.storePendingEdits());
 }

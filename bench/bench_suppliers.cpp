@@ -1,6 +1,7 @@
 // Supplier Detail activation (the supplier list of 5,000 suppliers) against a plain SQL read.
 
 #include "Bench.h"
+#include "Floor.h"
 
 #include "app/AppContext.h"
 #include "db/ListReading.h"
@@ -80,8 +81,25 @@ void measureSupplierDetail(const QString& path, int suppliers, const QString& fo
                 activate();
             },
             plainRead, 7);
-    compare(QStringLiteral("Supplier Detail activation with %1 suppliers, nothing changed since the last").arg(suppliers),
-            activate, plainRead, 7);
+    cacheHit(QStringLiteral("Supplier Detail activation with %1 suppliers, nothing changed since the last").arg(suppliers),
+             activate);
+    {
+        // The floor: the three fields of every supplier through the engine's own interface.
+        FloorConnection floor(path);
+        FloorStatement rows(floor, QStringLiteral("SELECT \"SupplierID\", \"Group\", \"AddressLine1\" FROM \"Supplier\""));
+        floorRatio(
+            QStringLiteral("Supplier Detail activation, %1 suppliers").arg(suppliers), activate,
+            [&] {
+                QStringList entries;
+                while (rows.next()) {
+                    entries.append(rows.text(0));
+                    entries.append(rows.text(1) + rows.text(2));
+                }
+                rows.finish();
+                supplierSink += entries.size();
+            },
+            [&] { changeElsewhere(other); });
+    }
     std::printf("  entries listed: %d (expected %d), messages: %d\n", list->count(), 2 * suppliers, messages.shown);
     window->close();
     delete window;

@@ -4,6 +4,7 @@
 // takes to open the table.
 
 #include "Bench.h"
+#include "Floor.h"
 #include "ChildRun.h"
 
 #include "tableview/EditableTableModel.h"
@@ -45,12 +46,12 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     std::printf("OrderItems: %d rows x 9 columns, file %.1f MB\n", rows, QFileInfo(path).size() / 1e6);
 
-    const Result<ViewedDatabase> viewed = ViewedDatabase::open(path);
-    if (!viewed)
-        qFatal("%s", qPrintable(viewed.error()));
-
-    // The grid's model opens the table without reading all of it.
-    {
+    // The grid's model opens the table without reading all of it; the jump to the last row at a tenth of
+    // the rows and at all of them: its time should not grow with the table.
+    for (const QString& viewedPath : {orderItemsDatabase(OrderListCount / 10), path}) {
+        const Result<ViewedDatabase> viewed = ViewedDatabase::open(viewedPath);
+        if (!viewed)
+            qFatal("%s", qPrintable(viewed.error()));
         QElapsedTimer timer;
         timer.start();
         auto model = EditableTableModel::open(*viewed->connection(), QStringLiteral("OrderItems"));
@@ -61,9 +62,14 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
         // Ctrl+End: the last record, read by its position without the rows before it.
         timer.restart();
         const QString last = (*model)->index((*model)->rowCount() - 1, 0).data().toString();
-        std::printf("jump to the last row: %.1f ms (%d rows read, last OrderItemsId %s)\n", timer.nsecsElapsed() / 1e6,
-                    (*model)->rowsRead(), qPrintable(last));
+        std::printf("Ctrl+End, the last of %d rows: %.1f ms (%d rows read, last OrderItemsId %s)\n",
+                    (*model)->rowCount(), timer.nsecsElapsed() / 1e6, (*model)->rowsRead(), qPrintable(last));
     }
+    const Result<ViewedDatabase> viewed = ViewedDatabase::open(path);
+    if (!viewed)
+        qFatal("%s", qPrintable(viewed.error()));
+    std::vector<Timing> programRuns;
+    std::vector<Timing> shellRuns;
 
     // Each side runs three times, in turns, so both find the file in the page cache; the best run counts,
     // in wall time and in CPU time (the shell's own from wait4, this process's from its CPU clock).
@@ -79,6 +85,7 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
                 runChild(sqlite3, {QStringLiteral("-csv"), path, QStringLiteral("SELECT * FROM OrderItems;")}, theirs);
             if (!shell.ok)
                 qFatal("sqlite3 -csv failed");
+            shellRuns.push_back({shell.wallMs, shell.cpuMs});
             keepLeast(baselineMs, shell.wallMs);
             keepLeast(baselineCpuMs, shell.cpuMs);
         }
@@ -90,6 +97,7 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
         const auto outcome = exportCsv(*source.value(), ours);
         if (!outcome)
             qFatal("%s", qPrintable(outcome.error()));
+        programRuns.push_back({wallMsNow() - wallStart, processCpuMs() - cpuStart});
         keepLeast(exportCpuMs, processCpuMs() - cpuStart);
         keepLeast(exportMs, wallMsNow() - wallStart);
     }
@@ -101,6 +109,9 @@ MARROWICK_BENCH_CASE(viewer_export_csv) {
     if (baselineMs > 0)
         std::printf("ratio export / sqlite3 -csv: %.2f (cpu ratio %.2f)\n", exportMs / baselineMs,
                     exportCpuMs / baselineCpuMs);
+    // The floor of an export is the engine's own shell writing the same CSV (its CPU time from wait4).
+    if (!shellRuns.empty())
+        floorRatio(QStringLiteral("CSV export %1 x 9").arg(rows), programRuns, shellRuns);
     std::printf("peak RSS (VmHWM) before the exports %lld kB, after %lld kB, growth %lld kB\n",
                 static_cast<long long>(hwmBefore), static_cast<long long>(hwmAfter),
                 static_cast<long long>(hwmAfter - hwmBefore));

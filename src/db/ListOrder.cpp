@@ -1,5 +1,7 @@
 #include "db/ListOrder.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -45,17 +47,25 @@ bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// One text's place in a sort: the first sixteen bytes of its key as two numbers, which settle nearly every
-// comparison without reaching into the key buffer, and where the rest of its key lies.
+// One text's place in a sort: the first 24 bytes of its key as three numbers, which settle nearly every
+// comparison without reaching into the key buffer (texts often share a long beginning: a group and a
+// company name, a tool family), and where the rest of its key lies.
+constexpr quint32 WordBytes = 8;
+constexpr quint32 HeldBytes = 3 * WordBytes;
+
 struct Keyed {
-    quint64 high;
-    quint64 low;
+    quint64 words[3];
     quint64 offset;
     quint32 length;
     quint32 position;
 };
 
 quint64 bigEndianWord(const char* bytes, size_t count) {
+    if (count >= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes, 8);
+        return qFromBigEndian(word);
+    }
     quint64 word = 0;
     for (size_t i = 0; i < 8; ++i)
         word = (word << 8) | (i < count ? static_cast<unsigned char>(bytes[i]) : 0u);
@@ -74,25 +84,27 @@ std::vector<qsizetype> sortKeyed(qsizetype count, AppendKey appendKey, CaseCompa
     for (qsizetype position = 0; position < count; ++position) {
         const size_t offset = keys.size();
         appendKey(position, keys);
-        keyed.push_back({0, 0, offset, quint32(keys.size() - offset), quint32(position)});
+        keyed.push_back({{0, 0, 0}, offset, quint32(keys.size() - offset), quint32(position)});
     }
     for (Keyed& entry : keyed) {
         const char* key = keys.data() + entry.offset;
-        entry.high = bigEndianWord(key, entry.length);
-        entry.low = bigEndianWord(key + std::min<size_t>(8, entry.length), entry.length > 8 ? entry.length - 8 : 0);
+        for (quint32 word = 0; word < 3; ++word) {
+            const quint32 start = std::min(word * WordBytes, entry.length);
+            entry.words[word] = bigEndianWord(key + start, entry.length - start);
+        }
     }
     const std::string_view all(keys);
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        if (a.length > 16 || b.length > 16) {
-            // The first sixteen bytes are equal, a shorter key padded with zeros: the rest decides.
-            const std::string_view restA = all.substr(a.offset + std::min<quint32>(16, a.length),
-                                                      a.length - std::min<quint32>(16, a.length));
-            const std::string_view restB = all.substr(b.offset + std::min<quint32>(16, b.length),
-                                                      b.length - std::min<quint32>(16, b.length));
+        for (int word = 0; word < 3; ++word) {
+            if (a.words[word] != b.words[word])
+                return a.words[word] < b.words[word];
+        }
+        if (a.length > HeldBytes || b.length > HeldBytes) {
+            // The first bytes are equal, a shorter key padded with zeros: the rest decides.
+            const quint32 heldA = std::min(HeldBytes, a.length);
+            const quint32 heldB = std::min(HeldBytes, b.length);
+            const std::string_view restA = all.substr(a.offset + heldA, a.length - heldA);
+            const std::string_view restB = all.substr(b.offset + heldB, b.length - heldB);
             if (const int byRest = restA.compare(restB); byRest != 0)
                 return byRest < 0;
         }

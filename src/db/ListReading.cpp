@@ -91,7 +91,8 @@ QString shownNumber(const FileStatement& statement, int column) {
 }
 
 void appendShown(const FileStatement& statement, int column, TextList& texts) {
-    switch (statement.kind(column)) {
+    const FileStatement::Value read = statement.read(column);
+    switch (read.kind) {
     case FileStatement::Kind::Null:
         texts.appendNull();
         break;
@@ -100,6 +101,8 @@ void appendShown(const FileStatement& statement, int column, TextList& texts) {
         texts.append(shownNumber(statement, column));
         break;
     case FileStatement::Kind::Text:
+        texts.append(std::string_view(read.bytes.data(), size_t(read.bytes.size())));
+        break;
     case FileStatement::Kind::Binary: {
         // Text (and a blob) as its UTF-8 bytes, which the list shows as QString::fromUtf8 does.
         const QByteArrayView bytes = statement.bytes(column);
@@ -160,8 +163,11 @@ std::shared_ptr<TextList> readInIndexOrder(sqlite3* db, const QString& table, co
 
 // A field of text as UTF-8: as stored for text, else as its bound field shows it.
 std::string_view shownUtf8(const FileStatement& statement, int column, QByteArray& converted) {
-    const FileStatement::Kind kind = statement.kind(column);
-    if (kind == FileStatement::Kind::Text || kind == FileStatement::Kind::Binary) {
+    const FileStatement::Value read = statement.read(column);
+    const FileStatement::Kind kind = read.kind;
+    if (kind == FileStatement::Kind::Text)
+        return std::string_view(read.bytes.data(), size_t(read.bytes.size()));
+    if (kind == FileStatement::Kind::Binary) {
         const QByteArrayView bytes = statement.bytes(column);
         return std::string_view(bytes.data(), size_t(bytes.size()));
     }

@@ -179,26 +179,37 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     }
     const qint64 moveId = query.value(0).toLongLong();
     query.finish();
-    if (!move.lines.isEmpty()) {
+    // The lines go in multi-row inserts of 64, 32, ... 1 rows: a receipt over 500 lines takes ten statements
+    // (on a server, ten round trips) of at most seven kinds, each prepared once.
+    constexpr int MostRowsPerInsert = 64;
+    for (qsizetype done = 0; done < move.lines.size();) {
+        int rows = MostRowsPerInsert;
+        while (rows > move.lines.size() - done)
+            rows /= 2;
+        QStringList marks;
+        for (int row = 0; row < rows; ++row)
+            marks.append(QStringLiteral("(?, ?, ?, ?, ?)"));
         QSqlQuery* lineInsert = prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, "
-                                                       "OutstandingChange, UnitValueBefore, UnitValueAfter) "
-                                                       "VALUES (?, ?, ?, ?, ?)"));
+                                                       "OutstandingChange, UnitValueBefore, UnitValueAfter) VALUES ") +
+                                        marks.join(QStringLiteral(", ")));
         if (!lineInsert)
             return failed(QStringLiteral("Recording the order lines of the stock move"), own);
         QSqlQuery& lines = *lineInsert;
-        for (const StockMove::Line& line : move.lines) {
-            lines.bindValue(0, moveId);
-            lines.bindValue(1, line.orderLineId);
-            lines.bindValue(2, NumberText::asWritten(line.outstandingChange));
-            lines.bindValue(3, line.unitValueBefore);
-            lines.bindValue(4, line.unitValueAfter);
-            if (!lines.exec()) {
-                const Status refused = failed(QStringLiteral("Recording the order lines of the stock move"), lines);
-                lines.finish();
-                return refused;
-            }
+        for (int row = 0; row < rows; ++row) {
+            const StockMove::Line& line = move.lines.at(done + row);
+            lines.bindValue(5 * row, moveId);
+            lines.bindValue(5 * row + 1, line.orderLineId);
+            lines.bindValue(5 * row + 2, NumberText::asWritten(line.outstandingChange));
+            lines.bindValue(5 * row + 3, line.unitValueBefore);
+            lines.bindValue(5 * row + 4, line.unitValueAfter);
+        }
+        if (!lines.exec()) {
+            const Status refused = failed(QStringLiteral("Recording the order lines of the stock move"), lines);
+            lines.finish();
+            return refused;
         }
         lines.finish();
+        done += rows;
     }
     return moveId;
 }

@@ -101,6 +101,7 @@ struct TableCursor::Impl {
     QStringList fields;
     QVector<Schema::FieldKind> kinds;
     QString columnList; // rowid and every field, for SELECT
+    mutable qsizetype lastPosition = 0; // the field last found by its name
     // Reads by what they read, index field and locking; writes by the fields they write and check.
     std::unordered_map<int, std::unique_ptr<RowStatement>> reads;
     std::unordered_map<std::string, std::unique_ptr<RowStatement>> writes;
@@ -190,10 +191,15 @@ struct TableCursor::Impl {
     // --- layout ----------------------------------------------------------------------------------
     template <typename Name>
     int positionOf(const Name& field) const {
-        // Windows name fields as the schema spells them: an exact match is the quick common case.
+        // Windows name fields as the schema spells them: an exact match is the quick common case, and the
+        // field last found is most often the one asked for again (a walk reading one field of each record).
+        if (lastPosition < fields.size() && fields.at(lastPosition) == field)
+            return lastPosition;
         for (int i = 0; i < fields.size(); ++i) {
-            if (fields.at(i) == field)
+            if (fields.at(i) == field) {
+                lastPosition = i;
                 return i;
+            }
         }
         for (int i = 0; i < fields.size(); ++i) {
             if (fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
@@ -949,6 +955,9 @@ struct TableCursor::Impl {
             return edit->second;
         if (place != Place::At)
             return QString();
+        // A text read and not yet asked for as a value is made straight from its bytes.
+        if (QString text; block.textOf(blockPos, position, text))
+            return text;
         return shownText(kinds.at(position), currentValue(position));
     }
     void setTextAt(int position, const QString& field, const QString& text) {

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Marrowick {
 
@@ -16,7 +17,62 @@ namespace Marrowick {
 void RowBlock::reset(int columns) {
     m_columns = columns;
     m_ids.clear();
+    m_cells.clear();
     m_values.clear();
+    m_bytes.clear();
+}
+
+QVariant& RowBlock::made(Cell& cell, QVariant value) const {
+    cell.offset = m_values.size();
+    cell.kept = Kept::Made;
+    return m_values.emplace_back(std::move(value));
+}
+
+QVariant& RowBlock::valueAt(size_t at) const {
+    Cell& cell = m_cells[at];
+    switch (cell.kept) {
+    case Kept::Made:
+        return m_values[size_t(cell.offset)];
+    case Kept::Invalid:
+        return made(cell, QVariant());
+    case Kept::Null:
+        return made(cell, QVariant(QMetaType::fromType<QString>()));
+    case Kept::Integer:
+        return made(cell, QVariant(qlonglong(cell.integer)));
+    case Kept::Real:
+        return made(cell, QVariant(cell.real));
+    case Kept::Text: {
+        const char* bytes = cell.length == 0 ? "" : m_bytes.data() + cell.offset;
+        return made(cell, QVariant(QString::fromUtf8(QByteArrayView(bytes, qsizetype(cell.length)))));
+    }
+    }
+    Q_UNREACHABLE();
+    return made(cell, QVariant());
+}
+
+bool RowBlock::textOf(int row, int column, QString& text) const {
+    const Cell& cell = m_cells[at(row, column)];
+    switch (cell.kept) {
+    case Kept::Null:
+        text = QString();
+        return true;
+    case Kept::Text:
+    {
+        const char* bytes = cell.length == 0 ? "" : m_bytes.data() + cell.offset;
+        text = QString::fromUtf8(QByteArrayView(bytes, qsizetype(cell.length)));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void RowBlock::setValue(int row, int column, const QVariant& value) {
+    Cell& cell = m_cells[at(row, column)];
+    if (cell.kept == Kept::Made)
+        m_values[size_t(cell.offset)] = value;
+    else
+        made(cell, value);
 }
 
 QVector<QVariant> RowBlock::rowValues(int row) const {
@@ -29,13 +85,45 @@ QVector<QVariant> RowBlock::rowValues(int row) const {
 
 int RowBlock::append(qint64 id) {
     m_ids.push_back(id);
-    m_values.resize(m_values.size() + size_t(m_columns));
+    m_cells.resize(m_cells.size() + size_t(m_columns));
     return int(m_ids.size()) - 1;
+}
+
+void RowBlock::store(int row, int column, const FileStatement& statement, int statementColumn) {
+    Cell& cell = m_cells[at(row, column)];
+    const FileStatement::Value read = statement.read(statementColumn);
+    switch (read.kind) {
+    case FileStatement::Kind::Null:
+        cell.kept = Kept::Null;
+        return;
+    case FileStatement::Kind::Integer:
+        cell.integer = read.integer;
+        cell.kept = Kept::Integer;
+        return;
+    case FileStatement::Kind::Real:
+        cell.real = read.real;
+        cell.kept = Kept::Real;
+        return;
+    case FileStatement::Kind::Text: {
+        // Text that is not UTF-8 is read as Qt SQL reads it, which only the statement can do.
+        if (read.bytes.size() <= qsizetype(UINT32_MAX) && isValidUtf8(read.bytes)) {
+            cell.offset = m_bytes.size();
+            cell.length = quint32(read.bytes.size());
+            m_bytes.insert(m_bytes.end(), read.bytes.begin(), read.bytes.end());
+            cell.kept = Kept::Text;
+            return;
+        }
+        break;
+    }
+    case FileStatement::Kind::Binary:
+        break;
+    }
+    made(cell, statement.value(statementColumn));
 }
 
 void RowBlock::reserve(int rows) {
     m_ids.reserve(size_t(rows));
-    m_values.reserve(size_t(rows) * size_t(m_columns));
+    m_cells.reserve(size_t(rows) * size_t(m_columns));
 }
 
 void RowBlock::reverse() {
@@ -43,7 +131,7 @@ void RowBlock::reverse() {
     for (int low = 0, high = count - 1; low < high; ++low, --high) {
         std::swap(m_ids[size_t(low)], m_ids[size_t(high)]);
         for (int column = 0; column < m_columns; ++column)
-            value(low, column).swap(value(high, column));
+            std::swap(m_cells[at(low, column)], m_cells[at(high, column)]);
     }
 }
 
@@ -125,7 +213,7 @@ bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, 
         while (query.next()) {
             const int row = block.append(query.value(0).toLongLong());
             for (int column = 0; column < columns; ++column)
-                block.value(row, column) = query.value(column + 1);
+                block.setValue(row, column, query.value(column + 1));
         }
         // A read that stopped early is an error, not a shorter block.
         error = query.lastError();
@@ -143,7 +231,7 @@ bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, 
     while ((step = m_file.step()) == FileStatement::Step::Row) {
         const int row = block.append(m_file.integer(0));
         for (int column = 0; column < columns; ++column)
-            block.value(row, column) = m_file.value(column + 1);
+            block.store(row, column, m_file, column + 1);
     }
     if (step == FileStatement::Step::Failed) {
         error = m_file.sqlError(unableToFetch());

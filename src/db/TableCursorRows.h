@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,9 @@ class QSqlQuery;
 
 namespace Marrowick {
 
-// Rows read in one go: each row's record id, and the values of all rows in one flat array, row after row.
+// Rows read in one go: each row's record id, and the values of all rows, row after row. A value read from
+// a file is kept as the engine gave it (a number, or the UTF-8 bytes of a text) and made a QVariant only
+// when it is asked for: a walk that looks at one field of a record makes one string, not one per field.
 class RowBlock {
 public:
     // Empties the block for rows of that many values.
@@ -32,20 +35,49 @@ public:
     bool isEmpty() const { return m_ids.empty(); }
 
     qint64 id(int row) const { return m_ids[size_t(row)]; }
-    const QVariant& value(int row, int column) const { return m_values[size_t(row) * size_t(m_columns) + size_t(column)]; }
-    QVariant& value(int row, int column) { return m_values[size_t(row) * size_t(m_columns) + size_t(column)]; }
+    // The value as Qt SQL gives it. The reference stays good until the block is emptied.
+    const QVariant& value(int row, int column) const { return valueAt(at(row, column)); }
+    QVariant& value(int row, int column) { return valueAt(at(row, column)); }
     QVector<QVariant> rowValues(int row) const;
+    // The text of a value kept as text, or a null string for an empty value, made without a QVariant;
+    // false, leaving text alone, for any other value.
+    bool textOf(int row, int column, QString& text) const;
+    void setValue(int row, int column, const QVariant& value);
 
     // A new row at the end with empty values; its index.
     int append(qint64 id);
+    // Keeps the value of the statement's current row in column statementColumn as the value of the cell.
+    void store(int row, int column, const FileStatement& statement, int statementColumn);
     void reserve(int rows);
     // The rows in the opposite order.
     void reverse();
 
 private:
+    // A value not yet made: none yet (Invalid), a number, or a text (valid UTF-8) at offset in m_bytes;
+    // or one made (Made), at offset in m_values. Only the values asked for are ever made.
+    enum class Kept : quint8 { Invalid, Made, Null, Integer, Real, Text };
+    struct Cell {
+        union {
+            qint64 integer;
+            double real;
+            quint64 offset;
+        };
+        quint32 length = 0;
+        Kept kept = Kept::Invalid;
+        Cell() : integer(0) {}
+    };
+
+    size_t at(int row, int column) const { return size_t(row) * size_t(m_columns) + size_t(column); }
+    QVariant& valueAt(size_t at) const;
+    QVariant& made(Cell& cell, QVariant value) const;
+
     int m_columns = 0;
     std::vector<qint64> m_ids;
-    std::vector<QVariant> m_values;
+    mutable std::vector<Cell> m_cells;
+    // The values made, in the order they were made; a deque, so that a value stays where it is while
+    // others are made.
+    mutable std::deque<QVariant> m_values;
+    std::vector<char> m_bytes;
 };
 
 // A statement prepared once on a connection and run many times with new values.

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+
 namespace Marrowick {
 
 sqlite3* FileStatement::handleOf(const QSqlDatabase& db) {
@@ -148,6 +150,36 @@ double FileStatement::real(int column) const {
     return sqlite3_column_double(m_statement, column);
 }
 
+FileStatement::Value FileStatement::read(int column) const {
+    // One look-up of the column; its value read with no further checks of the statement. The connection
+    // is used by one thread only, so the value needs no lock of its own.
+    sqlite3_value* value = sqlite3_column_value(m_statement, column);
+    Value read;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        read.kind = Kind::Integer;
+        read.integer = sqlite3_value_int64(value);
+        break;
+    case SQLITE_FLOAT:
+        read.kind = Kind::Real;
+        read.real = sqlite3_value_double(value);
+        break;
+    case SQLITE_BLOB:
+        read.kind = Kind::Binary;
+        break;
+    case SQLITE_NULL:
+        read.kind = Kind::Null;
+        break;
+    default: {
+        read.kind = Kind::Text;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+        read.bytes = QByteArrayView(text ? text : "", sqlite3_value_bytes(value));
+        break;
+    }
+    }
+    return read;
+}
+
 QByteArrayView FileStatement::bytes(int column) const {
     if (sqlite3_column_type(m_statement, column) == SQLITE_BLOB)
         return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
@@ -208,6 +240,14 @@ bool isValidUtf8(QByteArrayView bytes) {
     const qsizetype size = bytes.size();
     qsizetype i = 0;
     while (i < size) {
+        // Plain ASCII, the usual text of a store, is passed over eight bytes at a time.
+        if (quint64 eight; i + 8 <= size) {
+            std::memcpy(&eight, text + i, 8);
+            if ((eight & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const unsigned char c = text[i];
         if (c < 0x80) {
             ++i;

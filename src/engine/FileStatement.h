@@ -68,6 +68,15 @@ public:
     double real(int column) const;
     // The bytes of a text (as the engine keeps it, UTF-8) or of a binary value; valid until the next step.
     QByteArrayView bytes(int column) const;
+    // A column's kind and, for a number, its value, for a text its UTF-8 bytes (valid until the next step),
+    // in one reading: for a reader that keeps every column of a row.
+    struct Value {
+        Kind kind = Kind::Null;
+        qint64 integer = 0;
+        double real = 0;
+        QByteArrayView bytes;
+    };
+    Value read(int column) const;
     // A text value as Qt SQL reads it (through the engine's UTF-16).
     QString text(int column) const;
     // The value as Qt SQL reads it: an empty field as a null text.

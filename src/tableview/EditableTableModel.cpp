@@ -196,27 +196,38 @@ Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock(int block) 
     query.setForwardOnly(true);
     const QString table = quoteIdentifier(m_table);
     const QList<Row>* before = m_blocks.contains(block - 1) ? &m_blocks[block - 1] : nullptr;
+    bool backwards = false;
     if (m_addressing == Addressing::RowId && before && before->size() == BlockSize) {
         // The block after one read starts after its last row id, found through the table's own order.
         query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT %4")
                           .arg(selectList(), table, m_rowIdName)
                           .arg(BlockSize));
         query.addBindValue(before->last().rowId);
-    } else if (m_addressing == Addressing::RowId) {
-        // A jump (the end of the table, a drag of the scroll bar) goes by position in row id order.
-        query.prepare(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 LIMIT %4 OFFSET %5")
-                          .arg(selectList(), table, m_rowIdName)
-                          .arg(BlockSize)
-                          .arg(qint64(block) * BlockSize));
     } else {
+        // A jump (the end of the table, a drag of the scroll bar) goes by position in the table's order: from
+        // the start, or, for a block nearer the end, backwards from the end, so that the last rows of a large
+        // table are found without stepping through every row before them.
         QStringList order;
-        for (int column : m_keyColumns)
-            order.append(quoteIdentifier(m_columns.at(column).name));
-        query.prepare(
-            QStringLiteral("SELECT %1 FROM %2%3 LIMIT %4 OFFSET %5")
-                .arg(selectList(), table, order.isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + order.join(QLatin1Char(',')))
-                .arg(BlockSize)
-                .arg(qint64(block) * BlockSize));
+        QStringList reversed;
+        if (m_addressing == Addressing::RowId) {
+            order.append(m_rowIdName);
+        } else {
+            for (int column : m_keyColumns)
+                order.append(quoteIdentifier(m_columns.at(column).name));
+        }
+        for (const QString& part : std::as_const(order))
+            reversed.append(part + QStringLiteral(" DESC"));
+        const qint64 start = qint64(block) * BlockSize;
+        const qint64 toEnd = m_rowCount - start;
+        backwards = !order.isEmpty() && toEnd > 0 && toEnd < start;
+        const qint64 count = backwards ? std::min<qint64>(BlockSize, toEnd) : BlockSize;
+        query.prepare(QStringLiteral("SELECT %1 FROM %2%3 LIMIT %4 OFFSET %5")
+                          .arg(selectList(), table,
+                               order.isEmpty() ? QString()
+                                               : QStringLiteral(" ORDER BY ") +
+                                                     (backwards ? reversed : order).join(QStringLiteral(", ")))
+                          .arg(count)
+                          .arg(backwards ? toEnd - count : start));
     }
     QList<Row> rows;
     if (query.exec()) {
@@ -226,6 +237,8 @@ Result<QList<EditableTableModel::Row>> EditableTableModel::readBlock(int block) 
     if (query.lastError().isValid())
         return Result<QList<Row>>::failure(
             QStringLiteral("The table %1 of %2 cannot be read: %3").arg(m_table, fileName(), query.lastError().text()));
+    if (backwards)
+        std::reverse(rows.begin(), rows.end());
     return rows;
 }
 

@@ -404,6 +404,10 @@ private Q_SLOTS:
         QCOMPARE(grid->currentIndex().row(), rows - 1);
         QCOMPARE(model->index(grid->currentIndex().row(), 0).data().toString(), QString("T%1 last").arg(rows));
         QVERIFY(model->rowsRead() <= EditableTableModel::BlocksKept * EditableTableModel::BlockSize);
+        // Blocks near the end are read from the end: each holds its rows in the table's order.
+        for (const int row : {rows - 1, rows - 33, rows - 300, rows - 1000, rows / 2 + 5, 300})
+            QCOMPARE(model->index(row, 0).data().toString(),
+                     QString("T%1%2").arg(row + 1).arg(row == rows - 1 ? " last" : ""));
 
         const QFontMetrics header(grid->horizontalHeader()->font());
         for (int column = 0; column < model->columnCount(); ++column) {

@@ -248,6 +248,47 @@ private Q_SLOTS:
                  QStringList{"1"});
     }
 
+    // A move's lines are all kept, each field in its place, however many there are (the lines go in
+    // inserts of several rows).
+    void everyLineOfAMoveKept_data() {
+        QTest::addColumn<int>("count");
+        for (const int count : {1, 2, 63, 64, 65, 200})
+            QTest::newRow(qPrintable(QString::number(count))) << count;
+    }
+    void everyLineOfAMoveKept() {
+        QFETCH(int, count);
+        StockMove move;
+        move.kind = StockMoves::Kind::Receipt;
+        move.partRef = "T1";
+        move.orderItemsId = "PO-1";
+        move.quantityChange = count;
+        QStringList expected;
+        for (int i = 0; i < count; ++i) {
+            move.lines.append({1000 + i, -double(i + 1), QVariant(2.0), QVariant(i % 7 + 0.5)});
+            expected.append(QString("%1|%2|2|%3").arg(1000 + i).arg(-(i + 1)).arg(i % 7 + 0.5));
+        }
+        qint64 moveId = 0;
+        const Status stored = StoresDatabase::inTransaction(m_path, "Recording a move", [&]() -> Status {
+            if (Status ready = StockMoves::ensure(m_path); !ready)
+                return ready;
+            const Result<qint64> recorded = StockMoves::record(m_path, move);
+            if (!recorded)
+                return Status::failure(recorded.error(), recorded.code());
+            moveId = *recorded;
+            return Status::success();
+        });
+        QVERIFY2(stored.ok(), qPrintable(stored.error()));
+        QCOMPARE(rawLines(m_path, QString("SELECT OrderLineId, OutstandingChange, UnitValueBefore, UnitValueAfter "
+                                          "FROM StockMoveLines WHERE MoveId = %1 ORDER BY OrderLineId")
+                                      .arg(moveId)),
+                 expected);
+        const Result<std::optional<StockMove>> read =
+            StockMoves::read(*StoresDatabase::connection(m_path), moveId);
+        QVERIFY(read.ok() && read->has_value());
+        QCOMPARE((*read)->lines.size(), count);
+        QCOMPARE((*read)->lines.last().orderLineId, qint64(1000 + count - 1));
+    }
+
     void undoRefused_data() {
         QTest::addColumn<QString>("since");
         QTest::addColumn<QString>("reason");
