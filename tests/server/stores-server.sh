@@ -222,12 +222,13 @@ fi
 
 cat >>"$data/postgresql.conf" <<EOF
 
-# A throwaway cluster for the tests: socket only, nothing made durable.
+# A throwaway cluster for the tests: socket only, nothing synced to the disk. A commit still waits until
+# its log is written out (to the system, not the disk), so that what was committed outlives a halt.
 listen_addresses = ''
 unix_socket_directories = '${dir//\'/\'\'}'
 port = $port
 fsync = off
-synchronous_commit = off
+synchronous_commit = on
 full_page_writes = off
 timezone = 'UTC'
 lc_messages = 'C'
