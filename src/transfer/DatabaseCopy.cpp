@@ -1,5 +1,6 @@
 #include "transfer/DatabaseCopy.h"
 
+#include "counting/StockCounts.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
@@ -83,11 +84,15 @@ Status checkSourceFile(const QString& path) {
 }
 
 
-// The columns of a history table as the source has them.
-Result<TableCopy> historyTable(const QSqlDatabase& db, const char* name, const QString& order, const QString& identity) {
+// The columns of a history table as the source has them. A table made after the history (the stock
+// counts') may be missing from a source made before it: then the name comes back empty.
+Result<TableCopy> historyTable(const QSqlDatabase& db, const char* name, const QString& order, const QString& identity,
+                               bool mayBeMissing = false) {
     const Result<Engine::Layout> layout = Engine::of(db).layout(db, QString::fromLatin1(name));
     if (!layout)
         return layout.status();
+    if (layout->columns.isEmpty() && mayBeMissing)
+        return TableCopy();
     if (layout->columns.isEmpty())
         return Status::failure(QStringLiteral("it has the stock history table %1 but not %2")
                                    .arg(QString::fromLatin1(StockMoves::Table), QString::fromLatin1(name)));
@@ -174,6 +179,22 @@ Result<Source> openSource(const QString& location) {
             return lines.status();
         source.tables.append(*moves);
         source.tables.append(*lines);
+        // The tools' bins and the stock counts come along with the history they were made with.
+        const struct {
+            const char* name;
+            const char* order;
+            const char* identity;
+        } counting[] = {{StockCounts::BinsTable, "PartRef", ""},
+                        {StockCounts::Table, "CountId", "CountId"},
+                        {StockCounts::LinesTable, "CountId, PartRef", ""}};
+        for (const auto& kept : counting) {
+            const Result<TableCopy> table = historyTable(db, kept.name, QString::fromLatin1(kept.order),
+                                                         QString::fromLatin1(kept.identity), true);
+            if (!table)
+                return table.status();
+            if (!table->name.isEmpty())
+                source.tables.append(*table);
+        }
     }
     for (TableCopy& table : source.tables) {
         if (table.identity.isEmpty())

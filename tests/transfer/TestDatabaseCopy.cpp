@@ -1,3 +1,4 @@
+#include "counting/StockCounts.h"
 #include "db/OrderLines.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"
@@ -57,6 +58,12 @@ void makeStoresFile(const QString& path, bool withHistory) {
         const Result<ReceiptBooking::Stored> stored =
             ReceiptBooking::store(*file.tools, *file.orderItems, ReceiptEntry{"DRILL 6", "3", "2.75", QString(), "PO-1"});
         QVERIFY2(stored && stored->refusal.isEmpty(), qPrintable(stored.error()));
+        // A bin, and a stock count started with one tool counted.
+        QVERIFY(StockCounts::setBin(file.path, "DRILL 6", "A-01").ok());
+        const Result<StockCounts::Started> started = StockCounts::start(file.path, QString(), StockCounts::FilterBy::ToolId);
+        QVERIFY2(started && started->refusal.isEmpty(), qPrintable(started.error()));
+        const Result<QString> counted = StockCounts::enterCounted(file.path, started->countId, "REAMER", 4.0);
+        QVERIFY2(counted && counted->isEmpty(), qPrintable(counted.error()));
     }
     file.tools.reset();
     file.orderItems.reset();
@@ -90,6 +97,11 @@ QStringList contents(const QString& location) {
     if (StockMoves::exists(connection->db()).value()) {
         selects.append("SELECT * FROM StockMoves ORDER BY MoveId");
         selects.append("SELECT * FROM StockMoveLines ORDER BY MoveId, OrderLineId");
+    }
+    if (StockCounts::exists(connection->db()).value()) {
+        selects.append("SELECT PartRef, Bin FROM ToolBins ORDER BY PartRef");
+        selects.append("SELECT * FROM StockCounts ORDER BY CountId");
+        selects.append("SELECT * FROM StockCountLines ORDER BY CountId, PartRef");
     }
     for (const QString& select : selects) {
         QSqlQuery query(connection->db());
@@ -135,12 +147,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("report");
         QTest::newRow("stores file") << "stores"
                                      << report({{"Tools", 3}, {"IDFormat", 1}, {"Supplier", 1}, {"OrderItems", 2},
-                                                {"StockMoves", 5}, {"StockMoveLines", 1}});
+                                                {"StockMoves", 5}, {"StockMoveLines", 1}, {"ToolBins", 1},
+                                                {"StockCounts", 1}, {"StockCountLines", 3}});
         QTest::newRow("stores file without history")
             << "stores without history" << report({{"Tools", 3}, {"IDFormat", 1}, {"Supplier", 1}, {"OrderItems", 1}});
         QTest::newRow("Jet file") << "jet/StoresJet4.mdb"
                                   << report({{"Tools", 57}, {"IDFormat", 6}, {"Supplier", 30}, {"OrderItems", 55},
-                                             {"StockMoves", 57}, {"StockMoveLines", 0}});
+                                             {"StockMoves", 57}, {"StockMoveLines", 0}, {"ToolBins", 0},
+                                             {"StockCounts", 0}, {"StockCountLines", 0}});
     }
     void copiesIntoANewFile() {
         if (fileCasesSkipped())
@@ -235,7 +249,8 @@ private Q_SLOTS:
             if (expected == 0) {
                 QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
                          report({{"Tools", 3}, {"IDFormat", 1}, {"Supplier", 1}, {"OrderItems", 2},
-                                 {"StockMoves", 5}, {"StockMoveLines", 1}}) +
+                                 {"StockMoves", 5}, {"StockMoveLines", 1}, {"ToolBins", 1},
+                                 {"StockCounts", 1}, {"StockCountLines", 3}}) +
                              '\n');
             } else {
                 QVERIFY(program.readAllStandardOutput().isEmpty());
