@@ -1,7 +1,9 @@
 #pragma once
 
 #include "common/Result.h"
+#include "db/CountTables.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -21,8 +23,7 @@ namespace Marrowick {
 // so that every booking made before, during and after the counting is kept. The moves come from the stock
 // history; posting is one booking that writes one move of kind "count" per adjusted tool.
 //
-// Tables (made with the stock history, see StockMoves::createTables, and on a file also when a count or a
-// bin needs them):
+// Tables (db/CountTables: made with the stock history, and on a file also when a count or a bin needs them):
 //   ToolBins        PartRef, Bin: where a tool is kept in the stores, free text; one row per tool at most
 //   StockCounts     CountId, StartedAt, StartedBy, Filter, State (open, posted, cancelled), PostedAt, PostedBy;
 //                   one count is open at most
@@ -31,29 +32,11 @@ namespace Marrowick {
 // Times are UTC ISO 8601 text with milliseconds, as the stock history stamps its moves.
 namespace StockCounts {
 
-inline constexpr char BinsTable[] = "ToolBins";
-inline constexpr char Table[] = "StockCounts";
-inline constexpr char LinesTable[] = "StockCountLines";
-// The kind of the moves a count posts.
-inline constexpr char MoveKind[] = "count";
-
-namespace State {
-inline constexpr char Open[] = "open";
-inline constexpr char Posted[] = "posted";
-inline constexpr char Cancelled[] = "cancelled";
-} // namespace State
-
-// Whether the database holds the count tables.
-Result<bool> exists(const QSqlDatabase& db);
-// Creates the count tables that are missing, inside the transaction open on db.
-Status createTables(const QSqlDatabase& db);
-// Inside a write transaction: creates the count tables on a file that has none; a server database without
-// them is refused (nothing is created on a server unasked).
-Status ensure(const QSqlDatabase& db);
-
 // --- bins --------------------------------------------------------------------------------------------
 // The bin of the tool (its ID compared without letter case); empty when it has none.
 Result<QString> binOf(const QString& location, const QString& partRef);
+// Every tool's bin, by the tool's ID with its letter case folded; none when the database holds no bins.
+Result<QHash<QString, QString>> bins(const QString& location);
 // Gives the tool that bin (empty: none), and the lines of the open count for it the same bin.
 Status setBin(const QString& location, const QString& partRef, const QString& bin);
 

@@ -1,7 +1,6 @@
 #include "db/StockMoves.h"
 
-#include "counting/StockCounts.h"
-
+#include "db/CountTables.h"
 #include "db/NumberText.h"
 #include "db/OpenDatabases.h"
 #include "engine/Engine.h"

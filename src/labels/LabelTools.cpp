@@ -28,14 +28,17 @@ Result<QList<LabelTool>> read(TableCursor& tools) {
     return read;
 }
 
-bool chosenByText(const LabelTool& tool, const QString& text) {
-    return tool.toolId.startsWith(text, Qt::CaseInsensitive);
+bool chosenByText(const LabelTool& tool, const QString& text, const QHash<QString, QString>& bins) {
+    if (tool.toolId.startsWith(text, Qt::CaseInsensitive))
+        return true;
+    const QString bin = bins.value(tool.toolId.toCaseFolded());
+    return !bin.isEmpty() && bin.startsWith(text, Qt::CaseInsensitive);
 }
 
-QList<LabelTool> startingWith(const QList<LabelTool>& tools, const QString& text) {
+QList<LabelTool> startingWith(const QList<LabelTool>& tools, const QString& text, const QHash<QString, QString>& bins) {
     QList<LabelTool> chosen;
     std::copy_if(tools.begin(), tools.end(), std::back_inserter(chosen),
-                 [&text](const LabelTool& tool) { return chosenByText(tool, text); });
+                 [&](const LabelTool& tool) { return chosenByText(tool, text, bins); });
     return chosen;
 }
 

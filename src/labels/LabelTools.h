@@ -2,6 +2,7 @@
 
 #include "common/Result.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -23,12 +24,15 @@ namespace LabelTools {
 // case aside). The cursor does not move.
 Result<QList<LabelTool>> read(TableCursor& tools);
 
-// Whether a tool is one of those chosen by the text typed for "tools starting with": its ID starts with
-// the text, letter case aside, as a seek compares. The one place that says what the text chooses.
-bool chosenByText(const LabelTool& tool, const QString& text);
+// Whether a tool is one of those chosen by the text typed for "tools starting with": its ID or its bin
+// starts with the text, letter case aside, as a seek compares. The one place that says what the text
+// chooses.
+// bins: the tools' bins by their IDs with the letter case folded.
+bool chosenByText(const LabelTool& tool, const QString& text, const QHash<QString, QString>& bins);
 
 // The tools chosen by the text, in the order given.
-QList<LabelTool> startingWith(const QList<LabelTool>& tools, const QString& text);
+QList<LabelTool> startingWith(const QList<LabelTool>& tools, const QString& text,
+                              const QHash<QString, QString>& bins = {});
 
 // Each tool copies times over, one tool's labels side by side.
 QList<LabelTool> withCopies(const QList<LabelTool>& tools, int copies);

@@ -1,5 +1,6 @@
 #include "labels/ToolLabels.h"
 
+#include "counting/StockCounts.h"
 #include "db/CursorSteps.h"
 #include "db/ListReading.h"
 #include "db/Schema.h"
@@ -124,7 +125,10 @@ bool ToolLabels::chosenLabels(QList<LabelTool>* labels) {
     if (m_ui->optAllTools->isChecked()) {
         chosen = *tools;
     } else if (m_ui->optStartingWith->isChecked()) {
-        chosen = LabelTools::startingWith(*tools, m_ui->txtStartsWith->text());
+        const Result<QHash<QString, QString>> bins = StockCounts::bins(m_datTools->databaseName());
+        if (reportFailure(tr("Reading the tools' bins for labels"), bins.status()))
+            return false;
+        chosen = LabelTools::startingWith(*tools, m_ui->txtStartsWith->text(), *bins);
     } else {
         for (const LabelTool& tool : *tools)
             if (tool.toolId == current)
@@ -132,7 +136,7 @@ bool ToolLabels::chosenLabels(QList<LabelTool>* labels) {
     }
     if (chosen.isEmpty()) {
         if (m_ui->optStartingWith->isChecked())
-            messageBox().inform(tr("No tool ID starts with \"%1\".").arg(m_ui->txtStartsWith->text()));
+            messageBox().inform(tr("No tool ID or bin starts with \"%1\".").arg(m_ui->txtStartsWith->text()));
         else if (m_ui->optAllTools->isChecked())
             messageBox().inform(tr("There are no tools to print labels of."));
         else

@@ -1,6 +1,6 @@
 #include "transfer/DatabaseCopy.h"
 
-#include "counting/StockCounts.h"
+#include "db/CountTables.h"
 #include "db/NumberText.h"
 #include "db/Schema.h"
 #include "db/StockMoves.h"

@@ -226,6 +226,11 @@ private Q_SLOTS:
         QCOMPARE(ids(LabelTools::startingWith(tools, QStringLiteral("Drill"))),
                  QStringList({QStringLiteral("DRILL 6.00"), QStringLiteral("drill 8.00")}));
         QVERIFY(LabelTools::startingWith(tools, QStringLiteral("DRILL 6.00 ")).isEmpty());
+        // A bin chooses its tools as well; a tool without one is chosen by its ID only.
+        const QHash<QString, QString> bins{{QStringLiteral("tap m6"), QStringLiteral("A-03-2")},
+                                           {QStringLiteral("drill 8.00"), QStringLiteral("B-01")}};
+        QCOMPARE(ids(LabelTools::startingWith(tools, QStringLiteral("a-03"), bins)), QStringList{QStringLiteral("TAP M6")});
+        QCOMPARE(ids(LabelTools::startingWith(tools, QStringLiteral("B"), bins)), QStringList{QStringLiteral("drill 8.00")});
         QCOMPARE(LabelTools::withCopies(tools.mid(2), 3).size(), 3);
         QVERIFY(LabelTools::withCopies(tools, 0).isEmpty());
     }
