@@ -128,81 +128,6 @@ std::optional<double> Line::difference() const {
 
 // --- bins ------------------------------------------------------------------------------------------------
 
-Result<QString> binOf(const QString& location, const QString& partRef) {
-    const Result<QSqlDatabase> db = connectionTo(location);
-    if (!db)
-        return db.status();
-    const Result<bool> there = exists(*db);
-    if (!there)
-        return there.status();
-    if (!*there)
-        return QString();
-    const Engine& engine = Engine::of(*db);
-    QSqlQuery query(*db);
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT Bin FROM ToolBins WHERE %1 = %2")
-                      .arg(engine.caseBlind(QStringLiteral("PartRef")), engine.caseBlindValue()));
-    query.addBindValue(partRef);
-    if (!query.exec())
-        return failed(tr("Reading the bin of the tool \"%1\"").arg(partRef), query);
-    return query.next() ? query.value(0).toString() : QString();
-}
-
-Result<QHash<QString, QString>> bins(const QString& location) {
-    const Result<QSqlDatabase> db = connectionTo(location);
-    if (!db)
-        return db.status();
-    const Result<bool> there = exists(*db);
-    if (!there)
-        return there.status();
-    QHash<QString, QString> found;
-    if (!*there)
-        return found;
-    QSqlQuery query(*db);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT PartRef, Bin FROM ToolBins")))
-        return failed(tr("Reading the tools' bins"), query);
-    while (query.next())
-        found.insert(query.value(0).toString().toCaseFolded(), query.value(1).toString());
-    return found;
-}
-
-Status setBin(const QString& location, const QString& partRef, const QString& bin) {
-    const Result<QSqlDatabase> db = connectionTo(location);
-    if (!db)
-        return db.status();
-    return StoresDatabase::inTransaction(location, tr("Storing the bin of the tool \"%1\"").arg(partRef), [&]() {
-        if (Status made = ensure(*db); !made)
-            return made;
-        const Engine& engine = Engine::of(*db);
-        const QString same =
-            QStringLiteral("%1 = %2").arg(engine.caseBlind(QStringLiteral("PartRef")), engine.caseBlindValue());
-        QSqlQuery query(*db);
-        query.prepare(QStringLiteral("DELETE FROM ToolBins WHERE ") + same);
-        query.addBindValue(partRef);
-        if (!query.exec())
-            return failed(tr("Storing the bin"), query);
-        const QString kept = bin.trimmed();
-        if (!kept.isEmpty()) {
-            query.prepare(QStringLiteral("INSERT INTO ToolBins (PartRef, Bin) VALUES (?, ?)"));
-            query.addBindValue(partRef);
-            query.addBindValue(kept);
-            if (!query.exec())
-                return failed(tr("Storing the bin"), query);
-        }
-        // The open count sorts and prints its lines by the bin the tool has now.
-        query.prepare(QStringLiteral("UPDATE StockCountLines SET Bin = ? WHERE %1 AND CountId IN "
-                                     "(SELECT CountId FROM StockCounts WHERE State = 'open')")
-                          .arg(QStringLiteral("%1 = %2").arg(engine.caseBlind(QStringLiteral("PartRef")),
-                                                             engine.caseBlindValue())));
-        query.addBindValue(kept.isEmpty() ? QVariant() : QVariant(kept));
-        query.addBindValue(partRef);
-        if (!query.exec())
-            return failed(tr("Storing the bin"), query);
-        return Status::success();
-    });
-}
-
 // --- counts ----------------------------------------------------------------------------------------------
 
 Result<std::optional<Count>> openCount(const QString& location) {
@@ -476,14 +401,6 @@ Result<qint64> uncountedLines(const QString& location, qint64 countId) {
 
 QString moveNote(qint64 countId) {
     return QStringLiteral("stock count %1").arg(countId);
-}
-
-QString shownKind(const QString& note) {
-    const QString prefix = QStringLiteral("stock count ");
-    bool numbered = false;
-    const qint64 countId = note.startsWith(prefix) ? note.mid(prefix.size()).toLongLong(&numbered) : 0;
-    return numbered ? QStringLiteral("%1 %2").arg(QString::fromLatin1(MoveKind)).arg(countId)
-                    : QString::fromLatin1(MoveKind);
 }
 
 Result<Posted> post(const QString& location, qint64 countId, bool uncountedAsZero) {

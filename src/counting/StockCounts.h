@@ -32,14 +32,6 @@ namespace Marrowick {
 // Times are UTC ISO 8601 text with milliseconds, as the stock history stamps its moves.
 namespace StockCounts {
 
-// --- bins --------------------------------------------------------------------------------------------
-// The bin of the tool (its ID compared without letter case); empty when it has none.
-Result<QString> binOf(const QString& location, const QString& partRef);
-// Every tool's bin, by the tool's ID with its letter case folded; none when the database holds no bins.
-Result<QHash<QString, QString>> bins(const QString& location);
-// Gives the tool that bin (empty: none), and the lines of the open count for it the same bin.
-Status setBin(const QString& location, const QString& partRef, const QString& bin);
-
 // --- counts ------------------------------------------------------------------------------------------
 struct Count {
     qint64 id = 0;
@@ -137,10 +129,9 @@ struct Sheet {
 inline constexpr int SheetLinesPerPage = 45;
 QList<QStringList> sheetPages(const Sheet& sheet);
 
-// The note a count move carries, naming its count, and the kind a list of the history shows for the move
-// with that note ("count 12").
+// The note a count move carries, naming its count ("stock count 12"; the history shows its kind through
+// shownKind).
 QString moveNote(qint64 countId);
-QString shownKind(const QString& note);
 
 } // namespace StockCounts
 } // namespace Marrowick

@@ -1,7 +1,7 @@
 #include "history/StockMovesModel.h"
 
-#include "counting/StockCounts.h"
 
+#include "db/CountTables.h"
 #include "db/NumberText.h"
 #include "db/StockMoves.h"
 #include "db/StoresDatabase.h"

@@ -1,6 +1,6 @@
 #include "labels/ToolLabels.h"
 
-#include "counting/StockCounts.h"
+#include "db/CountTables.h"
 #include "db/CursorSteps.h"
 #include "db/ListReading.h"
 #include "db/Schema.h"

@@ -2,7 +2,7 @@
 
 #include "widgets/FixedPitchFont.h"
 
-#include "counting/StockCounts.h"
+#include "db/CountTables.h"
 #include "db/CursorSteps.h"
 #include "db/ListReading.h"
 #include "db/NumberText.h"
