@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 
+#include <functional>
 #include <vector>
 
 namespace Marrowick {
@@ -201,31 +202,13 @@ public:
 
     PrintOutcome endDocument(const QString& jobName, QString* errorText) override {
         const std::vector<Line> lines = takeLines();
-        if (!hasPrinter()) {
-            if (errorText)
-                *errorText = QStringLiteral("No printer is set up on this computer.");
-            return PrintOutcome::Failed;
-        }
-        QPrinter printer(QPrinter::HighResolution);
-        if (const QPrinterInfo chosen = QPrinterInfo::defaultPrinter(); !chosen.isNull())
-            printer.setPrinterName(chosen.printerName());
-        printer.setDocName(jobName);
-        printer.setPageMargins(QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm),
-                               QPageLayout::Millimeter);
-        // The preview's Print button opens the print dialog (printer, copies) and prints what it shows.
-        QPrintPreviewDialog preview(&printer, dialogParent());
-        preview.setWindowTitle(jobName);
-        bool laidOut = true;
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&](QPrinter* target) { laidOut = layOut(*target, lines) && laidOut; });
-        if (preview.exec() != QDialog::Accepted)
-            return PrintOutcome::Cancelled;
-        if (!laidOut) {
-            if (errorText)
-                *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
-            return PrintOutcome::Failed;
-        }
-        return PrintOutcome::Printed;
+        return printPreviewed(
+            jobName,
+            [](QPrinter& printer) {
+                printer.setPageMargins(QMarginsF(PrintMarginMm, PrintMarginMm, PrintMarginMm, PrintMarginMm),
+                                       QPageLayout::Millimeter);
+            },
+            [this, &lines](QPrinter& target) { return layOut(target, lines); }, errorText);
     }
 
     bool endDocumentAsPdf(const QString& path, const QString& title, QString* errorText) override {
@@ -257,31 +240,14 @@ public:
     }
 
     PrintOutcome printDrawn(const DrawnDocument& document, const QString& jobName, QString* errorText) override {
-        if (!hasPrinter()) {
-            if (errorText)
-                *errorText = QStringLiteral("No printer is set up on this computer.");
-            return PrintOutcome::Failed;
-        }
-        QPrinter printer(QPrinter::HighResolution);
-        if (const QPrinterInfo chosen = QPrinterInfo::defaultPrinter(); !chosen.isNull())
-            printer.setPrinterName(chosen.printerName());
-        printer.setDocName(jobName);
-        // The document places everything from the paper's corner: a label sheet's margins are its own.
-        printer.setFullPage(true);
-        DrawnDocuments::preparePages(printer, document);
-        QPrintPreviewDialog preview(&printer, dialogParent());
-        preview.setWindowTitle(jobName);
-        bool drawn = true;
-        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                         [&](QPrinter* target) { drawn = DrawnDocuments::drawPages(*target, document) && drawn; });
-        if (preview.exec() != QDialog::Accepted)
-            return PrintOutcome::Cancelled;
-        if (!drawn) {
-            if (errorText)
-                *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
-            return PrintOutcome::Failed;
-        }
-        return PrintOutcome::Printed;
+        return printPreviewed(
+            jobName,
+            [&document](QPrinter& printer) {
+                // The document places everything from the paper's corner: a label sheet's margins are its own.
+                printer.setFullPage(true);
+                DrawnDocuments::preparePages(printer, document);
+            },
+            [&document](QPrinter& target) { return DrawnDocuments::drawPages(target, document); }, errorText);
     }
 
     bool saveDrawnAsPdf(const DrawnDocument& document, const QString& path, const QString& title,
@@ -295,6 +261,35 @@ private:
         QString text;
         bool newSheet = false; // no text: the lines after it start a new sheet
     };
+
+    // Prints on the default printer, set up by ready, through the preview: its Print button opens the print
+    // dialog (printer, copies) and prints what paint draws on the printer it is given.
+    PrintOutcome printPreviewed(const QString& jobName, const std::function<void(QPrinter&)>& ready,
+                                const std::function<bool(QPrinter&)>& paint, QString* errorText) {
+        if (!hasPrinter()) {
+            if (errorText)
+                *errorText = QStringLiteral("No printer is set up on this computer.");
+            return PrintOutcome::Failed;
+        }
+        QPrinter printer(QPrinter::HighResolution);
+        if (const QPrinterInfo chosen = QPrinterInfo::defaultPrinter(); !chosen.isNull())
+            printer.setPrinterName(chosen.printerName());
+        printer.setDocName(jobName);
+        ready(printer);
+        QPrintPreviewDialog preview(&printer, dialogParent());
+        preview.setWindowTitle(jobName);
+        bool painted = true;
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                         [&](QPrinter* target) { painted = paint(*target) && painted; });
+        if (preview.exec() != QDialog::Accepted)
+            return PrintOutcome::Cancelled;
+        if (!painted) {
+            if (errorText)
+                *errorText = QStringLiteral("The printer %1 cannot be used.").arg(printer.printerName());
+            return PrintOutcome::Failed;
+        }
+        return PrintOutcome::Printed;
+    }
 
     std::vector<Line> takeLines() {
         std::vector<Line> lines = std::move(m_lines);

@@ -126,38 +126,30 @@ std::optional<double> Line::difference() const {
     return NumberText::asWritten(*counted - expected);
 }
 
-// --- bins ------------------------------------------------------------------------------------------------
-
 // --- counts ----------------------------------------------------------------------------------------------
 
 Result<std::optional<Count>> openCount(const QString& location) {
-    const Result<QSqlDatabase> db = connectionTo(location);
+    const Result<std::optional<QSqlDatabase>> db = withCountTables(location);
     if (!db)
         return db.status();
-    const Result<bool> there = exists(*db);
-    if (!there)
-        return there.status();
-    if (!*there)
+    if (!*db)
         return std::optional<Count>();
-    QSqlQuery query(*db);
+    QSqlQuery query(**db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT CountId FROM StockCounts WHERE State = 'open'")))
         return failed(tr("Reading the open stock count"), query);
     if (!query.next())
         return std::optional<Count>();
-    return readCount(*db, query.value(0).toLongLong(), false);
+    return readCount(**db, query.value(0).toLongLong(), false);
 }
 
 Result<std::optional<Count>> read(const QString& location, qint64 countId) {
-    const Result<QSqlDatabase> db = connectionTo(location);
+    const Result<std::optional<QSqlDatabase>> db = withCountTables(location);
     if (!db)
         return db.status();
-    const Result<bool> there = exists(*db);
-    if (!there)
-        return there.status();
-    if (!*there)
+    if (!*db)
         return std::optional<Count>();
-    return readCount(*db, countId, false);
+    return readCount(**db, countId, false);
 }
 
 Result<Started> start(const QString& location, const QString& filter, FilterBy by) {

@@ -40,6 +40,16 @@ Result<bool> exists(const QSqlDatabase& db) {
     return true;
 }
 
+Result<std::optional<QSqlDatabase>> withCountTables(const QString& location) {
+    const Result<QSqlDatabase> db = connectionTo(location);
+    if (!db)
+        return db.status();
+    const Result<bool> there = exists(*db);
+    if (!there)
+        return there.status();
+    return *there ? std::optional<QSqlDatabase>(*db) : std::nullopt;
+}
+
 Status createTables(const QSqlDatabase& db) {
     const Engine& engine = Engine::of(db);
     const QString text = engine.textType();
@@ -85,16 +95,13 @@ Status ensure(const QSqlDatabase& db) {
 }
 
 Result<QString> binOf(const QString& location, const QString& partRef) {
-    const Result<QSqlDatabase> db = connectionTo(location);
+    const Result<std::optional<QSqlDatabase>> db = withCountTables(location);
     if (!db)
         return db.status();
-    const Result<bool> there = exists(*db);
-    if (!there)
-        return there.status();
-    if (!*there)
+    if (!*db)
         return QString();
-    const Engine& engine = Engine::of(*db);
-    QSqlQuery query(*db);
+    const Engine& engine = Engine::of(**db);
+    QSqlQuery query(**db);
     query.setForwardOnly(true);
     query.prepare(QStringLiteral("SELECT Bin FROM ToolBins WHERE %1 = %2")
                       .arg(engine.caseBlind(QStringLiteral("PartRef")), engine.caseBlindValue()));
@@ -105,16 +112,13 @@ Result<QString> binOf(const QString& location, const QString& partRef) {
 }
 
 Result<QHash<QString, QString>> bins(const QString& location) {
-    const Result<QSqlDatabase> db = connectionTo(location);
+    const Result<std::optional<QSqlDatabase>> db = withCountTables(location);
     if (!db)
         return db.status();
-    const Result<bool> there = exists(*db);
-    if (!there)
-        return there.status();
     QHash<QString, QString> found;
-    if (!*there)
+    if (!*db)
         return found;
-    QSqlQuery query(*db);
+    QSqlQuery query(**db);
     query.setForwardOnly(true);
     if (!query.exec(QStringLiteral("SELECT PartRef, Bin FROM ToolBins")))
         return failed(tr("Reading the tools' bins"), query);

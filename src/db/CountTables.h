@@ -6,6 +6,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <optional>
+
 namespace Marrowick {
 
 // The tables of the tools' bins and the stock counts (see counting/StockCounts for what they hold), made
@@ -27,6 +29,9 @@ inline constexpr char Cancelled[] = "cancelled";
 
 // Whether the database holds the count tables.
 Result<bool> exists(const QSqlDatabase& db);
+// The shared connection to the stores database at location when it holds the count tables; none when it
+// does not (nothing counted, no bins).
+Result<std::optional<QSqlDatabase>> withCountTables(const QString& location);
 // Creates the count tables that are missing, inside the transaction open on db.
 Status createTables(const QSqlDatabase& db);
 // Inside a write transaction: creates the count tables on a file that has none; a server database without
