@@ -37,6 +37,8 @@ QVariant& RowBlock::valueAt(size_t at) const {
         return made(cell, QVariant());
     case Kept::Null:
         return made(cell, QVariant(QMetaType::fromType<QString>()));
+    case Kept::NullOf:
+        return made(cell, QVariant(QMetaType(int(cell.integer)), nullptr));
     case Kept::Integer:
         return made(cell, QVariant(qlonglong(cell.integer)));
     case Kept::Real:
@@ -121,6 +123,45 @@ void RowBlock::store(int row, int column, const FileStatement& statement, int st
     made(cell, statement.value(statementColumn));
 }
 
+void RowBlock::store(int row, int column, const ServerStatement& statement, int statementRow, int statementColumn) {
+    Cell& cell = m_cells[at(row, column)];
+    const ServerStatement::Kind kind = statement.kind(statementColumn);
+    if (statement.isNull(statementRow, statementColumn)) {
+        const QMetaType type = statement.metaType(statementColumn);
+        if (type == QMetaType::fromType<QString>()) {
+            cell.kept = Kept::Null;
+        } else {
+            cell.integer = type.id();
+            cell.kept = Kept::NullOf;
+        }
+        return;
+    }
+    switch (kind) {
+    case ServerStatement::Kind::Integer:
+        cell.integer = statement.integer(statementRow, statementColumn);
+        cell.kept = Kept::Integer;
+        return;
+    case ServerStatement::Kind::Real:
+        cell.real = statement.real(statementRow, statementColumn);
+        cell.kept = Kept::Real;
+        return;
+    case ServerStatement::Kind::Text: {
+        const QByteArrayView bytes = statement.bytes(statementRow, statementColumn);
+        if (bytes.size() <= qsizetype(UINT32_MAX)) {
+            cell.offset = m_bytes.size();
+            cell.length = quint32(bytes.size());
+            m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
+            cell.kept = Kept::Text;
+            return;
+        }
+        break;
+    }
+    case ServerStatement::Kind::Other:
+        break;
+    }
+    made(cell, statement.value(statementRow, statementColumn));
+}
+
 void RowBlock::reserve(int rows) {
     m_ids.reserve(size_t(rows));
     m_cells.reserve(size_t(rows) * size_t(m_columns));
@@ -144,12 +185,15 @@ RowStatement::~RowStatement() {
 }
 
 bool RowStatement::isPrepared() const {
-    return m_file.isPrepared() || m_query;
+    return m_file.isPrepared() || m_server.isPrepared() || m_query;
 }
 
 void RowStatement::release() {
     m_file.release();
+    m_server.release();
     m_query.reset();
+    m_db = QSqlDatabase();
+    m_sql.clear();
 }
 
 namespace {
@@ -179,14 +223,28 @@ bool RowStatement::prepare(const QSqlDatabase& db, const QString& sql, QSqlError
         error = m_file.sqlError(unableToExecute());
         return false;
     }
-    m_query = std::make_unique<QSqlQuery>(db);
-    m_query->setForwardOnly(true);
-    if (!m_query->prepare(sql)) {
-        error = m_query->lastError();
-        m_query.reset();
-        return false;
+    if (ServerStatement::handleOf(db)) {
+        // Prepared on the server at its first run, where a statement it refuses fails.
+        m_db = db;
+        m_sql = sql;
+        return m_server.prepare(db, sql);
     }
-    return true;
+    m_db = db;
+    m_sql = sql;
+    return viaQtSql(error) != nullptr;
+}
+
+QSqlQuery* RowStatement::viaQtSql(QSqlError& error) {
+    if (m_query)
+        return m_query.get();
+    auto query = std::make_unique<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    if (!query->prepare(m_sql)) {
+        error = query->lastError();
+        return nullptr;
+    }
+    m_query = std::move(query);
+    return m_query.get();
 }
 
 bool RowStatement::bind(const QVariant* values, int count, QSqlError& error) {
@@ -201,6 +259,23 @@ bool RowStatement::bind(const QVariant* values, int count, QSqlError& error) {
 
 bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, QSqlError& error) {
     const int columns = block.columns();
+    if (m_server.isPrepared() && m_server.canRun()) {
+        if (!m_server.run(values, count)) {
+            error = m_server.error();
+            return false;
+        }
+        const int rows = m_server.rows();
+        block.reserve(block.rows() + rows);
+        for (int read = 0; read < rows; ++read) {
+            const int row = block.append(m_server.integer(read, 0));
+            for (int column = 0; column < columns; ++column)
+                block.store(row, column, m_server, read, column + 1);
+        }
+        m_server.clear();
+        return true;
+    }
+    if (m_server.isPrepared() && !viaQtSql(error))
+        return false;
     if (m_query) {
         QSqlQuery& query = *m_query;
         for (int i = 0; i < count; ++i)
@@ -242,6 +317,26 @@ bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, 
 
 bool RowStatement::write(const QVariant* values, int count, int& affected, QVariant* returned, QSqlError& error) {
     affected = 0;
+    if (m_server.isPrepared() && m_server.canRun()) {
+        if (!m_server.run(values, count)) {
+            error = m_server.error();
+            return false;
+        }
+        if (returned) {
+            if (m_server.rows() < 1) {
+                // A statement that was to give a row gave none.
+                m_server.clear();
+                error = QSqlError(QString(), QString(), QSqlError::StatementError);
+                return false;
+            }
+            *returned = m_server.value(0, 0);
+        }
+        affected = m_server.rowsChanged();
+        m_server.clear();
+        return true;
+    }
+    if (m_server.isPrepared() && !viaQtSql(error))
+        return false;
     if (m_query) {
         QSqlQuery& query = *m_query;
         for (int i = 0; i < count; ++i)

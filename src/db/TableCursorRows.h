@@ -1,12 +1,14 @@
 #pragma once
 
 // Inside the database layer only: the rows a table cursor reads and the statements it reads and writes
-// them with. On an SQLite file a statement runs through the engine's own interface, with no QSqlQuery in
-// between; on a server through Qt SQL. Both give each value as Qt SQL's driver for that engine gives it
-// (a text as a string, a number as a double or a 64-bit integer, an empty field as a null string), so that
-// what a cursor reads compares equal to what any other reading of the file gives.
+// them with. A statement runs through the engine's own interface, with no QSqlQuery in between: SQLite's on
+// a file, libpq's on a server (through Qt SQL only while another statement's rows are still coming on the
+// server connection). Both give each value as Qt SQL's driver for that engine gives it (a text as a string,
+// a number as a double or a 64-bit integer, an empty field as a null of the field's type), so that what a
+// cursor reads compares equal to what any other reading of the database gives.
 
 #include "engine/FileStatement.h"
+#include "engine/ServerStatement.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -48,14 +50,17 @@ public:
     int append(qint64 id);
     // Keeps the value of the statement's current row in column statementColumn as the value of the cell.
     void store(int row, int column, const FileStatement& statement, int statementColumn);
+    // Keeps the value in row statementRow, column statementColumn of the statement's rows.
+    void store(int row, int column, const ServerStatement& statement, int statementRow, int statementColumn);
     void reserve(int rows);
     // The rows in the opposite order.
     void reverse();
 
 private:
-    // A value not yet made: none yet (Invalid), a number, or a text (valid UTF-8) at offset in m_bytes;
-    // or one made (Made), at offset in m_values. Only the values asked for are ever made.
-    enum class Kept : quint8 { Invalid, Made, Null, Integer, Real, Text };
+    // A value not yet made: none yet (Invalid), an empty one (Null, as a null string; NullOf, a null of
+    // the type whose id is kept as integer), a number, or a text (valid UTF-8) at offset in m_bytes; or one
+    // made (Made), at offset in m_values. Only the values asked for are ever made.
+    enum class Kept : quint8 { Invalid, Made, Null, NullOf, Integer, Real, Text };
     struct Cell {
         union {
             qint64 integer;
@@ -88,7 +93,7 @@ public:
     RowStatement(const RowStatement&) = delete;
     RowStatement& operator=(const RowStatement&) = delete;
 
-    // Prepares sql on db: through the engine's interface on an SQLite file, else through Qt SQL.
+    // Prepares sql on db: through the engine's interface on an SQLite file or a server, else through Qt SQL.
     // False, with the engine's error, when it refuses the statement.
     bool prepare(const QSqlDatabase& db, const QString& sql, QSqlError& error);
     bool isPrepared() const;
@@ -106,8 +111,14 @@ public:
 
 private:
     bool bind(const QVariant* values, int count, QSqlError& error);
+    // Through Qt SQL: on a connection without an engine's interface, and on a server while another
+    // statement's rows are still coming.
+    QSqlQuery* viaQtSql(QSqlError& error);
 
     FileStatement m_file;
+    ServerStatement m_server;
+    QSqlDatabase m_db;
+    QString m_sql;
     std::unique_ptr<QSqlQuery> m_query;
 };
 
