@@ -1,5 +1,7 @@
 #include "db/OpenDatabases.h"
 
+#include "db/TableCursorRows.h"
+
 #include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
 #include "db/Schema.h"
@@ -81,22 +83,19 @@ QSqlDatabase OpenDatabases::OpenDatabase::database() const {
     return QSqlDatabase::database(connectionName, false);
 }
 
-QSqlQuery* OpenDatabases::OpenDatabase::prepared(const QString& sql, QSqlError& error) {
+RowStatement* OpenDatabases::OpenDatabase::prepared(const QString& sql, QSqlError& error) {
     if (m_statementsEpoch != connectionEpoch) {
         m_statements.clear();
         m_statementsEpoch = connectionEpoch;
     }
     auto found = m_statements.find(sql);
     if (found == m_statements.end()) {
-        QSqlQuery query(database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql)) {
-            error = query.lastError();
+        auto statement = std::make_shared<RowStatement>();
+        if (!statement->prepare(database(), sql, error))
             return nullptr;
-        }
-        found = m_statements.insert(sql, query);
+        found = m_statements.insert(sql, std::move(statement));
     }
-    return &found.value();
+    return found.value().get();
 }
 
 std::shared_ptr<OpenDatabases::OpenDatabase> OpenDatabases::byConnection(const QString& connectionName) {

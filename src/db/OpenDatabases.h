@@ -23,6 +23,8 @@
 
 namespace Marrowick {
 
+class RowStatement;
+
 namespace OpenDatabases {
 
 struct OpenDatabase {
@@ -49,14 +51,15 @@ struct OpenDatabase {
     QSqlDatabase database() const;
     // The path, or the server location without its password, as messages name it.
     QString shownLocation() const;
-    // A statement prepared once on the shared connection and kept for the next use; nullptr (and why in
-    // error) when the engine refuses it. Statements go with the connection when it closes or is made again.
-    QSqlQuery* prepared(const QString& sql, QSqlError& error);
+    // A statement prepared once on the shared connection (through the engine's own interface) and kept for
+    // the next use; nullptr (and why in error) when the engine refuses it. Statements go with the connection
+    // when it closes or is made again.
+    RowStatement* prepared(const QString& sql, QSqlError& error);
     // Lets go of those statements, before the connection goes.
     void dropStatements() { m_statements.clear(); }
 
 private:
-    QHash<QString, QSqlQuery> m_statements;
+    QHash<QString, std::shared_ptr<RowStatement>> m_statements;
     quint64 m_statementsEpoch = 0;
     friend void forget(const std::shared_ptr<OpenDatabase>& file);
 };

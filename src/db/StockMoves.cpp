@@ -3,6 +3,7 @@
 #include "db/CountTables.h"
 #include "db/NumberText.h"
 #include "db/OpenDatabases.h"
+#include "db/TableCursorRows.h"
 #include "engine/Engine.h"
 #include "engine/EngineErrors.h"
 
@@ -10,6 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+
+#include <iterator>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <pwd.h>
@@ -134,53 +138,49 @@ Status bringAcross(const QSqlDatabase& db) {
 Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     if (move.changesNothing())
         return qint64(0);
-    // On the shared connection the two inserts are prepared once for every move.
+    // On the shared connection the inserts are prepared once for every move.
     const std::shared_ptr<OpenDatabases::OpenDatabase> shared = OpenDatabases::byConnection(db.connectionName());
-    QSqlQuery own(db);
-    const auto prepare = [&](const QString& sql) -> QSqlQuery* {
-        if (shared) {
-            QSqlError error;
-            QSqlQuery* kept = shared->prepared(sql, error);
-            if (!kept)
-                own.prepare(sql); // gives own the engine's refusal to report
-            return kept;
-        }
-        return own.prepare(sql) ? &own : nullptr;
+    RowStatement own;
+    QSqlError error;
+    const auto prepare = [&](const QString& sql) -> RowStatement* {
+        if (shared)
+            return shared->prepared(sql, error);
+        return own.prepare(db, sql, error) ? &own : nullptr;
     };
-    QSqlQuery* moveInsert = prepare(Engine::returning(
+    const auto refused = [&error](const char* step) {
+        return Status::failure(QStringLiteral("%1 failed: %2").arg(QLatin1String(step), error.text()),
+                               EngineErrors::code(error));
+    };
+    RowStatement* moveInsert = prepare(Engine::returning(
         QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, "
                        "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         QStringLiteral("MoveId")));
     if (!moveInsert)
-        return failed(QStringLiteral("Recording the stock move"), own);
-    QSqlQuery& query = *moveInsert;
+        return refused("Recording the stock move");
     const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
-    const QVariantList values{now(),
-                              movedBy(),
-                              move.kind,
-                              orNull(move.partRef),
-                              orNull(move.orderItemsId),
-                              move.orderLineId ? QVariant(move.orderLineId) : QVariant(),
-                              NumberText::asWritten(move.quantityChange),
-                              NumberText::asWritten(move.allocatedChange),
-                              NumberText::asWritten(move.outstandingChange),
-                              move.costBefore,
-                              move.costAfter,
-                              move.undoesMoveId ? QVariant(move.undoesMoveId) : QVariant(),
-                              orNull(move.note)};
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, values.at(i));
-    if (!query.exec() || !query.next()) {
-        const Status refused = failed(QStringLiteral("Recording the stock move"), query);
-        query.finish();
-        return refused;
-    }
-    const qint64 moveId = query.value(0).toLongLong();
-    query.finish();
+    const QVariant values[]{now(),
+                            movedBy(),
+                            move.kind,
+                            orNull(move.partRef),
+                            orNull(move.orderItemsId),
+                            move.orderLineId ? QVariant(move.orderLineId) : QVariant(),
+                            NumberText::asWritten(move.quantityChange),
+                            NumberText::asWritten(move.allocatedChange),
+                            NumberText::asWritten(move.outstandingChange),
+                            move.costBefore,
+                            move.costAfter,
+                            move.undoesMoveId ? QVariant(move.undoesMoveId) : QVariant(),
+                            orNull(move.note)};
+    int affected = 0;
+    QVariant returned;
+    if (!moveInsert->write(values, int(std::size(values)), affected, &returned, error))
+        return refused("Recording the stock move");
+    const qint64 moveId = returned.toLongLong();
     // The lines go in multi-row inserts of 64, 32, ... 1 rows: a receipt over 500 lines takes ten statements
     // (on a server, ten round trips) of at most seven kinds, each prepared once.
     constexpr int MostRowsPerInsert = 64;
+    std::vector<QVariant> lineValues;
     for (qsizetype done = 0; done < move.lines.size();) {
         int rows = MostRowsPerInsert;
         while (rows > move.lines.size() - done)
@@ -188,26 +188,22 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
         QStringList marks;
         for (int row = 0; row < rows; ++row)
             marks.append(QStringLiteral("(?, ?, ?, ?, ?)"));
-        QSqlQuery* lineInsert = prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, "
-                                                       "OutstandingChange, UnitValueBefore, UnitValueAfter) VALUES ") +
-                                        marks.join(QStringLiteral(", ")));
+        RowStatement* lineInsert = prepare(QStringLiteral("INSERT INTO StockMoveLines (MoveId, OrderLineId, "
+                                                          "OutstandingChange, UnitValueBefore, UnitValueAfter) VALUES ") +
+                                           marks.join(QStringLiteral(", ")));
         if (!lineInsert)
-            return failed(QStringLiteral("Recording the order lines of the stock move"), own);
-        QSqlQuery& lines = *lineInsert;
+            return refused("Recording the order lines of the stock move");
+        lineValues.clear();
         for (int row = 0; row < rows; ++row) {
             const StockMove::Line& line = move.lines.at(done + row);
-            lines.bindValue(5 * row, moveId);
-            lines.bindValue(5 * row + 1, line.orderLineId);
-            lines.bindValue(5 * row + 2, NumberText::asWritten(line.outstandingChange));
-            lines.bindValue(5 * row + 3, line.unitValueBefore);
-            lines.bindValue(5 * row + 4, line.unitValueAfter);
+            lineValues.push_back(moveId);
+            lineValues.push_back(line.orderLineId);
+            lineValues.push_back(NumberText::asWritten(line.outstandingChange));
+            lineValues.push_back(line.unitValueBefore);
+            lineValues.push_back(line.unitValueAfter);
         }
-        if (!lines.exec()) {
-            const Status refused = failed(QStringLiteral("Recording the order lines of the stock move"), lines);
-            lines.finish();
-            return refused;
-        }
-        lines.finish();
+        if (!lineInsert->write(lineValues.data(), int(lineValues.size()), affected, nullptr, error))
+            return refused("Recording the order lines of the stock move");
         done += rows;
     }
     return moveId;
