@@ -43,10 +43,10 @@ QString now() {
 } // namespace
 
 Result<bool> exists(const QSqlDatabase& db) {
-    const Result<Engine::Layout> layout = Engine::of(db).layout(db, QString::fromLatin1(Table));
-    if (!layout)
-        return Status::failure(QStringLiteral("Looking for the stock history failed: %1").arg(layout.error()));
-    return !layout->columns.isEmpty();
+    const Result<bool> there = Engine::of(db).hasTable(db, QString::fromLatin1(Table));
+    if (!there)
+        return Status::failure(QStringLiteral("Looking for the stock history failed: %1").arg(there.error()));
+    return *there;
 }
 
 Status ensure(const QSqlDatabase& db) {

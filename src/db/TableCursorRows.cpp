@@ -335,6 +335,15 @@ bool RowStatement::write(const QVariant* values, int count, int& affected, QVari
         m_server.clear();
         return true;
     }
+    if (m_server.isPrepared() && count == 0 && !returned) {
+        // Through Qt SQL as it is, not prepared there: the server takes some statements (BEGIN, ...) only so.
+        QSqlQuery query(m_db);
+        const bool done = query.exec(m_sql);
+        if (done)
+            affected = query.numRowsAffected();
+        error = query.lastError();
+        return done;
+    }
     if (m_server.isPrepared() && !viaQtSql(error))
         return false;
     if (m_query) {

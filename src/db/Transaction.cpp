@@ -3,6 +3,7 @@
 #include "db/OpenDatabases.h"
 #include "engine/EngineErrors.h"
 #include "db/TableCursor.h"
+#include "db/TableCursorRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -31,6 +32,14 @@ Status engineFailure(const QString& operation, const QString& step, OpenDatabase
         EngineErrors::code(error));
 }
 
+// Runs a statement that gives no rows (BEGIN, COMMIT, ...) on the file's shared connection, prepared there
+// once for every transaction.
+bool run(OpenDatabases::OpenDatabase& file, const QString& sql, QSqlError& error) {
+    RowStatement* statement = file.prepared(sql, error);
+    int affected = 0;
+    return statement && statement->write(nullptr, 0, affected, nullptr, error);
+}
+
 } // namespace
 
 Transaction::Transaction(const QString& databasePath, QString operation) : m_operation(std::move(operation)) {
@@ -54,12 +63,11 @@ Transaction::Transaction(const QString& databasePath, QString operation) : m_ope
             m_file.reset();
             return;
         }
-        QSqlQuery begin(m_file->database());
         for (const QString& statement : m_file->engine->beginWrite()) {
-            if (!begin.exec(statement)) {
-                const QSqlError error = begin.lastError();
-                begin.exec(QStringLiteral("ROLLBACK"));
-                begin.finish();
+            QSqlError error;
+            if (!run(*m_file, statement, error)) {
+                QSqlError ignored;
+                (void)run(*m_file, QStringLiteral("ROLLBACK"), ignored);
                 m_started = engineFailure(m_operation, QStringLiteral("the transaction could not be started"),
                                           *m_file, error);
                 m_file.reset();
@@ -100,13 +108,11 @@ Status Transaction::commit() {
         return Status::operationFailure(m_operation,
                                         QStringLiteral("a step of it was rolled back, so nothing was stored"));
     }
-    QSqlQuery end(m_file->database());
-    if (end.exec(QStringLiteral("COMMIT"))) {
+    QSqlError error;
+    if (run(*m_file, QStringLiteral("COMMIT"), error)) {
         finish();
         return Status::success();
     }
-    const QSqlError error = end.lastError();
-    end.finish();
     if (!OpenDatabases::stillConnected(*m_file, error)) {
         // The server may have stored the change before the answer was lost: only a reading can tell.
         (void)OpenDatabases::afterLostConnection(*m_file);
@@ -138,9 +144,9 @@ void Transaction::rollback() {
     }
     {
         // A COMMIT that failed may have rolled back already; then ROLLBACK has nothing to undo.
-        QSqlQuery end(m_file->database());
+        QSqlError ignored;
         if (m_file->database().isOpen())
-            end.exec(QStringLiteral("ROLLBACK"));
+            (void)run(*m_file, QStringLiteral("ROLLBACK"), ignored);
     }
     m_file->rollbackOnly = false;
     finish();

@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace Marrowick {
 
@@ -159,6 +160,18 @@ public:
                 layout.columns.append(column);
         }
         return layout;
+    }
+    Result<bool> hasTable(const QSqlDatabase& db, const QString& table) const override {
+        sqlite3* handle = FileStatement::handleOf(db);
+        if (!handle)
+            return Engine::hasTable(db, table);
+        // The schema the engine holds may be older than the file's (another program made the table since): only
+        // a "there" is taken from it, a "not there" is asked of the file. A view or a temporary table of that
+        // name is no stores table.
+        if (sqlite3_table_column_metadata(handle, "main", table.toUtf8().constData(), nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr) == SQLITE_OK)
+            return true;
+        return Engine::hasTable(db, table);
     }
     Result<ViewedLayout> viewedLayout(const QSqlDatabase& db, const QString& table) const override {
         const QString quoted = SqlText::quotedName(table);

@@ -152,6 +152,14 @@ public:
     };
     // The layout of table (named in any case), or one without columns when there is no such table.
     virtual Result<Layout> layout(const QSqlDatabase& db, const QString& table) const = 0;
+    // Whether the database holds table (named in any case): the layout's question, asked at every booking,
+    // so a file answers it from the schema the engine holds without running a statement.
+    virtual Result<bool> hasTable(const QSqlDatabase& db, const QString& table) const {
+        const Result<Layout> read = layout(db, table);
+        if (!read)
+            return read.status();
+        return !read->columns.isEmpty();
+    }
     // The tables and views a user may look at, by name.
     virtual Result<QStringList> tables(const QSqlDatabase& db) const = 0;
     // The views among them.
