@@ -295,4 +295,61 @@ void cacheHit(const QString& caseName, const std::function<void()>& work) {
     std::fflush(stdout);
 }
 
+void FloorTexts::append(QByteArrayView utf8) {
+    m_bytes.append(utf8.data(), size_t(utf8.size()));
+    m_ends.push_back(quint32(m_bytes.size()));
+}
+
+void FloorTexts::append(std::initializer_list<QByteArrayView> parts) {
+    for (const QByteArrayView part : parts)
+        m_bytes.append(part.data(), size_t(part.size()));
+    m_ends.push_back(quint32(m_bytes.size()));
+}
+
+std::string_view FloorTexts::at(qsizetype i) const {
+    const quint32 begin = i == 0 ? 0 : m_ends[size_t(i - 1)];
+    return std::string_view(m_bytes).substr(begin, m_ends[size_t(i)] - begin);
+}
+
+void FloorTexts::sortCaseBlind() {
+    std::vector<qsizetype> order(m_ends.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = qsizetype(i);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        const std::string_view left = at(a);
+        const std::string_view right = at(b);
+        return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end(),
+                                            [&](char x, char y) { return lower(x) < lower(y); });
+    });
+    FloorTexts sorted;
+    sorted.m_bytes.reserve(m_bytes.size());
+    sorted.m_ends.reserve(m_ends.size());
+    for (const qsizetype i : order) {
+        const std::string_view text = at(i);
+        sorted.append(QByteArrayView(text.data(), qsizetype(text.size())));
+    }
+    *this = std::move(sorted);
+}
+
+void FloorTexts::clear() {
+    m_bytes.clear();
+    m_ends.clear();
+}
+
+void readSupplierEntries(FloorStatement& rows, FloorTexts& entries) {
+    entries.clear();
+    while (rows.next()) {
+        const QByteArrayView id = rows.bytes(0);
+        const QByteArrayView group = rows.bytes(1);
+        const QByteArrayView company = rows.bytes(2);
+        const QByteArrayView bar(" | ");
+        if (!group.isEmpty() && !company.startsWith(group))
+            entries.append({group, company, bar, id});
+        entries.append({company, bar, id});
+    }
+    rows.finish();
+    entries.sortCaseBlind();
+}
+
 } // namespace Marrowick::Bench

@@ -16,7 +16,9 @@
 #include <QString>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,29 @@ private:
     int m_rows = 0;
     bool m_running = false;
 };
+
+// Many short texts kept as a competent hand keeps a list it only shows: their UTF-8 bytes end to end, with
+// no string made for each.
+class FloorTexts {
+public:
+    void append(QByteArrayView utf8);
+    // A text made of parts, in one go.
+    void append(std::initializer_list<QByteArrayView> parts);
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    std::string_view at(qsizetype i) const;
+    // Sorted ignoring the letter case of ASCII letters, as a list a storekeeper reads is shown.
+    void sortCaseBlind();
+    void clear();
+
+private:
+    std::string m_bytes;
+    std::vector<quint32> m_ends;
+};
+
+// The entries of the supplier list, read from rows of SupplierID, Group and company name (AddressLine1): a
+// name entry for each supplier and, where the group does not begin the company's name, a group entry;
+// sorted as the list shows them.
+void readSupplierEntries(FloorStatement& rows, FloorTexts& entries);
 
 // Runs program and floor, each several times (before, untimed, ahead of every run), and prints the floor
 // ratio line of the case. The ratio of CPU time on a file, of wall time on a server.

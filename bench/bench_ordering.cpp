@@ -216,7 +216,8 @@ void measureOrderForm(const QString& path, int tools, int suppliers, const QStri
             plainRead);
     cacheHit(QStringLiteral("Order Form activation: %1, nothing changed since the last").arg(sizes), activate);
     {
-        // The floor: the same rows through the engine's own interface, the tools in the list's order.
+        // The floor: the same rows through the engine's own interface, the tools in the list's order kept as
+        // bytes, the supplier list's entries made and sorted.
         FloorConnection floor(path);
         FloorStatement toolIds(floor, QStringLiteral("SELECT \"PartRef\" FROM \"Tools\" ORDER BY %1")
                                           .arg(keyOrder(QStringLiteral("\"PartRef\""))));
@@ -230,14 +231,12 @@ void measureOrderForm(const QString& path, int tools, int suppliers, const QStri
                 orderSink += stock->model()->rowCount() + lines->count() + supplierList->count();
             },
             [&] {
-                QStringList ids;
+                FloorTexts ids;
                 while (toolIds.next())
-                    ids.append(toolIds.text(0));
+                    ids.append(toolIds.bytes(0));
                 toolIds.finish();
-                QStringList entries;
-                while (supplierRows.next())
-                    entries.append(supplierRows.text(0) + supplierRows.text(1) + supplierRows.text(2));
-                supplierRows.finish();
+                FloorTexts entries;
+                readSupplierEntries(supplierRows, entries);
                 orderSink += ids.size() + entries.size() + orderList.read(orderListNumber(0));
             },
             [&] { changeElsewhere(db); });

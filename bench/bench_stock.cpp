@@ -118,7 +118,7 @@ double measureToolStock(const QString& path, int tools, const QString& folderNam
                  sink += stock->count() + formats->count();
              });
     {
-        // The floor: both columns in the lists' order through the engine's own interface.
+        // The floor: both columns in the lists' order through the engine's own interface, kept as bytes.
         FloorConnection floor(path);
         FloorStatement toolIds(floor, QStringLiteral("SELECT \"PartRef\" FROM \"Tools\" ORDER BY %1")
                                           .arg(keyOrder(QStringLiteral("\"PartRef\""))));
@@ -132,9 +132,9 @@ double measureToolStock(const QString& path, int tools, const QString& folderNam
             },
             [&] {
                 for (FloorStatement* column : {&toolIds, &formatIds}) {
-                    QStringList ids;
+                    FloorTexts ids;
                     while (column->next())
-                        ids.append(column->text(0));
+                        ids.append(column->bytes(0));
                     column->finish();
                     sink += ids.size();
                 }

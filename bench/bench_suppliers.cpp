@@ -84,18 +84,15 @@ void measureSupplierDetail(const QString& path, int suppliers, const QString& fo
     cacheHit(QStringLiteral("Supplier Detail activation with %1 suppliers, nothing changed since the last").arg(suppliers),
              activate);
     {
-        // The floor: the three fields of every supplier through the engine's own interface.
+        // The floor: the three fields of every supplier through the engine's own interface, made the list's
+        // entries and sorted as the list shows them.
         FloorConnection floor(path);
         FloorStatement rows(floor, QStringLiteral("SELECT \"SupplierID\", \"Group\", \"AddressLine1\" FROM \"Supplier\""));
+        FloorTexts entries;
         floorRatio(
             QStringLiteral("Supplier Detail activation, %1 suppliers").arg(suppliers), activate,
             [&] {
-                QStringList entries;
-                while (rows.next()) {
-                    entries.append(rows.text(0));
-                    entries.append(rows.text(1) + rows.text(2));
-                }
-                rows.finish();
+                readSupplierEntries(rows, entries);
                 supplierSink += entries.size();
             },
             [&] { changeElsewhere(other); });
