@@ -2,8 +2,17 @@
 
 #include "common/Services.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <iterator>
 
 // The icon's resources are part of a static library: they are brought in by name, outside any namespace.
 static void initialiseIconResources() {
@@ -12,13 +21,65 @@ static void initialiseIconResources() {
 
 namespace Marrowick {
 
+namespace {
+
+// The program's icon, drawn at sizes 16 to 256: each size is read from its file the first time it is asked
+// for, not all of them when the program starts.
+class ProgramIconEngine final : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        const int drawn = nearestSize(qMax(size.width(), size.height()));
+        const QString file = QStringLiteral(":/marrowick/icons/marrowick-%1.png").arg(drawn);
+        QPixmap read;
+        if (!QPixmapCache::find(file, &read)) {
+            read.load(file);
+            QPixmapCache::insert(file, read);
+        }
+        QPixmap shown = read.size() == size || read.isNull()
+                            ? read
+                            : read.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        Q_UNUSED(state)
+        // Greyed out or highlighted as the style draws any icon so.
+        if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            const QStyleOption option;
+            return QApplication::style()->generatedIconPixmap(mode, shown, &option);
+        }
+        return shown;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int drawn = qMin(nearestSize(qMax(size.width(), size.height())), qMin(size.width(), size.height()));
+        return QSize(drawn, drawn);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const int size : Sizes)
+            sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine; }
+    QString key() const override { return QStringLiteral("MarrowickProgramIcon"); }
+
+private:
+    static constexpr int Sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    // The smallest size drawn that is at least as large as wanted, else the largest.
+    static int nearestSize(int wanted) {
+        for (const int size : Sizes) {
+            if (size >= wanted)
+                return size;
+        }
+        return Sizes[std::size(Sizes) - 1];
+    }
+};
+
+} // namespace
+
 QIcon programIcon() {
     static const bool registered = (initialiseIconResources(), true);
     Q_UNUSED(registered)
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/marrowick/icons/marrowick-%1.png").arg(size), QSize(size, size));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 ProgramFolderLock::ProgramFolderLock(const QString& folderPath)

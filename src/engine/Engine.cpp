@@ -18,7 +18,7 @@
 
 #include <algorithm>
 
-#include <libpq-fe.h>
+#include "engine/ClientLibrary.h"
 #include <sqlite3.h>
 
 namespace Marrowick {
@@ -51,7 +51,8 @@ PGconn* serverConnectionOf(const QSqlDatabase& db) {
     const QVariant handle = db.driver()->handle();
     // The driver names the type by the client library's struct behind its typedef.
     if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0) ||
+        !ClientLibrary::functions())
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
@@ -307,9 +308,10 @@ public:
         if (meaning != EngineError::Other && meaning != EngineError::None)
             return true; // the server answered with a reason of its own
         PGconn* connection = serverConnectionOf(db);
-        if (!connection || PQstatus(connection) != CONNECTION_OK)
+        const ClientLibrary::Functions* pq = ClientLibrary::functions();
+        if (!connection || pq->status(connection) != CONNECTION_OK)
             return false;
-        switch (PQtransactionStatus(connection)) {
+        switch (pq->transactionStatus(connection)) {
         case PQTRANS_INERROR:
             // Only the server's answer to a statement ends a transaction so: it answered over this connection,
             // and in such a transaction every probe would fail however well the connection stands.

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include <libpq-fe.h>
+#include "engine/ClientLibrary.h"
 
 namespace Marrowick::ServerLocation {
 
@@ -55,12 +55,15 @@ Result<Parts> parse(const QString& location) {
     const QString text = location.trimmed();
     if (schemeEnd(text).isEmpty())
         return Status::failure(QStringLiteral("a server location starts with postgresql://"));
+    const ClientLibrary::Functions* pq = ClientLibrary::functions();
+    if (!pq)
+        return Status::failure(ClientLibrary::problem());
     // Read by the client library itself, so that what the program reads is what it will connect with.
     char* refusal = nullptr;
-    PQconninfoOption* const read = PQconninfoParse(text.toUtf8().constData(), &refusal);
+    PQconninfoOption* const read = pq->conninfoParse(text.toUtf8().constData(), &refusal);
     if (!read) {
         const QString reason = refusal ? QString::fromUtf8(refusal).simplified() : QStringLiteral("out of memory");
-        PQfreemem(refusal);
+        pq->freemem(refusal);
         return Status::failure(reason);
     }
     Parts parts;
@@ -82,7 +85,7 @@ Result<Parts> parse(const QString& location) {
         else
             parts.options.append({keyword, value});
     }
-    PQconninfoFree(read);
+    pq->conninfoFree(read);
 
     // What the client library refuses only when it connects is refused now, with its reason.
     const QStringList ports = parts.ports.split(QLatin1Char(','));
@@ -157,11 +160,14 @@ Result<QList<QPair<QString, QString>>> parseOptions(const QString& typed) {
     QList<QPair<QString, QString>> options;
     if (typed.trimmed().isEmpty())
         return options;
+    const ClientLibrary::Functions* pq = ClientLibrary::functions();
+    if (!pq)
+        return Status::failure(ClientLibrary::problem());
     char* refusal = nullptr;
-    PQconninfoOption* const read = PQconninfoParse(typed.trimmed().toUtf8().constData(), &refusal);
+    PQconninfoOption* const read = pq->conninfoParse(typed.trimmed().toUtf8().constData(), &refusal);
     if (!read) {
         const QString reason = refusal ? QString::fromUtf8(refusal).simplified() : QStringLiteral("out of memory");
-        PQfreemem(refusal);
+        pq->freemem(refusal);
         return Status::failure(reason);
     }
     QString refused;
@@ -182,7 +188,7 @@ Result<QList<QPair<QString, QString>>> parseOptions(const QString& typed) {
         if (!refused.isEmpty())
             break;
     }
-    PQconninfoFree(read);
+    pq->conninfoFree(read);
     if (!refused.isEmpty())
         return Status::failure(refused);
     return options;

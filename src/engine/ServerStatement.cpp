@@ -10,7 +10,7 @@
 #include <QSqlDriver>
 #include <QTime>
 
-#include <libpq-fe.h>
+#include "engine/ClientLibrary.h"
 
 #include <charconv>
 #include <cmath>
@@ -124,7 +124,7 @@ public:
 
     // The name sql is prepared under on connection, or an empty one.
     QByteArray nameOf(pg_conn* connection, const QByteArray& sql) {
-        const int backend = PQbackendPID(connection);
+        const int backend = ClientLibrary::functions()->backendPID(connection);
         if (connection != m_connection || backend != m_backend) {
             m_names.clear();
             m_connection = connection;
@@ -151,11 +151,12 @@ PreparedNames* preparedNamesOf(QSqlDriver* driver) {
 // Notices libpq read from the server along with a statement's results, handed to the driver's signal as the
 // driver hands those it reads: later, from the event loop, and only on the channels it listens to.
 void deliverNotices(pg_conn* connection, QSqlDriver* driver) {
-    while (PGnotify* notice = PQnotifies(connection)) {
+    const ClientLibrary::Functions* pq = ClientLibrary::functions();
+    while (PGnotify* notice = pq->notifies(connection)) {
         const QString name = QString::fromUtf8(notice->relname);
         if (driver->subscribedToNotifications().contains(name)) {
             const QSqlDriver::NotificationSource source =
-                notice->be_pid == PQbackendPID(connection) ? QSqlDriver::SelfSource : QSqlDriver::OtherSource;
+                notice->be_pid == pq->backendPID(connection) ? QSqlDriver::SelfSource : QSqlDriver::OtherSource;
             const QVariant payload(notice->extra ? QString::fromUtf8(notice->extra) : QString());
             QMetaObject::invokeMethod(
                 driver,
@@ -165,7 +166,7 @@ void deliverNotices(pg_conn* connection, QSqlDriver* driver) {
                 },
                 Qt::QueuedConnection);
         }
-        PQfreemem(notice);
+        pq->freemem(notice);
     }
 }
 
@@ -247,9 +248,11 @@ pg_conn* ServerStatement::handleOf(const QSqlDatabase& db) {
     if (!db.isOpen() || !db.driver())
         return nullptr;
     const QVariant handle = db.driver()->handle();
-    // The driver names the type by the client library's struct behind its typedef.
+    // The driver names the type by the client library's struct behind its typedef. The driver loaded the
+    // library to connect; the functions here are its own.
     if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0) ||
+        !ClientLibrary::functions())
         return nullptr;
     return *static_cast<PGconn* const*>(handle.constData());
 }
@@ -264,6 +267,7 @@ bool ServerStatement::prepare(const QSqlDatabase& db, const QString& sql) {
         m_error = QSqlError(QStringLiteral("The statement is not prepared"), QString(), QSqlError::StatementError);
         return false;
     }
+    m_pq = ClientLibrary::functions();
     m_db = db;
     m_sql = numberedMarkers(sql, m_parameters);
     return true;
@@ -280,7 +284,7 @@ void ServerStatement::release() {
 
 void ServerStatement::clear() {
     if (m_result)
-        PQclear(m_result);
+        m_pq->clear(m_result);
     m_result = nullptr;
     m_rows = 0;
     m_columns = 0;
@@ -289,20 +293,20 @@ void ServerStatement::clear() {
 
 bool ServerStatement::canRun() const {
     pg_conn* const connection = isPrepared() ? handleOf(m_db) : nullptr;
-    return connection && PQstatus(connection) == CONNECTION_OK && PQtransactionStatus(connection) != PQTRANS_ACTIVE;
+    return connection && m_pq->status(connection) == CONNECTION_OK && m_pq->transactionStatus(connection) != PQTRANS_ACTIVE;
 }
 
 void ServerStatement::fail(const QString& what, pg_result* result) {
     // Worded as Qt SQL's driver words its failures, so that a failure reads the same whichever way the
     // statement ran.
     pg_conn* const connection = handleOf(m_db);
-    QString said = connection ? QString::fromUtf8(PQerrorMessage(connection)) : QString();
+    QString said = connection ? QString::fromUtf8(m_pq->errorMessage(connection)) : QString();
     QString state;
     if (result) {
-        if (const char* field = PQresultErrorField(result, PG_DIAG_SQLSTATE))
+        if (const char* field = m_pq->resultErrorField(result, PG_DIAG_SQLSTATE))
             state = QString::fromLatin1(field);
         if (said.isEmpty())
-            said = QString::fromUtf8(PQresultErrorMessage(result));
+            said = QString::fromUtf8(m_pq->resultErrorMessage(result));
         said += QStringLiteral("(%1)").arg(state);
     }
     m_error = QSqlError(QStringLiteral("QPSQL: ") + QCoreApplication::translate("QPSQLResult", qPrintable(what)), said,
@@ -323,11 +327,11 @@ bool ServerStatement::ensurePrepared() {
     if (!m_name.isEmpty())
         return true;
     const QByteArray name = names->newName();
-    PGresult* prepared = PQprepare(connection, name.constData(), m_sql.constData(), m_parameters, nullptr);
-    const bool done = prepared && PQresultStatus(prepared) == PGRES_COMMAND_OK;
+    PGresult* prepared = m_pq->prepare(connection, name.constData(), m_sql.constData(), m_parameters, nullptr);
+    const bool done = prepared && m_pq->resultStatus(prepared) == PGRES_COMMAND_OK;
     if (!done)
         fail(QStringLiteral("Unable to prepare statement"), prepared);
-    PQclear(prepared);
+    m_pq->clear(prepared);
     deliverNotices(connection, m_db.driver());
     if (!done)
         return false;
@@ -353,56 +357,56 @@ bool ServerStatement::run(const QVariant* values, int count) {
         m_valuePointers[at] = m_values[at].constData();
         m_lengths[at] = int(m_values[at].size());
     }
-    m_result = PQexecPrepared(m_connection, m_name.constData(), m_parameters, m_valuePointers.data(),
+    m_result = m_pq->execPrepared(m_connection, m_name.constData(), m_parameters, m_valuePointers.data(),
                               m_lengths.data(), m_formats.data(), 0);
     deliverNotices(m_connection, m_db.driver());
-    const ExecStatusType status = m_result ? PQresultStatus(m_result) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = m_result ? m_pq->resultStatus(m_result) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         fail(QStringLiteral("Unable to create query"), m_result);
         clear();
         return false;
     }
-    m_rows = PQntuples(m_result);
-    m_columns = PQnfields(m_result);
+    m_rows = m_pq->ntuples(m_result);
+    m_columns = m_pq->nfields(m_result);
     m_kinds.resize(size_t(m_columns));
     for (int column = 0; column < m_columns; ++column)
-        m_kinds[size_t(column)] = kindOf(PQftype(m_result, column));
+        m_kinds[size_t(column)] = kindOf(m_pq->ftype(m_result, column));
     return true;
 }
 
 int ServerStatement::rowsChanged() const {
     if (!m_result)
         return 0;
-    const char* tuples = PQcmdTuples(m_result);
+    const char* tuples = m_pq->cmdTuples(m_result);
     return QByteArrayView(tuples, qsizetype(std::strlen(tuples))).toInt();
 }
 
 bool ServerStatement::isNull(int row, int column) const {
-    return PQgetisnull(m_result, row, column) != 0;
+    return m_pq->getisnull(m_result, row, column) != 0;
 }
 
 QByteArrayView ServerStatement::bytes(int row, int column) const {
-    return QByteArrayView(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return QByteArrayView(m_pq->getvalue(m_result, row, column), m_pq->getlength(m_result, row, column));
 }
 
 qint64 ServerStatement::integer(int row, int column) const {
-    return readInteger(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return readInteger(m_pq->getvalue(m_result, row, column), m_pq->getlength(m_result, row, column));
 }
 
 double ServerStatement::real(int row, int column) const {
-    return readReal(PQgetvalue(m_result, row, column), PQgetlength(m_result, row, column));
+    return readReal(m_pq->getvalue(m_result, row, column), m_pq->getlength(m_result, row, column));
 }
 
 QMetaType ServerStatement::metaType(int column) const {
-    return metaTypeOf(PQftype(m_result, column));
+    return metaTypeOf(m_pq->ftype(m_result, column));
 }
 
 QVariant ServerStatement::value(int row, int column) const {
     const QMetaType type = metaType(column);
     if (isNull(row, column))
         return QVariant(type, nullptr);
-    const char* text = PQgetvalue(m_result, row, column);
-    const int length = PQgetlength(m_result, row, column);
+    const char* text = m_pq->getvalue(m_result, row, column);
+    const int length = m_pq->getlength(m_result, row, column);
     switch (type.id()) {
     case QMetaType::Bool:
         return QVariant(text[0] == 't');
@@ -427,9 +431,9 @@ QVariant ServerStatement::value(int row, int column) const {
     }
     case QMetaType::QByteArray: {
         size_t unescapedLength = 0;
-        unsigned char* unescaped = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &unescapedLength);
+        unsigned char* unescaped = m_pq->unescapeBytea(reinterpret_cast<const unsigned char*>(text), &unescapedLength);
         const QByteArray bytes(reinterpret_cast<const char*>(unescaped), qsizetype(unescapedLength));
-        PQfreemem(unescaped);
+        m_pq->freemem(unescaped);
         return QVariant(bytes);
     }
     default:

@@ -30,6 +30,10 @@ struct pg_result;
 
 namespace Marrowick {
 
+namespace ClientLibrary {
+struct Functions;
+}
+
 class ServerStatement {
 public:
     // libpq's connection under a server connection db; nullptr for a file or a closed connection.
@@ -78,6 +82,7 @@ private:
     bool ensurePrepared();
     void fail(const QString& what, pg_result* result);
 
+    const ClientLibrary::Functions* m_pq = nullptr; // set while a statement is taken
     QSqlDatabase m_db;
     QByteArray m_sql;
     QByteArray m_name;

@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -424,15 +423,56 @@ private:
 };
 
 // Removes the temporary files of earlier conversions to target; the caller holds the lock.
-int removeLeftovers(const QString& target) {
+// Six letters or digits, as a temporary file's name ends.
+bool isRandomPart(QStringView text) {
+    if (text.size() != 6)
+        return false;
+    for (const QChar c : text) {
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    }
+    return true;
+}
+
+// Whether name is what a conversion into the file named fileName leaves behind when it is stopped:
+// "<fileName>.converting-XXXXXX", with ".new-XXXXXX" after it or not, and "-journal" after that or not.
+bool isLeftover(QStringView name, QStringView fileName) {
+    const QLatin1StringView converting(".converting-");
+    if (!name.startsWith(fileName) || !name.mid(fileName.size()).startsWith(converting))
+        return false;
+    QStringView rest = name.mid(fileName.size() + converting.size());
+    if (rest.endsWith(QLatin1StringView("-journal")))
+        rest.chop(8);
+    if (!isRandomPart(rest.left(6)))
+        return false;
+    rest = rest.mid(6);
+    return rest.isEmpty() || (rest.startsWith(QLatin1StringView(".new-")) && isRandomPart(rest.mid(5)));
+}
+
+// The leftovers of conversions into target in its folder.
+QStringList leftoversOf(const QString& target) {
     const QFileInfo info(target);
-    const QRegularExpression leftover(
-        QStringLiteral("^%1\\.converting-[A-Za-z0-9]{6}(\\.new-[A-Za-z0-9]{6})?(-journal)?$")
-            .arg(QRegularExpression::escape(info.fileName())));
     const QDir folder = info.absoluteDir();
+    QStringList found;
+    // A name holding a wildcard's own characters cannot be a filter: then every file is looked at.
+    const QString targetName = info.fileName();
+    const bool plainName = !targetName.contains(QLatin1Char('*')) && !targetName.contains(QLatin1Char('?')) &&
+                           !targetName.contains(QLatin1Char('['));
+    const QStringList candidates =
+        folder.entryList(plainName ? QStringList{targetName + QStringLiteral(".converting-*")} : QStringList(),
+                         QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : candidates) {
+        if (isLeftover(name, targetName))
+            found.append(folder.filePath(name));
+    }
+    return found;
+}
+
+int removeLeftovers(const QString& target) {
     int removed = 0;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (leftover.match(name).hasMatch() && QFile::remove(folder.filePath(name)))
+    for (const QString& leftover : leftoversOf(target)) {
+        if (QFile::remove(leftover))
             ++removed;
     }
     return removed;
@@ -637,6 +677,9 @@ Result<ConversionReport> convertJetInPlace(const QString& path, const QDateTime&
 }
 
 int removeStaleConversionFiles(const QString& path) {
+    // Looked for first, so that a start with nothing left over takes no lock.
+    if (leftoversOf(path).isEmpty())
+        return 0;
     ConversionLock lock(path);
     return lock.tryLock() ? removeLeftovers(path) : 0;
 }

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <optional>
 
 static const QString folderOption = QStringLiteral("folder");
 static const QString convertJetOption = QStringLiteral("convert-jet");
@@ -89,9 +90,17 @@ int main(int argc, char* argv[]) {
     QString folderValue;
     {
         // The command line is read before the GUI starts: --help, --version and a usage error answer on the
-        // terminal, where there may be no display to open a window on.
-        QCoreApplication terminal(argc, argv);
-        parser.process(withoutQtOptions(QCoreApplication::arguments()));
+        // terminal, where there may be no display to open a window on. Only they need an application
+        // object of their own, made for them alone.
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments.append(QString::fromLocal8Bit(argv[i]));
+        std::optional<QCoreApplication> terminal;
+        if (!parser.parse(withoutQtOptions(arguments)) || parser.isSet(QStringLiteral("help")) ||
+            parser.isSet(QStringLiteral("help-all")) || parser.isSet(QStringLiteral("version"))) {
+            terminal.emplace(argc, argv);
+            parser.process(withoutQtOptions(QCoreApplication::arguments()));
+        }
         if (parser.isSet(convertJetOption)) {
             std::fputs("marrowick: --convert-jet must be the first argument: marrowick --convert-jet OLD NEW\n",
                        stderr);
