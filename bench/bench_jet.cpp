@@ -5,6 +5,7 @@
 
 #include "Bench.h"
 #include "ChildRun.h"
+#include "Floor.h"
 
 #include "db/Schema.h"
 #include "db/StoresDatabase.h"
@@ -161,29 +162,22 @@ MARROWICK_BENCH_CASE(jet_convert) {
     std::printf("jet_convert large file: %s\n", qPrintable(conversionReportText(bigReport).replace('\n', "; ")));
 
     // The conversion's CPU is this process's and that of the Jet reader's worker processes, which it waits for.
-    double oursMs = -1;
-    double oursCpuMs = -1;
-    Baseline best;
-    double baselineMs = -1;
-    double baselineCpuMs = -1;
-    const auto keepLeast = [](double& least, double value) { least = least < 0 ? value : std::min(least, value); };
-    for (int round = 0; round < 3; ++round) {
+    std::vector<Timing> ours, baseline;
+    Baseline last;
+    for (int round = 0; round < floorRuns(); ++round) {
         const double wallStart = wallMsNow();
         const double cpuStart = processCpuMs() + childrenCpuMs();
         convert(big);
-        keepLeast(oursCpuMs, processCpuMs() + childrenCpuMs() - cpuStart);
-        keepLeast(oursMs, wallMsNow() - wallStart);
+        ours.push_back(Timing{wallMsNow() - wallStart, processCpuMs() + childrenCpuMs() - cpuStart});
 
         const QString target = plainStoresFile(QStringLiteral("baseline-%1.mdb").arg(round));
-        const Baseline run = exportAndImport(mdbExport, sqlite3, big, target);
-        keepLeast(baselineMs, run.exportWallMs + run.importWallMs);
-        if (baselineCpuMs < 0 || run.exportCpuMs + run.importCpuMs < baselineCpuMs) {
-            baselineCpuMs = run.exportCpuMs + run.importCpuMs;
-            best = run;
-        }
+        last = exportAndImport(mdbExport, sqlite3, big, target);
+        baseline.push_back(Timing{last.exportWallMs + last.importWallMs, last.exportCpuMs + last.importCpuMs});
     }
-    std::printf("jet_convert: conversion %.1f ms (cpu %.1f ms), baseline mdb-export + sqlite3 .import %.1f ms (cpu "
-                "%.1f ms: mdb-export %.1f + .import %.1f), ratio %.2f (cpu ratio %.2f)\n",
-                oursMs, oursCpuMs, baselineMs, baselineCpuMs, best.exportCpuMs, best.importCpuMs, oursMs / baselineMs,
-                oursCpuMs / baselineCpuMs);
+    // The conversion's CPU is this process's and its Jet reader's; the baseline's that of both programs.
+    floorRatio(QStringLiteral("Jet conversion of %1, against mdb-export + sqlite3 .import")
+                   .arg(QFileInfo(big).fileName()),
+               ours, baseline);
+    std::printf("  of the baseline's last run: mdb-export %.1f ms cpu, .import %.1f ms cpu\n", last.exportCpuMs,
+                last.importCpuMs);
 }

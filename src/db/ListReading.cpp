@@ -58,9 +58,14 @@ QString keptName(const OpenDatabases::OpenDatabase& file, const QString& table, 
 // The list kept under name when the file is still in the state it was read in.
 const Kept* keptList(const QString& name, const std::shared_ptr<OpenDatabases::OpenDatabase>& file,
                      const std::optional<StoredState>& state) {
-    const auto found = keptLists().constFind(name);
-    if (found == keptLists().constEnd() || !state || found->file.lock() != file || !(found->state == *state))
+    const auto found = keptLists().find(name);
+    if (found == keptLists().end())
         return nullptr;
+    if (!state || found->file.lock() != file || !(found->state == *state)) {
+        // Out of date: let go of it now, before the list is read again, not after.
+        keptLists().erase(found);
+        return nullptr;
+    }
     return &*found;
 }
 
@@ -291,6 +296,15 @@ Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers) {
     }
     keep(name, file, before, *entries);
     return std::move(*entries);
+}
+
+bool isKept(TableCursor& cursor, const QString& field) {
+    const std::shared_ptr<OpenDatabases::OpenDatabase> file = keepingFile(cursor);
+    return file && keptList(keptName(*file, cursor.recordSource(), field), file, storedState(*file));
+}
+
+bool supplierEntriesKept(TableCursor& suppliers) {
+    return isKept(suppliers, QStringLiteral("entries"));
 }
 
 void forgetKeptLists() {

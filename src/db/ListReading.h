@@ -30,9 +30,16 @@ namespace ListReading {
 // Every record's field (a text field) in list order.
 Result<std::shared_ptr<const TextList>> sortedColumn(TableCursor& cursor, const QString& field);
 
+// Whether sortedColumn() would hand out the list it keeps, reading nothing; a caller holding an older list
+// lets go of it first when not, so that a long list is not held twice while it is read again.
+bool isKept(TableCursor& cursor, const QString& field);
+
 // The entries of every supplier of the table the cursor on Supplier is open on, sorted as
 // SupplierEntries::sortEntries sorts them.
 Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers);
+
+// Whether supplierEntries() would hand out the entries it keeps, reading nothing (as isKept()).
+bool supplierEntriesKept(TableCursor& suppliers);
 
 // Forgets every list kept: the next reads go to the database.
 void forgetKeptLists();

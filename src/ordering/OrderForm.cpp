@@ -129,6 +129,8 @@ void OrderForm::windowActivated() {
         CursorSteps::reopenOnStoresDatabase({m_datTools, m_datOrderItems, m_datSuppliers}, context().folder());
     if (opened)
         opened = fillStockList();
+    if (opened && !ListReading::supplierEntriesKept(*m_datSuppliers))
+        m_supplierList->setSortedEntries({}); // not held twice while they are read again
     Result<QList<SupplierListEntry>> suppliers =
         opened ? ListReading::supplierEntries(*m_datSuppliers) : Result<QList<SupplierListEntry>>(opened);
     if (!suppliers) {
@@ -158,6 +160,8 @@ void OrderForm::windowActivated() {
 Status OrderForm::fillStockList() {
     // In the order of every sorted list, without letter case; the list the Tool Stock window shows when
     // the stores have not changed since it was read.
+    if (!ListReading::isKept(*m_datTools, name(T::PartRef)))
+        m_ui->lstStock->setTexts(nullptr); // a million tools' IDs are not held twice while they are read again
     const Result<std::shared_ptr<const TextList>> toolIds = ListReading::sortedColumn(*m_datTools, name(T::PartRef));
     m_ui->lstStock->setTexts(toolIds ? *toolIds : nullptr);
     return toolIds.status();
