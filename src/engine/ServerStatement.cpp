@@ -82,7 +82,8 @@ QMetaType metaTypeOf(Oid type) {
 ServerStatement::Kind kindOf(Oid type) {
     switch (metaTypeOf(type).id()) {
     case QMetaType::LongLong:
-        return ServerStatement::Kind::Integer;
+        // Qt SQL reads one without a sign as unsigned: made by value() alone, which does the same.
+        return ServerStatement::Kind::Other;
     case QMetaType::Double:
         return ServerStatement::Kind::Real;
     case QMetaType::QString:
@@ -217,8 +218,24 @@ QByteArray parameterText(const QVariant& value, int& format) {
     }
 }
 
+// A value Qt SQL binds as NULL: an empty variant, and a null text, null bytes or an invalid time.
 bool isEmptyValue(const QVariant& value) {
-    return value.isNull() || (value.metaType().id() == QMetaType::QDateTime && !value.toDateTime().isValid());
+    if (value.isNull())
+        return true;
+    switch (value.metaType().id()) {
+    case QMetaType::QString:
+        return static_cast<const QString*>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray*>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !value.toDateTime().isValid();
+    case QMetaType::QDate:
+        return !value.toDate().isValid();
+    case QMetaType::QTime:
+        return !value.toTime().isValid();
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -413,7 +430,9 @@ QVariant ServerStatement::value(int row, int column) const {
     case QMetaType::QString:
         return QString::fromUtf8(text, length);
     case QMetaType::LongLong:
-        return QVariant(qlonglong(readInteger(text, length)));
+        if (text[0] == '-')
+            return QVariant(qlonglong(readInteger(text, length)));
+        return QVariant(QByteArrayView(text, length).toULongLong());
     case QMetaType::Int:
         return QVariant(int(std::atoi(text)));
     case QMetaType::Double:
