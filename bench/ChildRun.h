@@ -53,17 +53,29 @@ inline double wallMsNow() {
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-// Runs program with arguments, its standard output to outputFile (when given) and its standard input from
-// inputFile (when given, else /dev/null), and waits for it.
-inline ChildRun runChild(const QString& program, const QStringList& arguments, const QString& outputFile = {},
-                         const QString& inputFile = {}) {
+// The program's path and its arguments as a child process is given them.
+inline std::vector<QByteArray> commandLine(const QString& program, const QStringList& arguments) {
     std::vector<QByteArray> bytes{QFile::encodeName(program)};
     for (const QString& argument : arguments)
         bytes.push_back(argument.toUtf8());
+    return bytes;
+}
+
+// The argument vector of a command line, ended by a null pointer; it points into bytes.
+inline std::vector<char*> argumentsOf(std::vector<QByteArray>& bytes) {
     std::vector<char*> argv;
     for (QByteArray& argument : bytes)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    return argv;
+}
+
+// Runs program with arguments, its standard output to outputFile (when given) and its standard input from
+// inputFile (when given, else /dev/null), and waits for it.
+inline ChildRun runChild(const QString& program, const QStringList& arguments, const QString& outputFile = {},
+                         const QString& inputFile = {}) {
+    std::vector<QByteArray> bytes = commandLine(program, arguments);
+    std::vector<char*> argv = argumentsOf(bytes);
     const QByteArray out = QFile::encodeName(outputFile);
     const QByteArray in = QFile::encodeName(inputFile);
     posix_spawn_file_actions_t actions;

@@ -40,13 +40,8 @@ long ticksOf(pid_t pid) {
 Timing startUntilIdle(const QString& program, const QStringList& arguments) {
     constexpr int PollMs = 20;
     constexpr int IdleMs = 600;
-    std::vector<QByteArray> bytes{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        bytes.push_back(argument.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& argument : bytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    std::vector<QByteArray> bytes = commandLine(program, arguments);
+    std::vector<char*> argv = argumentsOf(bytes);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

@@ -6,6 +6,7 @@
 #include "engine/FileStatement.h"
 #include "engine/Opening.h"
 #include "engine/ServerLocation.h"
+#include "engine/ServerStatement.h"
 #include "engine/SqlText.h"
 
 #include <QHash>
@@ -46,15 +47,7 @@ constexpr char kSenderProperty[] = "marrowickSender";
 
 // The client library's connection behind an open Qt SQL connection to a server, or nullptr.
 PGconn* serverConnectionOf(const QSqlDatabase& db) {
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // The driver names the type by the client library's struct behind its typedef.
-    if (!handle.isValid() ||
-        (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0) ||
-        !ClientLibrary::functions())
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
+    return ServerStatement::handleOf(db);
 }
 
 // An SQLite file on this computer.
