@@ -55,6 +55,11 @@ QString keptName(const OpenDatabases::OpenDatabase& file, const QString& table, 
     return file.key + QChar(u'\n') + table.toLower() + QChar(u'\n') + what.toLower();
 }
 
+// The name the supplier list's entries are kept under, in place of a field's.
+QString supplierEntriesField() {
+    return QStringLiteral("entries");
+}
+
 // The list kept under name when the file is still in the state it was read in.
 const Kept* keptList(const QString& name, const std::shared_ptr<OpenDatabases::OpenDatabase>& file,
                      const std::optional<StoredState>& state) {
@@ -279,7 +284,7 @@ Result<QList<SupplierListEntry>> supplierEntries(TableCursor& suppliers) {
     const std::shared_ptr<OpenDatabases::OpenDatabase> file = keepingFile(suppliers);
     if (!file)
         return throughCursor();
-    const QString name = keptName(*file, suppliers.recordSource(), QStringLiteral("entries"));
+    const QString name = keptName(*file, suppliers.recordSource(), supplierEntriesField());
     const std::optional<StoredState> before = storedState(*file);
     if (const Kept* kept = keptList(name, file, before))
         return std::get<QList<SupplierListEntry>>(kept->list);
@@ -304,7 +309,7 @@ bool isKept(TableCursor& cursor, const QString& field) {
 }
 
 bool supplierEntriesKept(TableCursor& suppliers) {
-    return isKept(suppliers, QStringLiteral("entries"));
+    return isKept(suppliers, supplierEntriesField());
 }
 
 void forgetKeptLists() {

@@ -31,9 +31,12 @@ namespace StockMoves {
 
 namespace {
 
+Status failed(const QString& step, const QSqlError& error) {
+    return Status::failure(QStringLiteral("%1 failed: %2").arg(step, error.text()), EngineErrors::code(error));
+}
+
 Status failed(const QString& step, const QSqlQuery& query) {
-    return Status::failure(QStringLiteral("%1 failed: %2").arg(step, query.lastError().text()),
-                           EngineErrors::code(query.lastError()));
+    return failed(step, query.lastError());
 }
 
 QString now() {
@@ -147,17 +150,13 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
             return shared->prepared(sql, error);
         return own.prepare(db, sql, error) ? &own : nullptr;
     };
-    const auto refused = [&error](const char* step) {
-        return Status::failure(QStringLiteral("%1 failed: %2").arg(QLatin1String(step), error.text()),
-                               EngineErrors::code(error));
-    };
     RowStatement* moveInsert = prepare(Engine::returning(
         QStringLiteral("INSERT INTO StockMoves (MovedAt, MovedBy, Kind, PartRef, OrderItemsId, OrderLineId, "
                        "QuantityChange, AllocatedChange, OutstandingChange, CostBefore, CostAfter, UndoesMoveId, Note) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         QStringLiteral("MoveId")));
     if (!moveInsert)
-        return refused("Recording the stock move");
+        return failed(QStringLiteral("Recording the stock move"), error);
     const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
     const QVariant values[]{now(),
                             movedBy(),
@@ -175,7 +174,7 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
     int affected = 0;
     QVariant returned;
     if (!moveInsert->write(values, int(std::size(values)), affected, &returned, error))
-        return refused("Recording the stock move");
+        return failed(QStringLiteral("Recording the stock move"), error);
     const qint64 moveId = returned.toLongLong();
     // The lines go in multi-row inserts of 64, 32, ... 1 rows: a receipt over 500 lines takes ten statements
     // (on a server, ten round trips) of at most seven kinds, each prepared once.
@@ -192,7 +191,7 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
                                                           "OutstandingChange, UnitValueBefore, UnitValueAfter) VALUES ") +
                                            marks.join(QStringLiteral(", ")));
         if (!lineInsert)
-            return refused("Recording the order lines of the stock move");
+            return failed(QStringLiteral("Recording the order lines of the stock move"), error);
         lineValues.clear();
         for (int row = 0; row < rows; ++row) {
             const StockMove::Line& line = move.lines.at(done + row);
@@ -203,7 +202,7 @@ Result<qint64> record(const QSqlDatabase& db, StockMove move) {
             lineValues.push_back(line.unitValueAfter);
         }
         if (!lineInsert->write(lineValues.data(), int(lineValues.size()), affected, nullptr, error))
-            return refused("Recording the order lines of the stock move");
+            return failed(QStringLiteral("Recording the order lines of the stock move"), error);
         done += rows;
     }
     return moveId;

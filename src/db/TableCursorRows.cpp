@@ -137,10 +137,6 @@ void RowBlock::store(int row, int column, const ServerStatement& statement, int 
         return;
     }
     switch (kind) {
-    case ServerStatement::Kind::Integer:
-        cell.integer = statement.integer(statementRow, statementColumn);
-        cell.kept = Kept::Integer;
-        return;
     case ServerStatement::Kind::Real:
         cell.real = statement.real(statementRow, statementColumn);
         cell.kept = Kept::Real;

@@ -1,6 +1,7 @@
 #include "engine/Engine.h"
 
 #include "engine/ChangeNotices.h"
+#include "engine/ClientLibrary.h"
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
 #include "engine/FileStatement.h"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 
-#include "engine/ClientLibrary.h"
 #include <sqlite3.h>
 
 namespace Marrowick {

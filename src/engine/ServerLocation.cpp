@@ -1,5 +1,7 @@
 #include "engine/ServerLocation.h"
 
+#include "engine/ClientLibrary.h"
+
 #include <QDir>
 #include <QHash>
 #include <QMutex>
@@ -8,8 +10,6 @@
 #include <QUrl>
 
 #include <algorithm>
-
-#include "engine/ClientLibrary.h"
 
 namespace Marrowick::ServerLocation {
 

@@ -1,5 +1,7 @@
 #include "engine/ServerStatement.h"
 
+#include "engine/ClientLibrary.h"
+
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
@@ -9,8 +11,6 @@
 #include <QPointer>
 #include <QSqlDriver>
 #include <QTime>
-
-#include "engine/ClientLibrary.h"
 
 #include <charconv>
 #include <cmath>
@@ -81,9 +81,6 @@ QMetaType metaTypeOf(Oid type) {
 
 ServerStatement::Kind kindOf(Oid type) {
     switch (metaTypeOf(type).id()) {
-    case QMetaType::LongLong:
-        // Qt SQL reads one without a sign as unsigned: made by value() alone, which does the same.
-        return ServerStatement::Kind::Other;
     case QMetaType::Double:
         return ServerStatement::Kind::Real;
     case QMetaType::QString:

@@ -63,10 +63,10 @@ public:
     // Rows the last writing statement changed.
     int rowsChanged() const;
 
-    // Each column read as Qt SQL reads it: Real (a double), Text (UTF-8), or Other (read through value();
-    // integer() reads a whole number of any column). Integer is not given: Qt SQL reads a 64-bit integer
-    // as signed or unsigned by its sign.
-    enum class Kind { Integer, Real, Text, Other };
+    // Each column read as Qt SQL reads it: Real (a double), Text (UTF-8), or Other (read through value(),
+    // integers among them: Qt SQL reads a 64-bit integer as signed or unsigned by its sign). integer() reads
+    // a whole number of any column.
+    enum class Kind { Real, Text, Other };
     Kind kind(int column) const { return m_kinds[size_t(column)]; }
     bool isNull(int row, int column) const;
     QByteArrayView bytes(int row, int column) const;

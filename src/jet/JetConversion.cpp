@@ -422,7 +422,6 @@ private:
     QLockFile m_lock;
 };
 
-// Removes the temporary files of earlier conversions to target; the caller holds the lock.
 // Six letters or digits, as a temporary file's name ends.
 bool isRandomPart(QStringView text) {
     if (text.size() != 6)
@@ -469,6 +468,7 @@ QStringList leftoversOf(const QString& target) {
     return found;
 }
 
+// Removes the temporary files of earlier conversions to target; the caller holds the lock.
 int removeLeftovers(const QString& target) {
     int removed = 0;
     for (const QString& leftover : leftoversOf(target)) {
