@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -99,6 +100,7 @@ struct TableCursor::Impl {
     QSqlDatabase db;
     QString table; // the table's name as the file spells it
     QStringList fields;
+    std::vector<QByteArray> fieldsUtf8; // the same names as UTF-8, for callers that name a field in bytes
     QVector<Schema::FieldKind> kinds;
     QString columnList; // rowid and every field, for SELECT
     mutable qsizetype lastPosition = 0; // the field last found by its name
@@ -209,6 +211,9 @@ struct TableCursor::Impl {
     }
     int fieldPosition(const QString& field) const { return positionOf(field); }
     int fieldPosition(const char* field) const {
+        // The field last found, named again in the same bytes: one comparison.
+        if (size_t(lastPosition) < fieldsUtf8.size() && std::strcmp(fieldsUtf8[size_t(lastPosition)].constData(), field) == 0)
+            return int(lastPosition);
         for (const char* c = field; *c; ++c) {
             if (uchar(*c) >= 0x80)
                 return positionOf(QString::fromUtf8(field)); // not plain ASCII: read as UTF-8
@@ -234,12 +239,14 @@ struct TableCursor::Impl {
             return failure;
         }
         fields.clear();
+        fieldsUtf8.clear();
         kinds.clear();
         const Schema::TableSpec* tableSpec = Schema::table(recordSource);
         for (const Engine::Column& column : layout->columns) {
             const QString& name = column.name;
             const QString& type = column.type;
             fields.append(name);
+            fieldsUtf8.push_back(name.toUtf8());
             const Schema::FieldSpec* known = tableSpec ? tableSpec->field(name) : nullptr;
             const bool number = known
                                     ? known->kind == Schema::FieldKind::Number

@@ -9,10 +9,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace Marrowick {
 
 // --- RowBlock ----------------------------------------------------------------------------------------
+
+namespace {
+
+bool isAscii(const char* bytes, size_t size) {
+    quint64 high = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 eight;
+        std::memcpy(&eight, bytes + i, 8);
+        high |= eight;
+    }
+    for (; i < size; ++i)
+        high |= uchar(bytes[i]);
+    return (high & 0x8080808080808080ULL) == 0;
+}
+
+} // namespace
 
 void RowBlock::reset(int columns) {
     m_columns = columns;
@@ -91,36 +109,51 @@ int RowBlock::append(qint64 id) {
     return int(m_ids.size()) - 1;
 }
 
-void RowBlock::store(int row, int column, const FileStatement& statement, int statementColumn) {
-    Cell& cell = m_cells[at(row, column)];
-    const FileStatement::Value read = statement.read(statementColumn);
-    switch (read.kind) {
-    case FileStatement::Kind::Null:
-        cell.kept = Kept::Null;
-        return;
-    case FileStatement::Kind::Integer:
-        cell.integer = read.integer;
-        cell.kept = Kept::Integer;
-        return;
-    case FileStatement::Kind::Real:
-        cell.real = read.real;
-        cell.kept = Kept::Real;
-        return;
-    case FileStatement::Kind::Text: {
-        // Text that is not UTF-8 is read as Qt SQL reads it, which only the statement can do.
-        if (read.bytes.size() <= qsizetype(UINT32_MAX) && isValidUtf8(read.bytes)) {
-            cell.offset = m_bytes.size();
-            cell.length = quint32(read.bytes.size());
-            m_bytes.insert(m_bytes.end(), read.bytes.begin(), read.bytes.end());
-            cell.kept = Kept::Text;
-            return;
+void RowBlock::appendRow(const FileStatement& statement) {
+    m_read.resize(size_t(m_columns) + 1);
+    statement.readRow(0, m_read.data(), m_columns + 1);
+    const int row = append(m_read[0].integer);
+    Cell* cells = &m_cells[at(row, 0)];
+    const size_t rowBytes = m_bytes.size();
+    for (int column = 0; column < m_columns; ++column) {
+        const FileStatement::Value& read = m_read[size_t(column) + 1];
+        Cell& cell = cells[column];
+        switch (read.kind) {
+        case FileStatement::Kind::Null:
+            cell.kept = Kept::Null;
+            break;
+        case FileStatement::Kind::Integer:
+            cell.integer = read.integer;
+            cell.kept = Kept::Integer;
+            break;
+        case FileStatement::Kind::Real:
+            cell.real = read.real;
+            cell.kept = Kept::Real;
+            break;
+        case FileStatement::Kind::Text:
+            if (read.bytes.size() <= qsizetype(UINT32_MAX)) {
+                cell.offset = m_bytes.size();
+                cell.length = quint32(read.bytes.size());
+                m_bytes.append(read.bytes.data(), size_t(read.bytes.size()));
+                cell.kept = Kept::Text;
+                break;
+            }
+            made(cell, statement.value(column + 1));
+            break;
+        case FileStatement::Kind::Binary:
+            made(cell, statement.value(column + 1));
+            break;
         }
-        break;
     }
-    case FileStatement::Kind::Binary:
-        break;
+    // Text that is not UTF-8 is read as Qt SQL reads it, which only the statement can do. The row's texts
+    // are looked at together: a row of plain ASCII, the usual one, needs no look at each.
+    if (isAscii(m_bytes.data() + rowBytes, m_bytes.size() - rowBytes))
+        return;
+    for (int column = 0; column < m_columns; ++column) {
+        Cell& cell = cells[column];
+        if (cell.kept == Kept::Text && !isValidUtf8(QByteArrayView(m_bytes.data() + cell.offset, qsizetype(cell.length))))
+            made(cell, statement.value(column + 1));
     }
-    made(cell, statement.value(statementColumn));
 }
 
 void RowBlock::store(int row, int column, const ServerStatement& statement, int statementRow, int statementColumn) {
@@ -299,11 +332,8 @@ bool RowStatement::readRows(const QVariant* values, int count, RowBlock& block, 
         return false;
     // The pass runs to its end, so that no read transaction stays open on the connection.
     FileStatement::Step step;
-    while ((step = m_file.step()) == FileStatement::Step::Row) {
-        const int row = block.append(m_file.integer(0));
-        for (int column = 0; column < columns; ++column)
-            block.store(row, column, m_file, column + 1);
-    }
+    while ((step = m_file.step()) == FileStatement::Step::Row)
+        block.appendRow(m_file);
     if (step == FileStatement::Step::Failed) {
         error = m_file.sqlError(unableToFetch());
         return false;

@@ -18,6 +18,7 @@
 
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSqlQuery;
@@ -48,8 +49,9 @@ public:
 
     // A new row at the end with empty values; its index.
     int append(qint64 id);
-    // Keeps the value of the statement's current row in column statementColumn as the value of the cell.
-    void store(int row, int column, const FileStatement& statement, int statementColumn);
+    // A new row at the end holding the statement's current row: its record id in column 0, its values in
+    // the columns after.
+    void appendRow(const FileStatement& statement);
     // Keeps the value in row statementRow, column statementColumn of the statement's rows.
     void store(int row, int column, const ServerStatement& statement, int statementRow, int statementColumn);
     void reserve(int rows);
@@ -82,7 +84,9 @@ private:
     // The values made, in the order they were made; a deque, so that a value stays where it is while
     // others are made.
     mutable std::deque<QVariant> m_values;
-    std::vector<char> m_bytes;
+    std::string m_bytes;
+    // The values of the row being appended, as the statement gives them.
+    std::vector<FileStatement::Value> m_read;
 };
 
 // A statement prepared once on a connection and run many times with new values.

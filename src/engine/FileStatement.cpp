@@ -150,34 +150,47 @@ double FileStatement::real(int column) const {
     return sqlite3_column_double(m_statement, column);
 }
 
-FileStatement::Value FileStatement::read(int column) const {
-    // One look-up of the column; its value read with no further checks of the statement. The connection
-    // is used by one thread only, so the value needs no lock of its own.
-    sqlite3_value* value = sqlite3_column_value(m_statement, column);
-    Value read;
+namespace {
+
+// One look-up of the column; its value read with no further checks of the statement. The connection is
+// used by one thread only, so the value needs no lock of its own.
+inline void readValue(sqlite3_stmt* statement, int column, FileStatement::Value& read) {
+    sqlite3_value* value = sqlite3_column_value(statement, column);
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        read.kind = Kind::Integer;
+        read.kind = FileStatement::Kind::Integer;
         read.integer = sqlite3_value_int64(value);
         break;
     case SQLITE_FLOAT:
-        read.kind = Kind::Real;
+        read.kind = FileStatement::Kind::Real;
         read.real = sqlite3_value_double(value);
         break;
     case SQLITE_BLOB:
-        read.kind = Kind::Binary;
+        read.kind = FileStatement::Kind::Binary;
         break;
     case SQLITE_NULL:
-        read.kind = Kind::Null;
+        read.kind = FileStatement::Kind::Null;
         break;
     default: {
-        read.kind = Kind::Text;
+        read.kind = FileStatement::Kind::Text;
         const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
         read.bytes = QByteArrayView(text ? text : "", sqlite3_value_bytes(value));
         break;
     }
     }
+}
+
+} // namespace
+
+FileStatement::Value FileStatement::read(int column) const {
+    Value read;
+    readValue(m_statement, column, read);
     return read;
+}
+
+void FileStatement::readRow(int first, Value* values, int count) const {
+    for (int i = 0; i < count; ++i)
+        readValue(m_statement, first + i, values[i]);
 }
 
 QByteArrayView FileStatement::bytes(int column) const {

@@ -77,6 +77,8 @@ public:
         QByteArrayView bytes;
     };
     Value read(int column) const;
+    // The values of count columns from first on, into values: a row read in one call.
+    void readRow(int first, Value* values, int count) const;
     // A text value as Qt SQL reads it (through the engine's UTF-16).
     QString text(int column) const;
     // The value as Qt SQL reads it: an empty field as a null text.

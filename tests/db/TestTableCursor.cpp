@@ -879,7 +879,10 @@ private Q_SLOTS:
                  "INSERT INTO Mixed VALUES ('', 0, -3, 4)",
                  "INSERT INTO Mixed VALUES (NULL, NULL, NULL, NULL)",
                  "INSERT INTO Mixed VALUES ('Grüße – ½ ☃ 𝄞', 1e300, 9007199254740993, 1.25)",
-                 "INSERT INTO Mixed VALUES ('it''s \"quoted\"', -0.1, 0, X'00FF41')"});
+                 "INSERT INTO Mixed VALUES ('it''s \"quoted\"', -0.1, 0, X'00FF41')",
+                 // Text that is not UTF-8, beside plain and non-ASCII text in the same record.
+                 "INSERT INTO Mixed VALUES (CAST(X'41FF42C3' AS TEXT), 1, 2, 'plain')",
+                 "INSERT INTO Mixed VALUES ('é', 1, 2, CAST(X'E282' AS TEXT))"});
         const QList<QVariantList> expected = rawRows(fixture.path(), "SELECT Label, Amount, Whole, Loose FROM Mixed ORDER BY rowid");
         std::unique_ptr<TableCursor> cursor = fixture.open("Mixed");
         const QStringList names{"Label", "Amount", "Whole", "Loose"};
@@ -893,12 +896,14 @@ private Q_SLOTS:
                 QCOMPARE(read.isNull(), wanted.isNull());
                 QCOMPARE(read, wanted);
             }
+            QCOMPARE(cursor->text("Label"), expected.at(row).at(0).toString());
             QVERIFY(cursor->moveNext());
         }
         QCOMPARE(row, expected.size());
-        // A store that checks every field as read finds the record as read.
+        // A store that checks every field as read finds the record as read (one whose text is UTF-8: other
+        // bytes read as the engine's replacement characters no longer match the field).
         QVERIFY(cursor->moveFirst());
-        for (; !cursor->eof();) {
+        for (int stored = 0; stored < 5; ++stored) {
             cursor->setText("Label", cursor->text("Label") + "!");
             QVERIFY(cursor->moveNext());
         }
