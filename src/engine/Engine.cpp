@@ -20,7 +20,6 @@
 
 #include <algorithm>
 
-#include <sqlite3.h>
 
 namespace Marrowick {
 
@@ -162,8 +161,7 @@ public:
         // The schema the engine holds may be older than the file's (another program made the table since): only
         // a "there" is taken from it, a "not there" is asked of the file. A view or a temporary table of that
         // name is no stores table.
-        if (sqlite3_table_column_metadata(handle, "main", table.toUtf8().constData(), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, nullptr) == SQLITE_OK)
+        if (FileStatement::holdsTable(handle, table))
             return true;
         return Engine::hasTable(db, table);
     }

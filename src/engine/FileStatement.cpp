@@ -1,15 +1,26 @@
 #include "engine/FileStatement.h"
 
-#include <QSqlDriver>
+#include "engine/SqliteLibrary.h"
 
-#include <sqlite3.h>
+#include <QSqlDriver>
 
 #include <cstring>
 
 namespace Marrowick {
 
+namespace {
+
+// Only reached with a handle from handleOf(), which loaded the library.
+const SqliteLibrary::Functions& sqlite() {
+    return SqliteLibrary::loaded();
+}
+
+} // namespace
+
 sqlite3* FileStatement::handleOf(const QSqlDatabase& db) {
     if (!db.isOpen() || !db.driver())
+        return nullptr;
+    if (!SqliteLibrary::functions())
         return nullptr;
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
@@ -18,11 +29,31 @@ sqlite3* FileStatement::handleOf(const QSqlDatabase& db) {
 }
 
 qint64 FileStatement::changesMade(sqlite3* handle) {
-    return sqlite3_total_changes64(handle);
+    return sqlite().totalChanges64(handle);
 }
 
 bool FileStatement::inTransaction(sqlite3* handle) {
-    return sqlite3_get_autocommit(handle) == 0;
+    return sqlite().getAutocommit(handle) == 0;
+}
+
+bool FileStatement::holdsTable(sqlite3* handle, const QString& table) {
+    return sqlite().tableColumnMetadata(handle, "main", table.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr) == SQLITE_OK;
+}
+
+QString FileStatement::copyEveryPage(sqlite3* from, sqlite3* to) {
+    const SqliteLibrary::Functions& f = sqlite();
+    sqlite3_backup* copy = f.backupInit(to, "main", from, "main");
+    if (!copy)
+        return QString::fromUtf8(f.errmsg(to));
+    int step = SQLITE_OK;
+    do {
+        step = f.backupStep(copy, -1);
+    } while (step == SQLITE_OK);
+    f.backupFinish(copy);
+    if (step != SQLITE_DONE)
+        return QString::fromUtf8(f.errstr(step));
+    return QString();
 }
 
 FileStatement::~FileStatement() {
@@ -35,34 +66,34 @@ bool FileStatement::prepare(sqlite3* handle, const QString& sql) {
     m_errorCode = 0;
     m_errorText.clear();
     const QByteArray text = sql.toUtf8();
-    const int prepared = sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr);
+    const int prepared = sqlite().prepareV2(handle, text.constData(), int(text.size()), &m_statement, nullptr);
     if (prepared != SQLITE_OK || !m_statement) {
-        noteFailure(prepared == SQLITE_OK ? SQLITE_MISUSE : sqlite3_extended_errcode(handle));
+        noteFailure(prepared == SQLITE_OK ? SQLITE_MISUSE : sqlite().extendedErrcode(handle));
         if (prepared == SQLITE_OK)
             m_errorText = QStringLiteral("no statement to run");
         release();
         return false;
     }
-    m_texts.assign(size_t(sqlite3_bind_parameter_count(m_statement)), QString());
+    m_texts.assign(size_t(sqlite().bindParameterCount(m_statement)), QString());
     return true;
 }
 
 void FileStatement::release() {
-    sqlite3_finalize(m_statement);
+    sqlite().finalize(m_statement);
     m_statement = nullptr;
     m_texts.clear();
 }
 
 bool FileStatement::bindNull(int parameter) {
-    return noted(sqlite3_bind_null(m_statement, parameter + 1));
+    return noted(sqlite().bindNull(m_statement, parameter + 1));
 }
 
 bool FileStatement::bindInteger(int parameter, qint64 value) {
-    return noted(sqlite3_bind_int64(m_statement, parameter + 1, value));
+    return noted(sqlite().bindInt64(m_statement, parameter + 1, value));
 }
 
 bool FileStatement::bindReal(int parameter, double value) {
-    return noted(sqlite3_bind_double(m_statement, parameter + 1, value));
+    return noted(sqlite().bindDouble(m_statement, parameter + 1, value));
 }
 
 bool FileStatement::bindText(int parameter, const QString& text) {
@@ -72,14 +103,14 @@ bool FileStatement::bindText(int parameter, const QString& text) {
     QString& kept = m_texts[size_t(parameter)];
     kept = text;
     return noted(
-        sqlite3_bind_text16(m_statement, parameter + 1, kept.utf16(), int(kept.size() * 2), SQLITE_STATIC));
+        sqlite().bindText16(m_statement, parameter + 1, kept.utf16(), int(kept.size() * 2), SQLITE_STATIC));
 }
 
 bool FileStatement::bindBytes(int parameter, const QByteArray& bytes) {
     if (bytes.isNull())
         return bindNull(parameter);
     return noted(
-        sqlite3_bind_blob(m_statement, parameter + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
+        sqlite().bindBlob(m_statement, parameter + 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT));
 }
 
 bool FileStatement::bind(int parameter, const QVariant& value) {
@@ -103,32 +134,32 @@ bool FileStatement::bind(int parameter, const QVariant& value) {
 }
 
 FileStatement::Step FileStatement::step() {
-    const int stepped = sqlite3_step(m_statement);
+    const int stepped = sqlite().step(m_statement);
     if (stepped == SQLITE_ROW)
         return Step::Row;
     if (stepped == SQLITE_DONE) {
-        sqlite3_reset(m_statement);
+        sqlite().reset(m_statement);
         return Step::Done;
     }
-    noteFailure(sqlite3_extended_errcode(m_handle));
-    sqlite3_reset(m_statement);
+    noteFailure(sqlite().extendedErrcode(m_handle));
+    sqlite().reset(m_statement);
     return Step::Failed;
 }
 
 void FileStatement::reset() {
-    sqlite3_reset(m_statement);
+    sqlite().reset(m_statement);
 }
 
 int FileStatement::rowsChanged() const {
-    return sqlite3_changes(m_handle);
+    return sqlite().changes(m_handle);
 }
 
 int FileStatement::columnCount() const {
-    return sqlite3_column_count(m_statement);
+    return sqlite().columnCount(m_statement);
 }
 
 FileStatement::Kind FileStatement::kind(int column) const {
-    switch (sqlite3_column_type(m_statement, column)) {
+    switch (sqlite().columnType(m_statement, column)) {
     case SQLITE_INTEGER:
         return Kind::Integer;
     case SQLITE_FLOAT:
@@ -143,27 +174,28 @@ FileStatement::Kind FileStatement::kind(int column) const {
 }
 
 qint64 FileStatement::integer(int column) const {
-    return sqlite3_column_int64(m_statement, column);
+    return sqlite().columnInt64(m_statement, column);
 }
 
 double FileStatement::real(int column) const {
-    return sqlite3_column_double(m_statement, column);
+    return sqlite().columnDouble(m_statement, column);
 }
 
 namespace {
 
 // One look-up of the column; its value read with no further checks of the statement. The connection is
 // used by one thread only, so the value needs no lock of its own.
-inline void readValue(sqlite3_stmt* statement, int column, FileStatement::Value& read) {
-    sqlite3_value* value = sqlite3_column_value(statement, column);
-    switch (sqlite3_value_type(value)) {
+inline void readValue(const SqliteLibrary::Functions& f, sqlite3_stmt* statement, int column,
+                      FileStatement::Value& read) {
+    sqlite3_value* value = f.columnValue(statement, column);
+    switch (f.valueType(value)) {
     case SQLITE_INTEGER:
         read.kind = FileStatement::Kind::Integer;
-        read.integer = sqlite3_value_int64(value);
+        read.integer = f.valueInt64(value);
         break;
     case SQLITE_FLOAT:
         read.kind = FileStatement::Kind::Real;
-        read.real = sqlite3_value_double(value);
+        read.real = f.valueDouble(value);
         break;
     case SQLITE_BLOB:
         read.kind = FileStatement::Kind::Binary;
@@ -173,8 +205,8 @@ inline void readValue(sqlite3_stmt* statement, int column, FileStatement::Value&
         break;
     default: {
         read.kind = FileStatement::Kind::Text;
-        const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-        read.bytes = QByteArrayView(text ? text : "", sqlite3_value_bytes(value));
+        const auto* text = reinterpret_cast<const char*>(f.valueText(value));
+        read.bytes = QByteArrayView(text ? text : "", f.valueBytes(value));
         break;
     }
     }
@@ -184,21 +216,22 @@ inline void readValue(sqlite3_stmt* statement, int column, FileStatement::Value&
 
 FileStatement::Value FileStatement::read(int column) const {
     Value read;
-    readValue(m_statement, column, read);
+    readValue(sqlite(), m_statement, column, read);
     return read;
 }
 
 void FileStatement::readRow(int first, Value* values, int count) const {
+    const SqliteLibrary::Functions& f = sqlite();
     for (int i = 0; i < count; ++i)
-        readValue(m_statement, first + i, values[i]);
+        readValue(f, m_statement, first + i, values[i]);
 }
 
 QByteArrayView FileStatement::bytes(int column) const {
-    if (sqlite3_column_type(m_statement, column) == SQLITE_BLOB)
-        return QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_statement, column)),
-                              sqlite3_column_bytes(m_statement, column));
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return QByteArrayView(text ? text : "", sqlite3_column_bytes(m_statement, column));
+    if (sqlite().columnType(m_statement, column) == SQLITE_BLOB)
+        return QByteArrayView(static_cast<const char*>(sqlite().columnBlob(m_statement, column)),
+                              sqlite().columnBytes(m_statement, column));
+    const auto* text = reinterpret_cast<const char*>(sqlite().columnText(m_statement, column));
+    return QByteArrayView(text ? text : "", sqlite().columnBytes(m_statement, column));
 }
 
 QString FileStatement::text(int column) const {
@@ -207,16 +240,16 @@ QString FileStatement::text(int column) const {
     const QByteArrayView stored = bytes(column);
     if (isValidUtf8(stored))
         return QString::fromUtf8(stored);
-    const void* text = sqlite3_column_text16(m_statement, column);
-    return QString(static_cast<const QChar*>(text), sqlite3_column_bytes16(m_statement, column) / qsizetype(sizeof(QChar)));
+    const void* text = sqlite().columnText16(m_statement, column);
+    return QString(static_cast<const QChar*>(text), sqlite().columnBytes16(m_statement, column) / qsizetype(sizeof(QChar)));
 }
 
 QVariant FileStatement::value(int column) const {
-    switch (sqlite3_column_type(m_statement, column)) {
+    switch (sqlite().columnType(m_statement, column)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(m_statement, column)));
+        return QVariant(qlonglong(sqlite().columnInt64(m_statement, column)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(m_statement, column));
+        return QVariant(sqlite().columnDouble(m_statement, column));
     case SQLITE_BLOB: {
         const QByteArrayView blob = bytes(column);
         return QVariant(QByteArray(blob.data(), blob.size()));
@@ -245,7 +278,7 @@ bool FileStatement::noted(int code) {
 
 void FileStatement::noteFailure(int code) {
     m_errorCode = code;
-    m_errorText = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    m_errorText = QString::fromUtf8(sqlite().errmsg(m_handle));
 }
 
 bool isValidUtf8(QByteArrayView bytes) {

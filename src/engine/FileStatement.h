@@ -24,12 +24,17 @@ namespace Marrowick {
 
 class FileStatement {
 public:
-    // The engine's handle of a connection to a file; nullptr for a server or a closed connection.
+    // The engine's handle of a connection to a file; nullptr for a server or a closed connection. The
+    // engine's library is loaded first (SqliteLibrary): a handle from here may be given to any function here.
     static sqlite3* handleOf(const QSqlDatabase& db);
     // Rows this connection inserted, changed or deleted since it was opened (rolled back ones included).
     static qint64 changesMade(sqlite3* handle);
     // True while a transaction is open on the connection.
     static bool inTransaction(sqlite3* handle);
+    // True when the schema the connection holds has a table of that name (a view or temporary table is none).
+    static bool holdsTable(sqlite3* handle, const QString& table);
+    // Writes every page of from into the file of to, under the lock to holds; empty, or the engine's reason.
+    static QString copyEveryPage(sqlite3* from, sqlite3* to);
 
     FileStatement() = default;
     ~FileStatement();

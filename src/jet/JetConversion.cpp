@@ -13,6 +13,7 @@
 #include "tabletext/CsvWriter.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -449,19 +450,17 @@ bool isLeftover(QStringView name, QStringView fileName) {
     return rest.isEmpty() || (rest.startsWith(QLatin1StringView(".new-")) && isRandomPart(rest.mid(5)));
 }
 
-// The leftovers of conversions into target in its folder.
+// The leftovers of conversions into target in its folder. The folder is read name by name, with no
+// wildcard filter: a filter is a regular expression made at every start.
 QStringList leftoversOf(const QString& target) {
     const QFileInfo info(target);
     const QDir folder = info.absoluteDir();
-    QStringList found;
-    // A name holding a wildcard's own characters cannot be a filter: then every file is looked at.
     const QString targetName = info.fileName();
-    const bool plainName = !targetName.contains(QLatin1Char('*')) && !targetName.contains(QLatin1Char('?')) &&
-                           !targetName.contains(QLatin1Char('['));
-    const QStringList candidates =
-        folder.entryList(plainName ? QStringList{targetName + QStringLiteral(".converting-*")} : QStringList(),
-                         QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : candidates) {
+    QStringList found;
+    QDirIterator names(folder.path(), QDir::Files | QDir::Hidden | QDir::System);
+    while (names.hasNext()) {
+        names.next();
+        const QString name = names.fileName();
         if (isLeftover(name, targetName))
             found.append(folder.filePath(name));
     }

@@ -1,5 +1,6 @@
 #include "jet/JetLibrary.h"
 
+#include "common/SharedLibrary.h"
 #include "tabletext/CellText.h"
 
 #include <QDateTime>
@@ -27,10 +28,67 @@ constexpr std::uint32_t LongValueSinglePage = 0x40000000u;
 constexpr std::uint32_t LongValueLengthMask = 0x3fffffffu;
 constexpr int MaxLongValuePages = 1 << 20;
 
+// The library, loaded when the first Jet file is opened: a start binds none of it.
+struct Mdbtools {
+    decltype(&::mdb_close) close;
+    decltype(&::mdb_col_get_prop) colGetProp;
+    decltype(&::mdb_crack_row) crackRow;
+    decltype(&::mdb_fetch_row) fetchRow;
+    decltype(&::mdb_find_pg_row) findPgRow;
+    decltype(&::mdb_find_row) findRow;
+    decltype(&::mdb_free_tabledef) freeTabledef;
+    decltype(&::mdb_get_double) getDouble;
+    decltype(&::mdb_get_int16) getInt16;
+    decltype(&::mdb_get_int32) getInt32;
+    decltype(&::mdb_get_single) getSingle;
+    decltype(&::mdb_open) open;
+    decltype(&::mdb_read_alt_pg) readAltPg;
+    decltype(&::mdb_read_catalog) readCatalog;
+    decltype(&::mdb_read_columns) readColumns;
+    decltype(&::mdb_read_table) readTable;
+    decltype(&::mdb_rewind_table) rewindTable;
+    decltype(&::mdb_set_date_fmt) setDateFmt;
+    decltype(&::mdb_set_shortdate_fmt) setShortdateFmt;
+    decltype(&::mdb_unicode2ascii) unicode2ascii;
+};
+
+const LoadedFunctions<Mdbtools>& mdbtoolsLoaded() {
+    static const auto loaded = loadFunctions<Mdbtools>(
+        "The Jet reading library", MARROWICK_MDB_SONAME, "the Debian package libmdb3",
+        [](SharedLibrary& library, Mdbtools& f) {
+            library.resolve("mdb_close", f.close);
+            library.resolve("mdb_col_get_prop", f.colGetProp);
+            library.resolve("mdb_crack_row", f.crackRow);
+            library.resolve("mdb_fetch_row", f.fetchRow);
+            library.resolve("mdb_find_pg_row", f.findPgRow);
+            library.resolve("mdb_find_row", f.findRow);
+            library.resolve("mdb_free_tabledef", f.freeTabledef);
+            library.resolve("mdb_get_double", f.getDouble);
+            library.resolve("mdb_get_int16", f.getInt16);
+            library.resolve("mdb_get_int32", f.getInt32);
+            library.resolve("mdb_get_single", f.getSingle);
+            library.resolve("mdb_open", f.open);
+            library.resolve("mdb_read_alt_pg", f.readAltPg);
+            library.resolve("mdb_read_catalog", f.readCatalog);
+            library.resolve("mdb_read_columns", f.readColumns);
+            library.resolve("mdb_read_table", f.readTable);
+            library.resolve("mdb_rewind_table", f.rewindTable);
+            library.resolve("mdb_set_date_fmt", f.setDateFmt);
+            library.resolve("mdb_set_shortdate_fmt", f.setShortdateFmt);
+            library.resolve("mdb_unicode2ascii", f.unicode2ascii);
+        });
+    return loaded;
+}
+
+// Only reached once openFile() found the library loaded.
+const Mdbtools& mdbtools() {
+    return mdbtoolsLoaded().functions;
+}
+
 struct MdbCloser {
     void operator()(MdbHandle* mdb) const {
         if (mdb)
-            mdb_close(mdb);
+            mdbtools().close(mdb);
     }
 };
 using MdbPtr = std::unique_ptr<MdbHandle, MdbCloser>;
@@ -55,17 +113,19 @@ Result<MdbPtr> openFile(const QString& path) {
         return Result<MdbPtr>::failure(QStringLiteral("The database file %1 does not exist.").arg(path));
     if (!info.isReadable())
         return Result<MdbPtr>::failure(QStringLiteral("The database file %1 cannot be read.").arg(path));
+    if (const LoadedFunctions<Mdbtools>& library = mdbtoolsLoaded(); !library.ok())
+        return Result<MdbPtr>::failure(library.problem + QLatin1Char('.'));
     // A character set named in the environment would make the library garble names and text.
     qunsetenv("MDBICONV");
     MdbPtr mdb;
     if (hasJetHeader(path))
-        mdb.reset(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+        mdb.reset(mdbtools().open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb)
         return Result<MdbPtr>::failure(QStringLiteral("The file %1 is not a Jet (Access) database file.").arg(path));
     // The library's date formats are not used: dates are computed from the stored value.
-    mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
-    mdb_set_shortdate_fmt(mdb.get(), "%Y-%m-%d");
-    if (!mdb_read_catalog(mdb.get(), MDB_ANY))
+    mdbtools().setDateFmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
+    mdbtools().setShortdateFmt(mdb.get(), "%Y-%m-%d");
+    if (!mdbtools().readCatalog(mdb.get(), MDB_ANY))
         return Result<MdbPtr>::failure(
             QStringLiteral("The Jet (Access) database file %1 cannot be read: it is encrypted with a password "
                            "or damaged.")
@@ -171,14 +231,14 @@ QByteArray tableDefinition(MdbHandle* mdb, unsigned long firstPage) {
     QByteArray bytes;
     unsigned long page = firstPage;
     for (int pages = 0; page != 0 && pages < MaxDefinitionPages; ++pages) {
-        if (mdb_read_alt_pg(mdb, page) != pageSize)
+        if (mdbtools().readAltPg(mdb, page) != pageSize)
             break;
         const char* data = reinterpret_cast<const char*>(mdb->alt_pg_buf);
         if (pages == 0)
             bytes.append(data, pageSize);
         else
             bytes.append(data + TableDefinitionContinuation, pageSize - TableDefinitionContinuation);
-        page = static_cast<std::uint32_t>(mdb_get_int32(mdb->alt_pg_buf, TableDefinitionNextPage));
+        page = static_cast<std::uint32_t>(mdbtools().getInt32(mdb->alt_pg_buf, TableDefinitionNextPage));
     }
     return bytes;
 }
@@ -231,7 +291,7 @@ struct LibraryTableReader::Handle {
 
     ~Handle() {
         if (table)
-            mdb_free_tabledef(table);
+            mdbtools().freeTabledef(table);
     }
     MdbColumn* column(int i) const { return static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i)); }
 };
@@ -323,8 +383,8 @@ Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QStri
     }
     if (!found)
         return R::failure(QStringLiteral("The table %1 is not in the database file %2.").arg(table, path));
-    handle->table = mdb_read_table(found);
-    if (!handle->table || !mdb_read_columns(handle->table))
+    handle->table = mdbtools().readTable(found);
+    if (!handle->table || !mdbtools().readColumns(handle->table))
         return R::failure(QStringLiteral("The table %1 of the database file %2 cannot be read.").arg(table, path));
     const int columns = static_cast<int>(handle->table->num_cols);
     handle->fields.resize(static_cast<std::size_t>(std::max(1, columns)));
@@ -338,7 +398,7 @@ Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QStri
         int type = col->col_type;
         if (calculated) {
             bool ok = false;
-            const int resultType = QByteArray(mdb_col_get_prop(col, "ResultType")).toInt(&ok);
+            const int resultType = QByteArray(mdbtools().colGetProp(col, "ResultType")).toInt(&ok);
             if (ok && resultType > 0)
                 type = resultType;
         }
@@ -374,7 +434,7 @@ Result<std::unique_ptr<LibraryTableReader>> LibraryTableReader::open(const QStri
                 complexSummaries(path, file, reader->m_columns.at(static_cast<int>(i)), found->table_pg);
     }
     reader->m_handle = std::move(handle);
-    mdb_rewind_table(reader->m_handle->table);
+    mdbtools().rewindTable(reader->m_handle->table);
     return R(std::move(reader));
 }
 
@@ -385,7 +445,7 @@ qint64 LibraryTableReader::storedRowCount() const {
 }
 
 bool LibraryTableReader::next() {
-    if (m_handle->table->num_cols == 0 || !mdb_fetch_row(m_handle->table)) {
+    if (m_handle->table->num_cols == 0 || !mdbtools().fetchRow(m_handle->table)) {
         std::fill(m_values.begin(), m_values.end(), QVariant());
         return false;
     }
@@ -401,17 +461,17 @@ namespace {
 QByteArray longValue(MdbHandle* mdb, int start, int size) {
     if (size < MDB_MEMO_OVERHEAD)
         return {};
-    const auto header = static_cast<std::uint32_t>(mdb_get_int32(mdb->pg_buf, start));
+    const auto header = static_cast<std::uint32_t>(mdbtools().getInt32(mdb->pg_buf, start));
     const std::uint32_t length = header & LongValueLengthMask;
     if (header & LongValueInline)
         return QByteArray(reinterpret_cast<const char*>(mdb->pg_buf) + start + MDB_MEMO_OVERHEAD,
                           size - MDB_MEMO_OVERHEAD);
-    int pageRow = static_cast<int>(mdb_get_int32(mdb->pg_buf, start + 4));
+    int pageRow = static_cast<int>(mdbtools().getInt32(mdb->pg_buf, start + 4));
     void* page = nullptr;
     int rowStart = 0;
     size_t rowLength = 0;
     if (header & LongValueSinglePage) {
-        if (mdb_find_pg_row(mdb, pageRow, &page, &rowStart, &rowLength) != 0)
+        if (mdbtools().findPgRow(mdb, pageRow, &page, &rowStart, &rowLength) != 0)
             return {};
         return QByteArray(static_cast<const char*>(page) + rowStart,
                           static_cast<qsizetype>(std::min<size_t>(rowLength, length)));
@@ -422,14 +482,14 @@ QByteArray longValue(MdbHandle* mdb, int start, int size) {
     QByteArray bytes;
     bytes.reserve(static_cast<qsizetype>(length));
     for (int hops = 0; pageRow != 0 && hops < MaxLongValuePages; ++hops) {
-        if (mdb_find_pg_row(mdb, pageRow, &page, &rowStart, &rowLength) != 0 || rowLength < 4)
+        if (mdbtools().findPgRow(mdb, pageRow, &page, &rowStart, &rowLength) != 0 || rowLength < 4)
             break;
         const char* part = static_cast<const char*>(page) + rowStart;
         const auto partLength = static_cast<qsizetype>(rowLength - 4);
         if (bytes.size() + partLength > static_cast<qsizetype>(length))
             break;
         bytes.append(part + 4, partLength);
-        pageRow = static_cast<int>(mdb_get_int32(page, rowStart));
+        pageRow = static_cast<int>(mdbtools().getInt32(page, rowStart));
     }
     return bytes;
 }
@@ -443,7 +503,7 @@ QString jetText(MdbHandle* mdb, const QByteArray& bytes) {
         return decodeUnicodeText(bytes);
     QByteArray utf8(bytes.size() * 3 + 8, Qt::Uninitialized);
     // The library ends the text with a NUL byte after what it wrote: leave room for it.
-    const int written = mdb_unicode2ascii(mdb, bytes.constData(), static_cast<size_t>(bytes.size()), utf8.data(),
+    const int written = mdbtools().unicode2ascii(mdb, bytes.constData(), static_cast<size_t>(bytes.size()), utf8.data(),
                                           static_cast<size_t>(utf8.size() - 1));
     return QString::fromUtf8(utf8.constData(), std::clamp<qsizetype>(written, 0, utf8.size()));
 }
@@ -592,8 +652,8 @@ void LibraryTableReader::decodeCurrentRow() {
     // place and its NULL bit, which the library's own bound values lose.
     int rowStart = 0;
     size_t rowSize = 0;
-    if (mdb_find_row(mdb, static_cast<int>(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
-        mdb_crack_row(table, rowStart & RowOffsetMask, rowSize, m_handle->fields.data()) < 0) {
+    if (mdbtools().findRow(mdb, static_cast<int>(table->cur_row) - 1, &rowStart, &rowSize) != 0 ||
+        mdbtools().crackRow(table, rowStart & RowOffsetMask, rowSize, m_handle->fields.data()) < 0) {
         std::fill(m_values.begin(), m_values.end(), QVariant());
         return;
     }
@@ -625,7 +685,7 @@ void LibraryTableReader::decodeCurrentRow() {
                 value = QVariant();
                 continue;
             }
-            const int length = static_cast<int>(mdb_get_int32(mdb->pg_buf, start + CalculatedLengthOffset));
+            const int length = static_cast<int>(mdbtools().getInt32(mdb->pg_buf, start + CalculatedLengthOffset));
             start += CalculatedDataOffset;
             size = std::clamp(length, 0, size - CalculatedDataOffset);
         }
@@ -639,21 +699,21 @@ void LibraryTableReader::decodeCurrentRow() {
             value = fits(1) ? QVariant(static_cast<int>(page[start])) : QVariant();
             break;
         case MDB_INT:
-            value = fits(2) ? QVariant(static_cast<int>(static_cast<qint16>(mdb_get_int16(mdb->pg_buf, start))))
+            value = fits(2) ? QVariant(static_cast<int>(static_cast<qint16>(mdbtools().getInt16(mdb->pg_buf, start))))
                             : QVariant();
             break;
         case MDB_LONGINT:
-            value = fits(4) ? QVariant(static_cast<int>(static_cast<qint32>(mdb_get_int32(mdb->pg_buf, start))))
+            value = fits(4) ? QVariant(static_cast<int>(static_cast<qint32>(mdbtools().getInt32(mdb->pg_buf, start))))
                             : QVariant();
             break;
         case BigIntType:
             value = fits(8) ? QVariant(readInt64(page + start)) : QVariant();
             break;
         case MDB_FLOAT:
-            value = fits(4) ? QVariant(mdb_get_single(mdb->pg_buf, start)) : QVariant();
+            value = fits(4) ? QVariant(mdbtools().getSingle(mdb->pg_buf, start)) : QVariant();
             break;
         case MDB_DOUBLE:
-            value = fits(8) ? QVariant(mdb_get_double(mdb->pg_buf, start)) : QVariant();
+            value = fits(8) ? QVariant(mdbtools().getDouble(mdb->pg_buf, start)) : QVariant();
             break;
         case MDB_MONEY:
             value = fits(8) ? QVariant(currencyText(readInt64(page + start))) : QVariant();
@@ -663,7 +723,7 @@ void LibraryTableReader::decodeCurrentRow() {
             if (calculated && size == CalculatedDecimalSize)
                 value = QVariant(calculatedDecimalText(page + start));
             else if (calculated && size == 4)
-                value = QVariant(mdb_get_single(mdb->pg_buf, start));
+                value = QVariant(mdbtools().getSingle(mdb->pg_buf, start));
             else
                 value = fits(17) ? QVariant(decimalText(page + start, std::min(col->col_scale, col->col_prec)))
                                  : QVariant();
@@ -673,7 +733,7 @@ void LibraryTableReader::decodeCurrentRow() {
                 value = QVariant();
                 break;
             }
-            const QDateTime when = dateFromDays(mdb_get_double(mdb->pg_buf, start));
+            const QDateTime when = dateFromDays(mdbtools().getDouble(mdb->pg_buf, start));
             value = when.time() == QTime(0, 0) ? QVariant(when.date()) : QVariant(when);
             break;
         }
@@ -702,7 +762,7 @@ void LibraryTableReader::decodeCurrentRow() {
             // Only a key into a hidden table of the file: shown as the summary found there, never as itself.
             const auto& summaries = m_handle->complex[static_cast<std::size_t>(readerColumn)];
             const auto summary =
-                fits(4) ? summaries.find(static_cast<qint32>(mdb_get_int32(mdb->pg_buf, start))) : summaries.end();
+                fits(4) ? summaries.find(static_cast<qint32>(mdbtools().getInt32(mdb->pg_buf, start))) : summaries.end();
             value = summary != summaries.end() ? QVariant(*summary) : QVariant();
             break;
         }

@@ -1,5 +1,7 @@
 #include "labels/LabelDrawing.h"
 
+#include "common/SharedLibrary.h"
+
 #include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
@@ -18,6 +20,23 @@ namespace {
 
 QString tr(const char* text) {
     return QCoreApplication::translate("LabelDrawing", text);
+}
+
+// The code library, loaded when the first code is made: a start that prints no labels binds none of it.
+struct Zint {
+    decltype(&::ZBarcode_Create) create;
+    decltype(&::ZBarcode_Delete) destroy;
+    decltype(&::ZBarcode_Encode_and_Buffer_Vector) encode;
+};
+
+const LoadedFunctions<Zint>& zint() {
+    static const auto loaded = loadFunctions<Zint>(
+        "The code library", MARROWICK_ZINT_SONAME, "the Debian package libzint2.11", [](SharedLibrary& library, Zint& f) {
+            library.resolve("ZBarcode_Create", f.create);
+            library.resolve("ZBarcode_Delete", f.destroy);
+            library.resolve("ZBarcode_Encode_and_Buffer_Vector", f.encode);
+        });
+    return loaded;
 }
 
 // White space a reader needs on each side of a code, in modules.
@@ -84,7 +103,10 @@ void drawLine(QPainter& painter, const QRectF& lineDots, const QString& text, bo
 namespace LabelDrawing {
 
 Result<EncodedCode> encode(LabelCode code, const QString& text) {
-    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
+    const LoadedFunctions<Zint>& library = zint();
+    if (!library.ok())
+        return Result<EncodedCode>::failure(library.problem + QLatin1Char('.'));
+    std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(library.functions.create(), library.functions.destroy);
     if (!symbol)
         return Result<EncodedCode>::failure(tr("The code library could not start."));
     symbol->symbology = code == LabelCode::QrCode ? BARCODE_QRCODE : BARCODE_CODE128;
@@ -93,7 +115,7 @@ Result<EncodedCode> encode(LabelCode code, const QString& text) {
     if (code == LabelCode::QrCode)
         symbol->option_1 = 2; // error correction level M
     const QByteArray data = text.toUtf8();
-    const int error = ZBarcode_Encode_and_Buffer_Vector(
+    const int error = library.functions.encode(
         symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
     if (error >= ZINT_ERROR || !symbol->vector || symbol->width <= 0)
         return Result<EncodedCode>::failure(

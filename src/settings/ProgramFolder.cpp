@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <array>
 #include <optional>
@@ -95,16 +94,39 @@ std::optional<QByteArray> folderFile(const QString& path) {
     return file.readAll();
 }
 
-// The version a product descriptor names: major, minor, revision (a missing part counts as 0).
+// The version a product descriptor names: major, minor, revision (a missing part counts as 0). Each is the
+// number of the first line "Name = n" (spaces allowed around the "=", the number may follow a quote).
 std::array<int, 3> descriptorVersion(const QByteArray& bytes) {
     std::array<int, 3> version{0, 0, 0};
-    const char* const names[] = {"MajorVer", "MinorVer", "RevisionVer"};
-    for (int i = 0; i < 3; ++i) {
-        const QRegularExpression line(QStringLiteral("^\\s*%1\\s*=\\s*\"?(\\d+)").arg(QLatin1String(names[i])),
-                                      QRegularExpression::MultilineOption);
-        const QRegularExpressionMatch match = line.match(QString::fromLatin1(bytes));
-        if (match.hasMatch())
-            version[static_cast<std::size_t>(i)] = match.captured(1).toInt();
+    std::array<bool, 3> found{false, false, false};
+    const std::array<const char*, 3> names{"MajorVer", "MinorVer", "RevisionVer"};
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    for (const QByteArray& line : bytes.split('\n')) {
+        qsizetype at = 0;
+        while (at < line.size() && isSpace(line.at(at)))
+            ++at;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const QByteArrayView name(names[i]);
+            if (found[i] || line.mid(at, name.size()) != name)
+                continue;
+            qsizetype value = at + name.size();
+            while (value < line.size() && isSpace(line.at(value)))
+                ++value;
+            if (value >= line.size() || line.at(value) != '=')
+                continue;
+            ++value;
+            while (value < line.size() && isSpace(line.at(value)))
+                ++value;
+            if (value < line.size() && line.at(value) == '"')
+                ++value;
+            qsizetype end = value;
+            while (end < line.size() && line.at(end) >= '0' && line.at(end) <= '9')
+                ++end;
+            if (end == value)
+                continue;
+            found[i] = true;
+            version[i] = line.mid(value, end - value).toInt();
+        }
     }
     return version;
 }

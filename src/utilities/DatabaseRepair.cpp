@@ -5,6 +5,7 @@
 #include "engine/ChangeNotices.h"
 #include "engine/Connections.h"
 #include "engine/EngineErrors.h"
+#include "engine/FileStatement.h"
 #include "engine/RecordIds.h"
 #include "engine/ServerLocation.h"
 #include "db/Schema.h"
@@ -19,8 +20,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
-
-#include <sqlite3.h>
 
 #include <limits>
 #include <memory>
@@ -234,31 +233,16 @@ CopyResult copyReadableRows(const QSqlDatabase& db, const QSqlDatabase& freshDb,
     }
 }
 
-sqlite3* engineHandle(const QSqlDatabase& db) {
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.constData());
-}
-
 // Writes every page of from into the file of to, through the engine and under the lock that to
 // holds: other programs that have the file open see the new content at their next read, as after
 // any other write, instead of going on with a file that was renamed away under them.
 Status writeInto(const QSqlDatabase& from, const QSqlDatabase& to) {
-    sqlite3* source = engineHandle(from);
-    sqlite3* target = engineHandle(to);
+    sqlite3* source = FileStatement::handleOf(from);
+    sqlite3* target = FileStatement::handleOf(to);
     if (!source || !target)
         return Status::failure(QStringLiteral("the database engine cannot be reached"));
-    sqlite3_backup* copy = sqlite3_backup_init(target, "main", source, "main");
-    if (!copy)
-        return Status::failure(QString::fromUtf8(sqlite3_errmsg(target)));
-    int step = SQLITE_OK;
-    do {
-        step = sqlite3_backup_step(copy, -1);
-    } while (step == SQLITE_OK);
-    sqlite3_backup_finish(copy);
-    if (step != SQLITE_DONE)
-        return Status::failure(QString::fromUtf8(sqlite3_errstr(step)));
+    if (const QString refused = FileStatement::copyEveryPage(source, target); !refused.isEmpty())
+        return Status::failure(refused);
     return Status::success();
 }
 

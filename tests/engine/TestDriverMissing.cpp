@@ -1,3 +1,4 @@
+#include "common/SharedLibrary.h"
 #include "engine/Connections.h"
 
 #include <QCoreApplication>
@@ -35,6 +36,29 @@ private Q_SLOTS:
         const std::unique_ptr<PrivateConnection> connection = PrivateConnection::toLocation(location);
         QVERIFY(!connection->isOpen());
         QVERIFY2(connection->openError().contains(named), qPrintable(connection->openError()));
+    }
+
+    // The libraries the program loads when first needed (SQLite's, libpq, the code and Jet libraries): one
+    // that is not there, or older than the program needs, is named with the package that brings it.
+    void aLibraryLoadedWhenNeededNamesItsPackage() {
+        SharedLibrary missing("The code library", "libmarrowick-not-there.so.1", "the Debian package libnotthere1");
+        size_t (*length)(const char*) = nullptr;
+        missing.resolve("strlen", length);
+        QVERIFY(!length);
+        QVERIFY2(missing.problem().startsWith("The code library libmarrowick-not-there.so.1 cannot be loaded ("),
+                 qPrintable(missing.problem()));
+        QVERIFY(missing.problem().endsWith("it comes with the Debian package libnotthere1"));
+
+        SharedLibrary older("The C library", "libc.so.6", "the Debian package libc6");
+        older.resolve("strlen", length);
+        QVERIFY(length);
+        QCOMPARE(length("tool"), size_t(4));
+        QVERIFY(older.problem().isEmpty());
+        void (*absent)() = nullptr;
+        older.resolve("marrowick_no_such_function", absent);
+        QVERIFY(!absent);
+        QCOMPARE(older.problem(), QStringLiteral("The C library libc.so.6 has no function marrowick_no_such_function; it "
+                                                 "is older than the program needs (the Debian package libc6)"));
     }
 };
 

@@ -377,6 +377,9 @@ private Q_SLOTS:
         QTest::newRow("edited text without a record")
             << older << QByteArray("Our own help\r\n") << QByteArray("-") << true << false;
         QTest::newRow("descriptor of a newer version") << newer << earlierHelp << QByteArray("-") << false << true;
+        QTest::newRow("newer version written with spaces and quotes")
+            << QByteArray("Title=\"Marrowick\"\r\n  MajorVer =\t\"99\"\r\nMinorVer= 0\r\n") << earlierHelp << QByteArray("-")
+            << false << true;
     }
     void upgradeBringsTheShippedFiles() {
         QFETCH(QByteArray, descriptor);
