@@ -131,7 +131,8 @@ Baseline exportAndImport(const QString& mdbExport, const QString& sqlite3, const
 } // namespace
 
 MARROWICK_BENCH_CASE(jet_convert) {
-    Jet::setWorkerProgram(QStringLiteral(MARROWICK_PROGRAM_PATH));
+    // The program starts its Jet reader beside it, as it would here.
+    Jet::setWorkerProgram(QStringLiteral(MARROWICK_JET_READER_PATH));
     const QString small = jetFile("StoresJet4.mdb");
     const QString big = jetFile("StoresBigJet4.mdb");
     const QString mdbExport = QStandardPaths::findExecutable(QStringLiteral("mdb-export"));

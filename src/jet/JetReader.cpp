@@ -1,5 +1,6 @@
 #include "jet/JetReader.h"
 
+#include "jet/JetCells.h"
 #include "jet/JetWorker.h"
 #include "tabletext/CellText.h"
 
@@ -143,29 +144,40 @@ bool TableReader::readFrame() {
         m_status = malformed(m_path);
         return false;
     }
+    // The cells follow, as Cells gives them.
+    m_cellsRead = m_rows->device()->pos();
     m_rowsLeftInFrame = count;
     return true;
 }
 
 bool TableReader::next() {
-    std::fill(m_row.begin(), m_row.end(), QVariant());
-    if (m_atEnd || !m_status.ok() || !m_worker)
+    // Past the last row, or after a failure, the row holds no values. A row read overwrites every value.
+    const auto noRow = [this] {
+        std::fill(m_row.begin(), m_row.end(), QVariant());
         return false;
+    };
+    if (m_atEnd || !m_status.ok() || !m_worker)
+        return noRow();
     if (m_rowsLeftInFrame == 0 && !readFrame()) {
         if (!m_status.ok()) {
             m_worker.reset();
             m_atEnd = true;
         }
-        return false;
+        return noRow();
     }
-    for (QVariant& cell : m_row)
-        *m_rows >> cell;
-    if (m_rows->status() != QDataStream::Ok) {
+    const char* at = m_frame.constData() + m_cellsRead;
+    const char* const end = m_frame.constData() + m_frame.size();
+    bool whole = true;
+    for (QVariant& cell : m_row) {
+        if (!(whole = Cells::read(at, end, cell)))
+            break;
+    }
+    m_cellsRead = at - m_frame.constData();
+    if (!whole) {
         m_status = malformed(m_path);
         m_worker.reset();
         m_atEnd = true;
-        std::fill(m_row.begin(), m_row.end(), QVariant());
-        return false;
+        return noRow();
     }
     --m_rowsLeftInFrame;
     return true;

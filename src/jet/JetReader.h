@@ -73,6 +73,7 @@ private:
     std::unique_ptr<WorkerProcess> m_worker;
     QByteArray m_frame;
     std::unique_ptr<class QDataStream> m_rows;
+    qsizetype m_cellsRead = 0; // where in m_frame the next row's cells start
     int m_rowsLeftInFrame = 0;
     bool m_atEnd = false;
     Status m_status = Status::success();

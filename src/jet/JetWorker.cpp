@@ -1,9 +1,11 @@
 #include "jet/JetWorker.h"
 
+#include "jet/JetCells.h"
 #include "jet/JetLibrary.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -118,21 +120,18 @@ int runWorker(const QStringList& arguments) {
         }));
         const int columns = r.columnCount();
         QByteArray rows;
-        QDataStream stream(&rows, QIODevice::WriteOnly);
-        stream.setVersion(StreamVersion);
         int inFrame = 0;
         const auto sendRows = [&] {
             out.frame(payload(Frame::Rows, [&](QDataStream& s) {
                 s << static_cast<qint32>(inFrame);
                 s.writeRawData(rows.constData(), static_cast<int>(rows.size()));
             }));
-            stream.device()->seek(0);
             rows.clear();
             inFrame = 0;
         };
         while (r.next()) {
             for (int c = 0; c < columns; ++c)
-                stream << r.value(c);
+                Cells::append(rows, r.value(c));
             if (++inFrame == RowsPerFrame || rows.size() >= FlushAt)
                 sendRows();
         }
@@ -154,6 +153,12 @@ QString workerProgram() {
     const QString fromEnvironment = qEnvironmentVariable("MARROWICK_JET_WORKER");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
+    const QDir programFolder(QCoreApplication::applicationDirPath());
+    for (const QString& reader : {programFolder.filePath(QLatin1String(ReaderName)),
+                                  programFolder.filePath(QStringLiteral("../libexec/marrowick/") + QLatin1String(ReaderName))}) {
+        if (QFileInfo(reader).isExecutable())
+            return QDir::cleanPath(reader);
+    }
     return QCoreApplication::applicationFilePath();
 }
 

@@ -12,11 +12,14 @@
 namespace Marrowick::Jet {
 
 // The Jet library loops for ever or crashes on some damaged files, so the program never runs it in its
-// own process: a worker process (the program's own executable started with WorkerOption) reads the
-// file and sends what it read through a pipe. The program waits for it only so long and takes only so
+// own process: a worker process (the Jet reader, ReaderName, started with WorkerOption) reads the file
+// and sends what it read through a pipe. The reader is a small executable of its own that loads Qt Core and
+// the Jet library only, so that a worker starts quickly; without it beside the program, the program's own
+// executable serves, started with the same option. The program waits for it only so long and takes only so
 // much from it, so a hang or a crash of the library becomes a message naming the file.
 
 inline constexpr char WorkerOption[] = "--jet-worker";
+inline constexpr char ReaderName[] = "marrowick-jet-reader";
 
 // Runs the worker: arguments are "tables FILE" or "table FILE TABLE" (what follows WorkerOption).
 // Writes its answer to standard output and returns the process's exit code.
@@ -36,8 +39,8 @@ struct WorkerLimits {
 using StopRequested = std::function<bool()>;
 inline constexpr int WaitSliceMs = 100;
 
-// The executable started as worker: set here, else the MARROWICK_JET_WORKER environment variable, else
-// this program itself.
+// The executable started as worker: set here, else the MARROWICK_JET_WORKER environment variable, else the
+// Jet reader beside this program (as built) or in its libexec folder (as installed), else this program.
 void setWorkerProgram(const QString& path);
 QString workerProgram();
 void setWorkerLimits(const WorkerLimits& limits);

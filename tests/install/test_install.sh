@@ -18,6 +18,7 @@ fail() {
 }
 
 installed_files="usr/bin/marrowick
+usr/libexec/marrowick/marrowick-jet-reader
 usr/share/applications/$app.desktop
 usr/share/doc/marrowick/changelog.gz
 usr/share/doc/marrowick/copyright
@@ -114,6 +115,12 @@ manual=$(gzip -dc "$root/usr/share/man/man1/marrowick.1.gz" | sed 's/\\-/-/g')
 for option in $(grep -o -- '--[a-z][a-z-]*' <<<"$help" | sort -u); do
     grep -q -- "$option" <<<"$manual" || fail "the manual page does not name $option"
 done
+
+# The installed program reads a Jet file through the reader installed beside it, told nothing.
+env -u MARROWICK_JET_WORKER -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/usr/bin/marrowick" --convert-jet \
+    "$MARROWICK_TEST_DATA/jet/StoresJet4.mdb" "$work/converted.mdb" >"$work/convert.log" 2>&1 ||
+    { cat "$work/convert.log" >&2; fail "the installed program could not convert a Jet file"; }
+grep -qx "Tools: 57 rows" "$work/convert.log" || fail "the installed conversion printed: $(cat "$work/convert.log")"
 
 # The installed program copies the shipped files installed under its prefix, not copies built into it.
 printf 'Shipped with this installation\r\n' >>"$root/usr/share/marrowick/MarrowickHelp.txt"

@@ -305,7 +305,7 @@ private Q_SLOTS:
         QCOMPARE(folderListing(folder.path()), listing);
 
         QProcess program;
-        program.start(Jet::workerProgram(), {"--convert-jet", path, folder.filePath("New.mdb")});
+        program.start(programPath(), {"--convert-jet", path, folder.filePath("New.mdb")});
         QVERIFY(program.waitForFinished(60000));
         QVERIFY(program.exitCode() != 0);
         QVERIFY(QString::fromLocal8Bit(program.readAllStandardError()).contains(counts));
@@ -341,7 +341,7 @@ private Q_SLOTS:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("MARROWICK_JET_WORKER", folder.filePath("reader.sh"));
         conversion.setProcessEnvironment(environment);
-        conversion.start(Jet::workerProgram(), {"--convert-jet", jet, target});
+        conversion.start(programPath(), {"--convert-jet", jet, target});
         QTRY_VERIFY_WITH_TIMEOUT(!leftovers().isEmpty(), 20000);
         QCOMPARE(removeStaleConversionFiles(target), 0); // still held
         QVERIFY(!leftovers().isEmpty());
@@ -368,7 +368,11 @@ private Q_SLOTS:
         const QString jet = folder.copyTestData("jet/StoresJet4.mdb", "Old.mdb");
         const QString converted = folder.filePath("New.mdb");
         QProcess program;
-        program.start(Jet::workerProgram(), {"--convert-jet", jet, converted});
+        // Told nothing, the program finds its Jet reader beside it.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("MARROWICK_JET_WORKER");
+        program.setProcessEnvironment(environment);
+        program.start(programPath(), {"--convert-jet", jet, converted});
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
         QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
@@ -376,13 +380,13 @@ private Q_SLOTS:
         const QByteArray written = fileBytes(converted);
 
         // NEW exists now: refused, and left as it is.
-        program.start(Jet::workerProgram(), {"--convert-jet", jet, converted});
+        program.start(programPath(), {"--convert-jet", jet, converted});
         QVERIFY(program.waitForFinished(60000));
         QVERIFY(program.exitCode() != 0);
         QVERIFY(QString::fromLocal8Bit(program.readAllStandardError()).contains("exists"));
         QCOMPARE(fileBytes(converted), written);
 
-        program.start(Jet::workerProgram(),
+        program.start(programPath(),
                       {"--convert-jet", folder.filePath("missing.mdb"), folder.filePath("x.mdb")});
         QVERIFY(program.waitForFinished(60000));
         QVERIFY(program.exitCode() != 0);

@@ -1,3 +1,4 @@
+#include "jet/JetCells.h"
 #include "jet/JetLibrary.h"
 #include "jet/JetReader.h"
 #include "support/TestFolder.h"
@@ -375,6 +376,43 @@ private Q_SLOTS:
         const auto reader = Jet::TableReader::open(folder.copyTestData("jet/StoresJet4.mdb"), "MSysObjects2");
         QVERIFY(!reader.ok());
         QVERIFY(reader.error().contains("MSysObjects2"));
+    }
+
+    // The worker's cells come back as the QVariants it had, type and all; a cell cut short is refused.
+    void cellsComeBackAsTheyWent() {
+        const QVariantList values{QVariant(),
+                                  QVariant(QString()),
+                                  QVariant(QStringLiteral("")),
+                                  QVariant(QStringLiteral("Grüße ½ 𝄞")),
+                                  QVariant(-7),
+                                  QVariant(QMetaType::fromType<int>()),
+                                  QVariant(qlonglong(9007199254740993LL)),
+                                  QVariant(2.5),
+                                  QVariant(1.25f),
+                                  QVariant(true),
+                                  QVariant(QDate(1899, 12, 30)),
+                                  QVariant(QByteArray("\x00\xff", 2))};
+        QByteArray rows;
+        for (const QVariant& value : values)
+            Jet::Cells::append(rows, value);
+        const char* at = rows.constData();
+        const char* const end = at + rows.size();
+        for (const QVariant& sent : values) {
+            QVariant read(QStringLiteral("left over"));
+            QVERIFY(Jet::Cells::read(at, end, read));
+            QCOMPARE(read.metaType(), sent.metaType());
+            QCOMPARE(read.isNull(), sent.isNull());
+            QCOMPARE(read, sent);
+        }
+        QCOMPARE(at, end);
+        // Every cut through the last text cell is not a whole cell.
+        QByteArray text;
+        Jet::Cells::append(text, QStringLiteral("tool"));
+        for (qsizetype cut = 0; cut < text.size(); ++cut) {
+            const char* from = text.constData();
+            QVariant read;
+            QVERIFY(!Jet::Cells::read(from, text.constData() + cut, read));
+        }
     }
 };
 

@@ -20,6 +20,10 @@ QString testDataPath(const QString& relative) {
     return QDir(qEnvironmentVariable("MARROWICK_TEST_DATA")).filePath(relative);
 }
 
+QString programPath() {
+    return qEnvironmentVariable("MARROWICK_PROGRAM");
+}
+
 QString newStoresDatabase(const QString& filePath) {
     QString location = filePath;
     if (serverRun()) {

@@ -38,6 +38,8 @@ private:
 };
 
 QString testDataPath(const QString& relative);
+// The program's executable, for the tests that run its command-line modes.
+QString programPath();
 
 // A new, empty stores database: in the server run a fresh database on the test server (its location
 // returned), else the file at filePath. The test program stops when it cannot be made.

@@ -243,7 +243,7 @@ private Q_SLOTS:
         const QString target = folder.filePath("Target.mdb");
         for (const int expected : {0, 1}) {
             QProcess program;
-            program.start(Jet::workerProgram(), {"--copy-database", from, target});
+            program.start(programPath(), {"--copy-database", from, target});
             QVERIFY(program.waitForFinished(60000));
             QCOMPARE(program.exitCode(), expected);
             if (expected == 0) {
