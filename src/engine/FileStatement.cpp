@@ -79,7 +79,9 @@ bool FileStatement::prepare(sqlite3* handle, const QString& sql) {
 }
 
 void FileStatement::release() {
-    sqlite().finalize(m_statement);
+    // A statement never prepared has nothing to let go, and needs no library (a server's cursor has one).
+    if (m_statement)
+        sqlite().finalize(m_statement);
     m_statement = nullptr;
     m_texts.clear();
 }
@@ -147,7 +149,8 @@ FileStatement::Step FileStatement::step() {
 }
 
 void FileStatement::reset() {
-    sqlite().reset(m_statement);
+    if (m_statement)
+        sqlite().reset(m_statement);
 }
 
 int FileStatement::rowsChanged() const {

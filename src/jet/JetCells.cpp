@@ -29,6 +29,16 @@ bool readRaw(const char*& at, const char* end, T& value) {
     return true;
 }
 
+// A number kept as Stored, read back as the Held the worker had.
+template <typename Stored, typename Held>
+bool readNumber(const char*& at, const char* end, QVariant& value) {
+    Stored number = 0;
+    if (!readRaw(at, end, number))
+        return false;
+    value = QVariant(Held(number));
+    return true;
+}
+
 } // namespace
 
 void append(QByteArray& rows, const QVariant& value) {
@@ -101,27 +111,12 @@ bool read(const char*& at, const char* end, QVariant& value) {
         value = QVariant(std::move(text));
         return true;
     }
-    case Integer: {
-        qint32 number = 0;
-        if (!readRaw(at, end, number))
-            return false;
-        value = QVariant(int(number));
-        return true;
-    }
-    case Long: {
-        qint64 number = 0;
-        if (!readRaw(at, end, number))
-            return false;
-        value = QVariant(qlonglong(number));
-        return true;
-    }
-    case Real: {
-        double number = 0;
-        if (!readRaw(at, end, number))
-            return false;
-        value = QVariant(number);
-        return true;
-    }
+    case Integer:
+        return readNumber<qint32, int>(at, end, value);
+    case Long:
+        return readNumber<qint64, qlonglong>(at, end, value);
+    case Real:
+        return readNumber<double, double>(at, end, value);
     case Streamed: {
         qint32 length = 0;
         if (!readRaw(at, end, length) || length < 0 || end - at < length)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -99,34 +100,25 @@ std::optional<QByteArray> folderFile(const QString& path) {
 std::array<int, 3> descriptorVersion(const QByteArray& bytes) {
     std::array<int, 3> version{0, 0, 0};
     std::array<bool, 3> found{false, false, false};
-    const std::array<const char*, 3> names{"MajorVer", "MinorVer", "RevisionVer"};
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    const std::array<QByteArrayView, 3> names{"MajorVer", "MinorVer", "RevisionVer"};
     for (const QByteArray& line : bytes.split('\n')) {
-        qsizetype at = 0;
-        while (at < line.size() && isSpace(line.at(at)))
-            ++at;
-        for (size_t i = 0; i < names.size(); ++i) {
-            const QByteArrayView name(names[i]);
-            if (found[i] || line.mid(at, name.size()) != name)
-                continue;
-            qsizetype value = at + name.size();
-            while (value < line.size() && isSpace(line.at(value)))
-                ++value;
-            if (value >= line.size() || line.at(value) != '=')
-                continue;
-            ++value;
-            while (value < line.size() && isSpace(line.at(value)))
-                ++value;
-            if (value < line.size() && line.at(value) == '"')
-                ++value;
-            qsizetype end = value;
-            while (end < line.size() && line.at(end) >= '0' && line.at(end) <= '9')
-                ++end;
-            if (end == value)
-                continue;
-            found[i] = true;
-            version[i] = line.mid(value, end - value).toInt();
-        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray name = line.left(equals).trimmed();
+        const size_t part = size_t(std::find(names.begin(), names.end(), QByteArrayView(name)) - names.begin());
+        if (part == names.size() || found[part])
+            continue;
+        QByteArray value = line.mid(equals + 1).trimmed();
+        if (value.startsWith('"'))
+            value.remove(0, 1);
+        qsizetype digits = 0;
+        while (digits < value.size() && value.at(digits) >= '0' && value.at(digits) <= '9')
+            ++digits;
+        if (digits == 0)
+            continue;
+        found[part] = true;
+        version[part] = value.left(digits).toInt();
     }
     return version;
 }
